@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+class TForm1;
+
+}  // namespace korvane

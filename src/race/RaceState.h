@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+// Counters, flags and handles that every handler of the form shares. One instance for the life of the
+// program; the handlers read and write the fields directly.
+struct RaceState {
+    // Clock.
+    std::int32_t ElapsedSec = 0;
+    std::int32_t ElapsedMin = 0;
+    std::int32_t ElapsedHour = 0;
+    double Hundredths = 0.0;
+    std::int32_t LeftSec = 0;
+    std::int32_t LeftMin = 0;
+    std::int32_t LeftHour = 0;
+    double LeftHundredths = 0.0;
+
+    // Run.
+    std::int32_t RideMinutes = 0;
+    std::int32_t Paused = 0;
+    std::int32_t CaptureByAutostart = 0;
+
+    // Detector.
+    std::int32_t Level = 0;
+    std::int32_t HitCount = 0;
+    std::int32_t HitSeen = 0;
+    std::int32_t PassRow = 1;
+    std::int32_t DeadTicks = 0;
+    std::int32_t DeadLeft = 0;
+    std::int32_t FilterBlock = 0;
+    std::int32_t PrevLevel = 0;
+
+    // Live lap table.
+    std::int32_t LiveRiders = 0;
+    std::int32_t LiveWidened = 0;
+    std::int32_t LiveRow = 0;
+
+    // Capture.
+    bool CaptureLive = false;
+    std::int32_t BufferSamples = 0;
+};
+
+}  // namespace korvane

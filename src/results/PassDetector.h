@@ -1,0 +1,7 @@
+#pragma once
+
+namespace korvane {
+
+class TForm1;
+
+}  // namespace korvane

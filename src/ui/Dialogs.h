@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace korvane::ui {
+
+class SaveDialog;
+
+// What the form asks of the desktop: message boxes and the save-file dialog. The Qt layer shows real
+// ones; tests and the replay command answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A plain box: no icon, the title, the text and an OK button.
+    virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+    // The error box: an error icon and an OK button.
+    virtual void ShowError(const std::string& title, const std::string& text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
+    // The save dialog with its settings; the chosen name, or nothing when cancelled.
+    virtual std::optional<std::string> AskSaveFileName(const SaveDialog& dialog) = 0;
+};
+
+}  // namespace korvane::ui

@@ -1,0 +1,131 @@
+#include "ui/EventLoop.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "ui/Timer.h"
+
+namespace korvane::ui {
+
+Timer::Timer(EventLoop& loop, std::string name, Nanos interval)
+    : loop_(loop), name_(std::move(name)), interval_(interval) {
+    loop_.Register(this);
+}
+
+Timer::~Timer() { loop_.Unregister(this); }
+
+void Timer::SetEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (on) deadline_ = loop_.Now() + interval_;
+}
+
+void EventLoop::Unregister(Timer* timer) { std::erase(timers_, timer); }
+
+void EventLoop::PostAt(Nanos when, Message message) {
+    std::function<void()> wakeup;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Posted{when, nextSeq_++, std::move(message)});
+        wakeup = wakeup_;
+    }
+    posted_.notify_all();
+    if (wakeup) wakeup();
+}
+
+void EventLoop::SetWakeup(std::function<void()> wakeup) {
+    std::lock_guard lock(mutex_);
+    wakeup_ = std::move(wakeup);
+}
+
+std::optional<Nanos> EventLoop::NextEventTime() {
+    std::optional<Nanos> next;
+    for (const Timer* t : timers_) {
+        if (t->enabled_ && (!next || t->deadline_ < *next)) next = t->deadline_;
+    }
+    std::lock_guard lock(mutex_);
+    for (const Posted& p : queue_) {
+        if (!next || p.when < *next) next = p.when;
+    }
+    return next;
+}
+
+void EventLoop::Dispatch(const Message& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (errorSink_) errorSink_(ErrorBoxText(e.what()));
+    }
+}
+
+bool EventLoop::RunOneDue() {
+    const Nanos now = clock_.Now();
+    Timer* timer = nullptr;
+    for (Timer* t : timers_) {
+        if (t->enabled_ && t->deadline_ <= now && (!timer || t->deadline_ < timer->deadline_)) timer = t;
+    }
+    std::optional<Posted> post;
+    {
+        std::lock_guard lock(mutex_);
+        auto due = queue_.end();
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            if (it->when <= now && (due == queue_.end() || it->when < due->when ||
+                                    (it->when == due->when && it->seq < due->seq)))
+                due = it;
+        }
+        // A timer due at the same moment as a message goes first: ticks keep their fixed order.
+        if (due != queue_.end() && (!timer || due->when < timer->deadline_)) {
+            post = std::move(*due);
+            queue_.erase(due);
+        }
+    }
+    if (post) {
+        Dispatch(post->message);
+        return true;
+    }
+    if (!timer) return false;
+    // The next deadline is set before the handler runs, so a nested ProcessMessages does not
+    // deliver the same tick twice.
+    timer->deadline_ += timer->interval_;
+    if (timer->OnTimer) Dispatch(timer->OnTimer);
+    return true;
+}
+
+void EventLoop::ProcessMessages() {
+    while (RunOneDue()) {
+    }
+}
+
+bool EventLoop::WaitAndProcess(Nanos limit) {
+    const std::optional<Nanos> next = NextEventTime();
+    const Nanos target = next ? std::min(*next, limit) : limit;
+    if (clock_.Simulated()) {
+        if (!next && limit == Nanos::max()) return false;
+        clock_.AdvanceTo(target);
+    } else if (target > clock_.Now()) {
+        std::unique_lock lock(mutex_);
+        const auto deadline = std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(target));
+        const std::uint64_t seen = nextSeq_;
+        posted_.wait_until(lock, deadline, [&] { return nextSeq_ != seen; });
+    }
+    ProcessMessages();
+    return true;
+}
+
+bool EventLoop::RunUntil(const std::function<bool()>& done, Nanos limit) {
+    ProcessMessages();
+    while (!done()) {
+        if (clock_.Now() >= limit) return false;
+        if (!WaitAndProcess(limit)) return done();
+    }
+    return true;
+}
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+        return message + ".";
+    return message;
+}
+
+}  // namespace korvane::ui

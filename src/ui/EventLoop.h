@@ -1,0 +1,82 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/Clock.h"
+
+namespace korvane::ui {
+
+class Timer;
+
+// The form's message loop: posted messages and every timer, served on one thread, one at a time.
+// Posting is the one thread-safe operation. A handler that throws has its message shown in the error
+// box and the loop goes on.
+class EventLoop {
+public:
+    using Message = std::function<void()>;
+    using ErrorSink = std::function<void(const std::string& message)>;
+
+    explicit EventLoop(Clock& clock) : clock_(clock) {}
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    Clock& GetClock() const { return clock_; }
+    Nanos Now() const { return clock_.Now(); }
+
+    // From any thread: the message runs on the loop thread once its time has come.
+    void Post(Message message) { PostAt(clock_.Now(), std::move(message)); }
+    void PostAt(Nanos when, Message message);
+
+    // Runs everything already due (timers and messages), in time order; coinciding deadlines are served
+    // in the order the timers were created. May be called from inside a handler.
+    void ProcessMessages();
+
+    // Waits for the next due event (sleeping in real time, jumping in simulated time) but never past
+    // `limit`, then runs everything due. Returns false when nothing can ever fall due (simulated only).
+    bool WaitAndProcess(Nanos limit);
+
+    // Serves events until `done` holds or the clock reaches `limit`. Returns whether `done` held.
+    bool RunUntil(const std::function<bool()>& done, Nanos limit);
+
+    // The moment of the next timer deadline or posted message, if there is one.
+    std::optional<Nanos> NextEventTime();
+
+    // Called from the posting thread after a post, so a real-time driver can wake up.
+    void SetWakeup(std::function<void()> wakeup);
+    void SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
+
+    // Runs a handler as the loop does: an error is shown, never passed on.
+    void Dispatch(const Message& handler);
+
+private:
+    friend class Timer;
+    struct Posted {
+        Nanos when;
+        std::uint64_t seq;
+        Message message;
+    };
+
+    void Register(Timer* timer) { timers_.push_back(timer); }
+    void Unregister(Timer* timer);
+    bool RunOneDue();
+
+    Clock& clock_;
+    std::vector<Timer*> timers_;
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::vector<Posted> queue_;
+    std::uint64_t nextSeq_ = 0;
+    std::function<void()> wakeup_;
+    ErrorSink errorSink_;
+};
+
+// The error box's text: a full stop is added when the last character sorts after ".".
+std::string ErrorBoxText(const std::string& message);
+
+}  // namespace korvane::ui

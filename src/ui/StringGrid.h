@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/Control.h"
+
+namespace korvane::ui {
+
+// Text cells addressed (column, row) from 0. The counts decide what is shown and what loops cover,
+// not what is stored: cells beyond them keep their text and read back as stored.
+class StringGrid : public Control {
+public:
+    StringGrid(std::string name, int colCount, int rowCount)
+        : Control(ControlKind::StringGrid, std::move(name)), colCount_(colCount), rowCount_(rowCount) {}
+
+    int ColCount() const { return colCount_; }
+    int RowCount() const { return rowCount_; }
+    void SetColCount(int count);
+    void SetRowCount(int count);
+
+    const std::string& Cell(int col, int row) const;
+    void SetCell(int col, int row, const std::string& text);
+
+    // Empties the column's cells in rows 0..RowCount-1.
+    void ClearCol(int col);
+    // Empties every stored cell of the row, also those at or beyond ColCount.
+    void ClearRow(int row);
+
+    // Row 0 is the fixed header; the operator edits rows 1 and below.
+    bool Editable(int /*col*/, int row) const { return row >= 1; }
+
+    // Finer notifications than Changed, so a view can repaint one cell instead of the whole table.
+    Signal<int, int> CellChanged;
+    Signal<> ShapeChanged;
+
+private:
+    std::vector<std::vector<std::string>> rows_;
+    int colCount_;
+    int rowCount_;
+};
+
+}  // namespace korvane::ui

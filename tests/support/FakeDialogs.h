@@ -1,0 +1,46 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/Dialogs.h"
+#include "ui/SaveDialog.h"
+
+namespace korvane::test {
+
+// Answers the form's dialogs from a script and records every box shown.
+class FakeDialogs : public ui::Dialogs {
+public:
+    struct Box {
+        std::string kind;  // "message", "error" or "question"
+        std::string title;
+        std::string text;
+    };
+
+    void ShowMessage(const std::string& title, const std::string& text) override {
+        boxes.push_back({"message", title, text});
+    }
+    void ShowError(const std::string& title, const std::string& text) override {
+        boxes.push_back({"error", title, text});
+    }
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        boxes.push_back({"question", title, text});
+        return answerYes;
+    }
+    std::optional<std::string> AskSaveFileName(const ui::SaveDialog& dialog) override {
+        shownSaveDialogs.push_back(dialog.Name() + "|" + dialog.Title() + "|" + dialog.FileName());
+        if (saveAnswers.empty()) return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+
+    std::vector<Box> boxes;
+    std::vector<std::string> shownSaveDialogs;
+    std::deque<std::optional<std::string>> saveAnswers;
+    bool answerYes = false;
+};
+
+}  // namespace korvane::test
