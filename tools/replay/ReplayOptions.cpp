@@ -1,0 +1,113 @@
+#include "replay/ReplayOptions.h"
+
+#include <charconv>
+
+namespace korvane::replay {
+
+namespace {
+
+bool ParseInRange(const std::string& text, int min, int max, int& out) {
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+bool AllDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+ParseResult ParseReplayOptions(const std::vector<std::string>& args) {
+    ParseResult result;
+    ReplayOptions& o = result.options;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--filter") {
+            o.filter = true;
+        } else if (a == "--autostart") {
+            o.autostart = true;
+        } else if (a == "--standings") {
+            o.standings = true;
+        } else if (a == "--exact") {
+            o.exact = true;
+        } else if (a == "--ride") {
+            if (!value(v) || !AllDigits(v)) return fail("--ride wants a whole number of minutes");
+            o.rideMinutes = v;
+        } else if (a == "--buffer") {
+            if (!value(v) || !ParseInRange(v, 0, 10, o.buffer)) return fail("--buffer wants 0..10");
+        } else if (a == "--sensitivity") {
+            if (!value(v) || !ParseInRange(v, 1, 10, o.sensitivity)) return fail("--sensitivity wants 1..10");
+        } else if (a == "--delay") {
+            if (!value(v) || !ParseInRange(v, 1, 10, o.delay)) return fail("--delay wants 1..10");
+        } else if (a == "--numbers") {
+            if (!value(v)) return fail("--numbers wants a file");
+            o.numbersFile = v;
+        } else if (a == "--txt") {
+            if (!value(v)) return fail("--txt wants a file name");
+            o.txtFile = v;
+        } else if (a == "--xls") {
+            if (!value(v)) return fail("--xls wants a file name");
+            o.xlsFile = v;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return fail("unknown option " + a);
+        } else if (o.recording.empty()) {
+            o.recording = a;
+        } else {
+            return fail("more than one recording given: " + a);
+        }
+    }
+    if (!o.help && o.recording.empty()) return fail("no recording given");
+    return result;
+}
+
+std::string ReplayUsage() {
+    return R"(Usage: korvane-replay RECORDING [options]
+
+Re-times a recorded race: runs the timer without a window on the recording, as fast as the
+machine allows, with Start pressed at the recording's first sample. It runs until the recording
+ends or the ride's time is up, and presses Stop if the ride still runs.
+
+The recording may be any file libsndfile reads, at any rate and channel count; it is converted to
+22050 Hz mono 16-bit (a file already in that format goes through unchanged).
+
+Options (defaults are the window's):
+  --ride MIN          ride length in minutes (60)
+  --buffer 0..10      capture buffer setting (0: 100 samples)
+  --sensitivity 1..10 loudness threshold setting (8)
+  --delay 1..10       dead time after a pass, in tenths of a second (10)
+  --filter            switch the signal-length filter on
+  --autostart         arm Autostart at the first sample instead of pressing Start
+  --numbers FILE      one competitor number a line; line n is typed into pass-log row n before
+                      that row is stamped; an empty line leaves the row without a number
+  --txt FILE          save the lap table as text, as the window does (".txt" is appended)
+  --xls FILE          save the lap table as a workbook (".xls" is appended)
+  --standings         print the standings after the lap table, after a second empty line
+  --exact             add the exact time of each pass's first loud sample (seconds) to the pass log
+  --help              show this text
+
+Output (standard output, UTF-8): the pass log (number TAB time), an empty line, then the lap table
+with its cells separated by TAB. Diagnostics go to standard error. Exit status 2 for a bad option
+or a recording that cannot be read.
+)";
+}
+
+}  // namespace korvane::replay
