@@ -78,7 +78,7 @@ void Bof(std::string& out, std::uint16_t substreamType) {
     Put16(d, 0x0DBB);  // build
     Put16(d, 0x07CC);  // year 1996
     Put32(d, 0);       // file history flags
-    Put32(d, 0x0006);  // lowest BIFF version that can read all records
+    Put32(d, 0x0006);  // reading the file needs BIFF8 (coded as 6)
     Record(out, kBof, d);
 }
 

@@ -3,6 +3,7 @@
 name, its size and the text of every cell."""
 
 import glob
+import io
 import json
 import os
 import sys
@@ -12,8 +13,12 @@ import xlrd
 
 def check(xls_path, expected):
     problems = []
-    # formatting_info makes xlrd parse the fonts, XFs and styles as well.
-    book = xlrd.open_workbook(xls_path, formatting_info=True, on_demand=False, logfile=open(os.devnull, "w"))
+    # formatting_info makes xlrd parse the fonts, XFs and styles as well; whatever it finds odd on the
+    # way (its log) counts as a problem.
+    log = io.StringIO()
+    book = xlrd.open_workbook(xls_path, formatting_info=True, logfile=log)
+    if log.getvalue():
+        problems.append("reader's warnings: " + log.getvalue().strip().replace("\n", " | ")[:500])
     if book.biff_version != 80:
         problems.append("BIFF version %s, not 8" % book.biff_version)
     if book.sheet_names() != [expected["sheet"]]:
