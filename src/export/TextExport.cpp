@@ -1,9 +1,41 @@
 #include "export/TextExport.h"
 
 #include "app/TForm1.h"
+#include "export/AtomicFile.h"
+#include "export/TextEncoding.h"
 
 namespace korvane {
 
-void TForm1::Button4Click() {}
+bool LapTableEmpty(const ui::StringGrid& lapTable) {
+    return lapTable.RowCount() <= 2 && lapTable.Cell(1, 1).empty();
+}
+
+std::string LapTableText(const ui::StringGrid& lapTable) {
+    std::string text;
+    const int rows = lapTable.RowCount() + 2;
+    const int cols = lapTable.ColCount() + 2;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            text += lapTable.Cell(c, r);
+            text += (r > 0 && c == 0) ? "\t\t" : "\t";
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string LapTableTextFile(const ui::StringGrid& lapTable) {
+    return Utf8ToWindows1251(LapTableText(lapTable));
+}
+
+void TForm1::Button4Click() {
+    if (LapTableEmpty(StringGrid2)) {
+        Dialogs().ShowMessage(App.Title(), "Нефиг писать!");
+        return;
+    }
+    SaveDialog1.SetTitle("Сохранить файл: ");
+    if (!SaveDialog1.Execute(Dialogs())) return;
+    WriteFileAtomically(SaveDialog1.FileName() + ".txt", LapTableTextFile(StringGrid2));
+}
 
 }  // namespace korvane

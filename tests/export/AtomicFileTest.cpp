@@ -1,0 +1,92 @@
+#include "export/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "support/TempDir.h"
+#include "ui/Error.h"
+
+namespace korvane {
+namespace {
+
+std::string ErrorOf(const std::string& path, const std::string& bytes) {
+    try {
+        WriteFileAtomically(path, bytes);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(AtomicFile, WritesANewFileAndReplacesAnOldOneWhole) {
+    test::TempDir dir;
+    const std::string path = dir.Path("race.txt");
+    WriteFileAtomically(path, "first version, rather long");
+    WriteFileAtomically(path, "second");
+    EXPECT_EQ(test::TempDir::Read(path), "second");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"race.txt"});
+}
+
+TEST(AtomicFile, WritesIntoTheWorkingFolderForABareName) {
+    test::TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const std::string error = ErrorOf("bare.txt", "x");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"bare.txt"});
+}
+
+struct FailureCase {
+    const char* name;
+    std::string target;  // within the test folder
+    const char* reason;
+};
+
+class Failure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failure, NamesTheFileAndTheCauseAndLeavesNothingBehind) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.Path("folder"));
+    test::TempDir::Write(dir.Path("plain"), "keep");
+    const auto before = dir.Names();
+    const std::string target = dir.Path(GetParam().target);
+    EXPECT_EQ(ErrorOf(target, "data"), "Не удалось сохранить файл «" + target + "»: " + GetParam().reason);
+    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(test::TempDir::Read(dir.Path("plain")), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFile, Failure,
+    ::testing::Values(FailureCase{"NoSuchFolder", "missing/race.txt", "нет такой папки"},
+                      FailureCase{"AFileOnThePath", "plain/race.txt", "нет такой папки"},
+                      FailureCase{"TargetIsAFolder", "folder", "под этим именем уже есть папка"},
+                      FailureCase{"NameTooLong", std::string(300, 'n'), "слишком длинное имя"}),
+    [](const auto& info) { return info.param.name; });
+
+// A write that fails half-way (here: the process may not write files that large, as on a full disk)
+// leaves the earlier file as it was and no temporary file.
+TEST(AtomicFile, AFailedWriteKeepsTheEarlierFile) {
+    test::TempDir dir;
+    const std::string path = dir.Path("race.txt");
+    test::TempDir::Write(path, "the earlier race");
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = ErrorOf(path, std::string(100000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(error, "Не удалось сохранить файл «" + path + "»: файл слишком велик");
+    EXPECT_EQ(test::TempDir::Read(path), "the earlier race");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"race.txt"});
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,57 @@
+#include "export/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+struct Cp1251Case {
+    const char* name;
+    std::string utf8;
+    std::string expected;
+};
+
+class ToWindows1251 : public ::testing::TestWithParam<Cp1251Case> {};
+
+TEST_P(ToWindows1251, ConvertsOrWritesAQuestionMark) {
+    EXPECT_EQ(Utf8ToWindows1251(GetParam().utf8), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextEncoding, ToWindows1251,
+    ::testing::Values(Cp1251Case{"Empty", "", ""},
+                      Cp1251Case{"Ascii", "12\t00:01:05:32\r\n", "12\t00:01:05:32\r\n"},
+                      Cp1251Case{"Cyrillic", "Участник №", "\xd3\xf7\xe0\xf1\xf2\xed\xe8\xea \xb9"},
+                      Cp1251Case{"YoAndEuro", "Ёё€", "\xa8\xb8\x88"}, Cp1251Case{"GreekLetter", "aΩb", "a?b"},
+                      Cp1251Case{"ChineseBetweenCyrillic", "я中я", "\xff?\xff"},
+                      Cp1251Case{"EmojiIsOneCharacter", "1😀2", "1?2"},
+                      Cp1251Case{"LatinWithAccent", "é", "?"},
+                      Cp1251Case{"StrayContinuationBytes", std::string("a\x80\x80z"), "a??z"},
+                      Cp1251Case{"TruncatedAtTheEnd", std::string("ok\xd0"), "ok?"},
+                      Cp1251Case{"OverlongSlash", std::string("\xc0\xaf"), "??"},
+                      Cp1251Case{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& info) { return info.param.name; });
+
+struct Utf16Case {
+    const char* name;
+    std::string utf8;
+    std::u16string expected;
+};
+
+class ToUtf16 : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(ToUtf16, Converts) {
+    EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextEncoding, ToUtf16,
+                         ::testing::Values(Utf16Case{"Ascii", "Results", u"Results"},
+                                           Utf16Case{"Cyrillic", "Круг 1", u"Круг 1"},
+                                           Utf16Case{"ThreeBytes", "€", u"\u20AC"},
+                                           Utf16Case{"SurrogatePair", "😀", u"\xD83D\xDE00"},
+                                           Utf16Case{"BadBytes", std::string("a\xff\xed\xa0\x80z"),
+                                                     u"a\uFFFD\uFFFD\uFFFD\uFFFDz"}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,210 @@
+#include "export/TextExport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/FormFixture.h"
+#include "support/TempDir.h"
+
+namespace korvane {
+namespace {
+
+// The form with a folder for its files; clicks go through the loop, so an error reaches the error box.
+struct TextExportFixture {
+    void Export(std::optional<std::string> answer) {
+        fx.dialogs.saveAnswers.push_back(std::move(answer));
+        fx.loop.Dispatch([this] { f.Button4.Click(); });
+    }
+
+    // The worked example: two competitors with their first laps.
+    void FillExample() {
+        ui::StringGrid& g = f.StringGrid2;
+        g.SetColCount(2);
+        g.SetRowCount(3);
+        g.SetCell(1, 0, "Круг 1");
+        g.SetCell(0, 1, "12");
+        g.SetCell(1, 1, "00:01:05:32");
+        g.SetCell(0, 2, "7");
+        g.SetCell(1, 2, "00:01:09:84");
+    }
+
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    test::TempDir dir;
+};
+
+TEST(TextExport, WritesTheWorkedExampleByteForByte) {
+    TextExportFixture t;
+    t.FillExample();
+    t.Export(t.dir.Path("race"));
+    EXPECT_TRUE(t.fx.dialogs.boxes.empty());
+    EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt"});
+    EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
+              test::TempDir::Read(KORVANE_TESTDATA "/lap_table_example.txt"));
+}
+
+struct EmptyCase {
+    const char* name;
+    std::function<void(ui::StringGrid&)> fill;
+    bool written;
+};
+
+class EmptyTest : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyTest, DecidesWhetherThereIsAnythingToWrite) {
+    TextExportFixture t;
+    GetParam().fill(t.f.StringGrid2);
+    t.Export(t.dir.Path("race"));
+    if (GetParam().written) {
+        EXPECT_TRUE(t.fx.dialogs.boxes.empty());
+        EXPECT_EQ(t.fx.dialogs.shownSaveDialogs.size(), 1u);
+        EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt"});
+    } else {
+        ASSERT_EQ(t.fx.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(t.fx.dialogs.boxes[0].kind, "message");
+        EXPECT_EQ(t.fx.dialogs.boxes[0].title, "Korvane v0.7");
+        EXPECT_EQ(t.fx.dialogs.boxes[0].text, "Нефиг писать!");
+        EXPECT_TRUE(t.fx.dialogs.shownSaveDialogs.empty());
+        EXPECT_TRUE(t.dir.Names().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TextExport, EmptyTest,
+                         ::testing::Values(EmptyCase{"AsAfterReset", [](ui::StringGrid&) {}, false},
+                                           EmptyCase{"OneCompetitorWithAFirstLap",
+                                                     [](ui::StringGrid& g) {
+                                                         g.SetColCount(2);
+                                                         g.SetCell(0, 1, "12");
+                                                         g.SetCell(1, 1, "00:01:05:32");
+                                                     },
+                                                     true},
+                                           EmptyCase{"OneCompetitorNumberOnly",
+                                                     [](ui::StringGrid& g) {
+                                                         g.SetColCount(2);
+                                                         g.SetCell(0, 1, "12");
+                                                     },
+                                                     false},
+                                           EmptyCase{"TwoCompetitorsWithoutLaps",
+                                                     [](ui::StringGrid& g) {
+                                                         g.SetRowCount(3);
+                                                         g.SetCell(0, 1, "12");
+                                                         g.SetCell(0, 2, "7");
+                                                     },
+                                                     true},
+                                           EmptyCase{"ThreeEmptyRows",
+                                                     [](ui::StringGrid& g) { g.SetRowCount(4); }, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(TextExport, ReadsTheCellsBeyondTheCountsAsStored) {
+    ui::StringGrid g("StringGrid2", 2, 2);
+    g.SetCell(0, 0, "Участник №");
+    g.SetCell(1, 0, "Круг 1");
+    g.SetCell(0, 1, "12");
+    g.SetCell(1, 1, "00:01:05:32");
+    g.SetCell(2, 1, "x");   // column C
+    g.SetCell(3, 0, "y");   // column C + 1
+    g.SetCell(0, 2, "77");  // row R
+    g.SetCell(3, 3, "z");   // row R + 1, column C + 1
+    g.SetCell(4, 1, "not read");
+    g.SetCell(0, 4, "not read");
+    EXPECT_EQ(LapTableText(g),
+              "Участник №\tКруг 1\t\ty\t\r\n"
+              "12\t\t00:01:05:32\tx\t\t\r\n"
+              "77\t\t\t\t\t\r\n"
+              "\t\t\t\tz\t\r\n");
+}
+
+TEST(TextExport, ShowsTheLapHeadersThatTheResetHid) {
+    TextExportFixture t;
+    ui::StringGrid& g = t.f.StringGrid2;
+    g.SetColCount(5);
+    g.SetRowCount(4);
+    for (int k = 1; k <= 4; ++k) g.SetCell(k, 0, "Круг " + std::to_string(k));
+    for (int r = 1; r <= 3; ++r)
+        for (int k = 0; k <= 4; ++k) g.SetCell(k, r, std::to_string(r * 10 + k));
+    t.f.Button3.Click();
+    t.FillExample();
+    t.Export(t.dir.Path("race"));
+    EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
+              // "Участник №", "Круг 1", "Круг 2", "Круг 3" in Windows-1251.
+              "\xd3\xf7\xe0\xf1\xf2\xed\xe8\xea \xb9\t\xca\xf0\xf3\xe3 1\t\xca\xf0\xf3\xe3 "
+              "2\t\xca\xf0\xf3\xe3 3\t\r\n"
+              "12\t\t00:01:05:32\t\t\t\r\n"
+              "7\t\t00:01:09:84\t\t\t\r\n"
+              "\t\t\t\t\t\r\n"
+              "\t\t\t\t\t\r\n");
+}
+
+TEST(TextExport, AppendsTxtAlwaysAndRemembersTheChosenName) {
+    TextExportFixture t;
+    t.FillExample();
+    t.Export(t.dir.Path("race.txt"));
+    t.Export(std::nullopt);
+    EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt.txt"});
+    EXPECT_EQ(t.fx.dialogs.shownSaveDialogs,
+              (std::vector<std::string>{"SaveDialog1|Сохранить файл: |result",
+                                        "SaveDialog1|Сохранить файл: |" + t.dir.Path("race.txt")}));
+    EXPECT_EQ(t.f.SaveDialog1.Filter(), "txt|.txt");
+}
+
+TEST(TextExport, CancelWritesNothing) {
+    TextExportFixture t;
+    t.FillExample();
+    t.Export(std::nullopt);
+    EXPECT_EQ(t.fx.dialogs.shownSaveDialogs.size(), 1u);
+    EXPECT_TRUE(t.fx.dialogs.boxes.empty());
+    EXPECT_TRUE(t.dir.Names().empty());
+}
+
+TEST(TextExport, ReplacesAnExistingFileWithoutAsking) {
+    TextExportFixture t;
+    test::TempDir::Write(t.dir.Path("race.txt"), std::string(500, 'o'));
+    t.FillExample();
+    t.Export(t.dir.Path("race"));
+    EXPECT_TRUE(t.fx.dialogs.boxes.empty());
+    EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
+              test::TempDir::Read(KORVANE_TESTDATA "/lap_table_example.txt"));
+}
+
+struct UnwritableCase {
+    const char* name;
+    const char* chosen;  // within the test folder
+    const char* reason;
+    const char* existing;  // a folder made beforehand, or ""
+};
+
+class Unwritable : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(Unwritable, ShowsTheErrorAndLeavesNoFile) {
+    TextExportFixture t;
+    const UnwritableCase& c = GetParam();
+    if (*c.existing) std::filesystem::create_directory(t.dir.Path(c.existing));
+    const auto before = t.dir.Names();
+    t.FillExample();
+    t.Export(t.dir.Path(c.chosen));
+    ASSERT_EQ(t.fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(t.fx.dialogs.boxes[0].kind, "error");
+    EXPECT_EQ(t.fx.dialogs.boxes[0].title, "Korvane v0.7");
+    EXPECT_EQ(t.fx.dialogs.boxes[0].text,
+              "Не удалось сохранить файл «" + t.dir.Path(c.chosen) + ".txt»: " + c.reason + ".");
+    EXPECT_EQ(t.dir.Names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextExport, Unwritable,
+    ::testing::Values(UnwritableCase{"NoSuchFolder", "missing/race", "нет такой папки", ""},
+                      UnwritableCase{"NameOfAFolder", "race", "под этим именем уже есть папка", "race.txt"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TextExport, WritesAQuestionMarkForACharacterWindows1251Lacks) {
+    TextExportFixture t;
+    t.FillExample();
+    t.f.StringGrid2.SetCell(0, 1, "Ω12ё");
+    t.Export(t.dir.Path("race"));
+    const std::string file = test::TempDir::Read(t.dir.Path("race.txt"));
+    EXPECT_EQ(file.substr(22, 22), "?12\xb8\t\t00:01:05:32\t\t\t\r\n");
+}
+
+}  // namespace
+}  // namespace korvane

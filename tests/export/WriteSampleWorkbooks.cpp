@@ -1,0 +1,160 @@
+// Saves sample lap tables through the form's "Сохр. Excel" button into the folder given as the only
+// argument (emptied first): for each case NAME.xls and NAME.json, the cells the sheet must hold. An
+// independent reader (check_xls.py) then compares the two.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/FormFixture.h"
+
+namespace korvane {
+namespace {
+
+struct Sample {
+    const char* name;
+    std::function<void(ui::StringGrid&)> fill;
+};
+
+std::string Time(int n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", n / 360000 % 100, n / 6000 % 60, n / 100 % 60,
+                  n % 100);
+    return text;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// A lap table in the builder's shape: the number column, lap headers, a time in every lap.
+void LapTable(ui::StringGrid& g, int riders, int laps) {
+    g.SetColCount(laps + 1);
+    g.SetRowCount(riders + 1);
+    for (int k = 1; k <= laps; ++k) g.SetCell(k, 0, "Круг " + std::to_string(k));
+    for (int r = 1; r <= riders; ++r) {
+        g.SetCell(0, r, std::to_string(100 + r));
+        for (int k = 1; k <= laps; ++k) g.SetCell(k, r, Time(r * 997 + k * 6101));
+    }
+}
+
+const std::vector<Sample>& Samples() {
+    static const std::vector<Sample> samples = {
+        // The table as after a reset: one column, the header and one empty row.
+        {"empty", [](ui::StringGrid&) {}},
+        {"table_3x4",
+         [](ui::StringGrid& g) {
+             LapTable(g, 2, 3);
+             g.SetCell(2, 2, "");  // a lap not yet driven
+             // Stored beyond the counts, so not part of the table.
+             g.SetCell(4, 0, "Круг 4");
+             g.SetCell(0, 3, "99");
+         }},
+        {"columns_26", [](ui::StringGrid& g) { LapTable(g, 3, 25); }},
+        {"columns_30", [](ui::StringGrid& g) { LapTable(g, 4, 29); }},
+        {"columns_256", [](ui::StringGrid& g) { LapTable(g, 2, 255); }},
+        {"rows_1000", [](ui::StringGrid& g) { LapTable(g, 999, 3); }},
+        {"rows_65536", [](ui::StringGrid& g) { LapTable(g, 65535, 7); }},
+        {"long_cells",
+         [](ui::StringGrid& g) {
+             LapTable(g, 3, 2);
+             g.SetCell(1, 1, Repeat("0123456789", 26));       // 260 Latin characters
+             g.SetCell(2, 1, Repeat("Длинная строка ", 20));  // 300 Cyrillic ones
+             // Longer than a record: continued over several CONTINUE records.
+             g.SetCell(1, 2, Repeat("Участник №7 ", 1500));
+             g.SetCell(2, 2, Repeat("x", 20000));
+             g.SetCell(1, 3, Repeat("y", 32767));  // the longest text a cell holds
+             g.SetCell(2, 3, "😀 emoji " + Repeat("ё😀", 3000));
+         }},
+        // Many different texts of changing length, 8-bit and 16-bit mixed, so that record boundaries of
+        // the shared string table fall inside strings of both kinds.
+        {"sst_continue",
+         [](ui::StringGrid& g) {
+             LapTable(g, 300, 5);
+             for (int r = 1; r <= 300; ++r) {
+                 for (int c = 1; c <= 5; ++c) {
+                     const int n = r * 5 + c;
+                     const std::string piece = n % 3 == 0 ? "Круг" : "lap";
+                     g.SetCell(c, r, std::to_string(n) + Repeat(piece, n % 41));
+                 }
+             }
+         }},
+    };
+    return samples;
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+bool WriteExpected(const std::string& path, const ui::StringGrid& g) {
+    std::ofstream out(path, std::ios::binary);
+    out << "{\"sheet\": \"Results\", \"rows\": " << g.RowCount() << ", \"cols\": " << g.ColCount()
+        << ", \"cells\": [";
+    for (int r = 0; r < g.RowCount(); ++r) {
+        out << (r ? ",\n[" : "\n[");
+        for (int c = 0; c < g.ColCount(); ++c) out << (c ? ", " : "") << JsonString(g.Cell(c, r));
+        out << "]";
+    }
+    out << "]}\n";
+    return static_cast<bool>(out);
+}
+
+int Run(const std::string& folder) {
+    // A fresh folder, so that no workbook of an earlier run is checked.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    int failures = 0;
+    for (const Sample& sample : Samples()) {
+        test::FormFixture fx;
+        TForm1& f = *fx.form;
+        sample.fill(f.StringGrid2);
+        const std::string base = folder + "/" + sample.name;
+        fx.dialogs.saveAnswers.push_back(base);
+        fx.loop.Dispatch([&] { f.Button5.Click(); });
+        const bool saved = fx.dialogs.boxes.size() == 1 && fx.dialogs.boxes[0].text == "Успешно сохранено!";
+        if (!saved) {
+            std::cerr << sample.name << ": not saved";
+            for (const auto& box : fx.dialogs.boxes) std::cerr << " [" << box.kind << ": " << box.text << "]";
+            std::cerr << "\n";
+            ++failures;
+            continue;
+        }
+        if (!WriteExpected(base + ".json", f.StringGrid2)) {
+            std::cerr << sample.name << ": cannot write the expected cells\n";
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace korvane
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " FOLDER\n";
+        return 2;
+    }
+    return korvane::Run(argv[1]);
+}
