@@ -51,6 +51,7 @@ public:
 
     // Handlers.
     void FormCreate();
+    // Writes the settings; never throws, and the window closes after it in every case.
     void FormClose();
     void WaveInData(std::span<std::int16_t> buffer);
     void Button1Click();

@@ -1,7 +1,7 @@
 #include "export/TextExport.h"
 
 #include "app/TForm1.h"
-#include "export/AtomicFile.h"
+#include "export/SaveFile.h"
 #include "export/TextEncoding.h"
 
 namespace korvane {
@@ -35,7 +35,7 @@ void TForm1::Button4Click() {
     }
     SaveDialog1.SetTitle("Сохранить файл: ");
     if (!SaveDialog1.Execute(Dialogs())) return;
-    WriteFileAtomically(SaveDialog1.FileName() + ".txt", LapTableTextFile(StringGrid2));
+    SaveExportFile(SaveDialog1.FileName() + ".txt", LapTableTextFile(StringGrid2));
 }
 
 }  // namespace korvane

@@ -1,7 +1,7 @@
 #include "export/WorkbookExport.h"
 
 #include "app/TForm1.h"
-#include "export/AtomicFile.h"
+#include "export/SaveFile.h"
 #include "export/XlsWorkbook.h"
 
 namespace korvane {
@@ -18,7 +18,7 @@ void TForm1::Button5Click() {
     const std::string bytes = LapTableWorkbook(StringGrid2);
     SaveDialog2.SetTitle("Сохранить файл: ");
     if (!SaveDialog2.Execute(Dialogs())) return;
-    WriteFileAtomically(SaveDialog2.FileName() + ".xls", bytes);
+    SaveExportFile(SaveDialog2.FileName() + ".xls", bytes);
     Dialogs().ShowMessage(App.Title(), "Успешно сохранено!");
 }
 

@@ -1,4 +1,4 @@
-#include "export/AtomicFile.h"
+#include "export/SaveFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,23 +13,23 @@ namespace {
 
 std::string ErrorOf(const std::string& path, const std::string& bytes) {
     try {
-        WriteFileAtomically(path, bytes);
+        SaveExportFile(path, bytes);
     } catch (const Error& e) {
         return e.what();
     }
     return "";
 }
 
-TEST(AtomicFile, WritesANewFileAndReplacesAnOldOneWhole) {
+TEST(SaveExportFile, WritesANewFileAndReplacesAnOldOneWhole) {
     test::TempDir dir;
     const std::string path = dir.Path("race.txt");
-    WriteFileAtomically(path, "first version, rather long");
-    WriteFileAtomically(path, "second");
+    SaveExportFile(path, "first version, rather long");
+    SaveExportFile(path, "second");
     EXPECT_EQ(test::TempDir::Read(path), "second");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"race.txt"});
 }
 
-TEST(AtomicFile, WritesIntoTheWorkingFolderForABareName) {
+TEST(SaveExportFile, WritesIntoTheWorkingFolderForABareName) {
     test::TempDir dir;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -59,7 +59,7 @@ TEST_P(Failure, NamesTheFileAndTheCauseAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AtomicFile, Failure,
+    SaveExportFile, Failure,
     ::testing::Values(FailureCase{"NoSuchFolder", "missing/race.txt", "нет такой папки"},
                       FailureCase{"AFileOnThePath", "plain/race.txt", "нет такой папки"},
                       FailureCase{"TargetIsAFolder", "folder", "под этим именем уже есть папка"},
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A write that fails half-way (here: the process may not write files that large, as on a full disk)
 // leaves the earlier file as it was and no temporary file.
-TEST(AtomicFile, AFailedWriteKeepsTheEarlierFile) {
+TEST(SaveExportFile, AFailedWriteKeepsTheEarlierFile) {
     test::TempDir dir;
     const std::string path = dir.Path("race.txt");
     test::TempDir::Write(path, "the earlier race");

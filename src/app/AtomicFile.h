@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "ui/Error.h"
+
+namespace korvane {
+
+// A failed write: the message names the path ("Unable to write to <path>"); the system's error code
+// tells the cause.
+class FileWriteError : public Error {
+  public:
+    FileWriteError(const std::filesystem::path& path, int code)
+        : Error("Unable to write to " + path.string()), code_(code) {}
+    int Code() const { return code_; }
+
+  private:
+    int code_;
+};
+
+// The cause of a failed write in the operator's words (Russian).
+std::string WriteFailureReason(int code);
+
+// Replaces the file at `path` with `bytes` so that the name always holds either the old contents or the
+// new ones, never a half-written file: the bytes go to a temporary file in the same folder, are flushed
+// to the disk, and the temporary file is then renamed over the target. An existing target keeps its
+// permission bits. On failure the target is untouched, the temporary file is removed, and
+// FileWriteError is thrown with the message "Unable to write to <path>" (the path as given).
+// Calls for the same target must not overlap (the form writes from its one thread).
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The temporary file WriteFileAtomically uses for `path`: a hidden name beside it that holds the
+// process id, so two running copies of the program never share one. A long name is shortened, so the
+// temporary name stays within the file system's limit wherever the target's name does.
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
+
+}  // namespace korvane

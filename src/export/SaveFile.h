@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Saves an export under the operator's chosen name, whole or not at all (through a temporary file
+// renamed over the target). Throws Error with a message in Russian naming the file and the cause.
+void SaveExportFile(const std::string& path, std::string_view bytes);
+
+}  // namespace korvane

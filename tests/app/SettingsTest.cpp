@@ -1,0 +1,446 @@
+#include "app/Settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "app/AtomicFile.h"
+#include "app/IniFile.h"
+#include "support/FormFixture.h"
+#include "support/TempWorkingDir.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+const std::string kFirstClose =
+    "[Options]\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst="
+    "0\r\n";
+
+// Every test runs in a folder of its own as the working directory.
+class SettingsTest : public ::testing::Test {
+  protected:
+    TForm1& Start() {
+        fx = std::make_unique<test::FormFixture>(",", false);
+        TForm1& f = *fx->form;
+        edit1Changes = 0;
+        f.Edit1.OnChange = [this, &f] {
+            ++edit1Changes;
+            f.Edit1Change();
+        };
+        f.FormCreate();
+        return f;
+    }
+    TForm1& StartWith(const std::string& ini) {
+        WriteBytes("options.ini", ini);
+        return Start();
+    }
+
+    test::TempWorkingDir dir;
+    std::unique_ptr<test::FormFixture> fx;
+    int edit1Changes = 0;
+};
+
+// What the window shows after start-up; the defaults are the form's own values.
+struct Shown {
+    int left = 167;
+    int top = 97;
+    bool positionSet = false;
+    int bufferSize = 0;
+    int sensivity = 8;
+    int delay = 10;
+    std::string rideTime = "60";
+    bool filter = false;
+    std::string readouts = "10 8 1";
+    int edit1Changes = 0;
+};
+
+struct ReadRow {
+    const char* name;
+    std::string file;
+    Shown shown;
+};
+
+void PrintTo(const ReadRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ReadSettingsFrom : public SettingsTest, public ::testing::WithParamInterface<ReadRow> {};
+
+TEST_P(ReadSettingsFrom, RestoresTheControls) {
+    const Shown& want = GetParam().shown;
+    const TForm1& f = StartWith(GetParam().file);
+    EXPECT_EQ(f.Window.Left(), want.left);
+    EXPECT_EQ(f.Window.Top(), want.top);
+    EXPECT_EQ(f.Window.PositionSet(), want.positionSet);
+    EXPECT_EQ(f.TrackBar1.Position(), want.bufferSize);
+    EXPECT_EQ(f.TrackBar2.Position(), want.sensivity);
+    EXPECT_EQ(f.TrackBar3.Position(), want.delay);
+    EXPECT_EQ(f.Edit1.Text(), want.rideTime);
+    EXPECT_EQ(f.CheckBox1.Checked(), want.filter);
+    EXPECT_EQ(f.Label12.Caption() + " " + f.Label11.Caption() + " " + f.Label6.Caption(), want.readouts);
+    EXPECT_EQ(edit1Changes, want.edit1Changes);
+    // The reset the ride time ran leaves the window as start-up made it.
+    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
+    EXPECT_EQ(f.StringGrid1.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.RS.PassRow, 1);
+}
+
+const std::string kAllKeys =
+    "[Options]\r\nX=-20\r\nY=2000\r\nBufferSize=4\r\nSensivity=2\r\nDelay=7\r\nRideTime=90\r\nFilterConst="
+    "1\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ReadSettingsFrom,
+    ::testing::Values(
+        ReadRow{"EmptyFile", "", {}},
+        ReadRow{"AllKeys",
+                kAllKeys,
+                {.left = -20,
+                 .top = 2000,
+                 .positionSet = true,
+                 .bufferSize = 4,
+                 .sensivity = 2,
+                 .delay = 7,
+                 .rideTime = "90",
+                 .filter = true,
+                 .readouts = "210 2 0,7",
+                 .edit1Changes = 1}},
+        ReadRow{"OnlyDelay", "[Options]\r\nDelay=3\r\n", {.delay = 3, .readouts = "10 8 0,3"}},
+        ReadRow{"BufferSizeAboveRange",
+                "[Options]\r\nBufferSize=25\r\n",
+                {.bufferSize = 10, .readouts = "510 8 1"}},
+        ReadRow{
+            "SensivityBelowRange", "[Options]\r\nSensivity=0\r\n", {.sensivity = 1, .readouts = "10 1 1"}},
+        ReadRow{"DelayNegative", "[Options]\r\nDelay=-5\r\n", {.delay = 1, .readouts = "10 8 0,1"}},
+        ReadRow{"RideTime45", "[Options]\r\nRideTime=45\r\n", {.rideTime = "45", .edit1Changes = 1}},
+        ReadRow{"RideTimeHex3C", "[Options]\r\nRideTime=0x3C\r\n", {.rideTime = "60"}},
+        ReadRow{"RideTimeHex2D", "[Options]\r\nRideTime=0x2D\r\n", {.rideTime = "45", .edit1Changes = 1}},
+        ReadRow{"RideTimeWord", "[Options]\r\nRideTime=abc\r\n", {.rideTime = "60"}},
+        ReadRow{
+            "RideTimeAboveRange", "[Options]\r\nRideTime=2000\r\n", {.rideTime = "1440", .edit1Changes = 1}},
+        ReadRow{"RideTimeNegative", "[Options]\r\nRideTime=-5\r\n", {.rideTime = "0", .edit1Changes = 1}},
+        ReadRow{
+            "RideTimeLow16Bits", "[Options]\r\nRideTime=65581\r\n", {.rideTime = "45", .edit1Changes = 1}},
+        ReadRow{"RideTimeLow16BitsNegative",
+                "[Options]\r\nRideTime=65535\r\n",
+                {.rideTime = "0", .edit1Changes = 1}},
+        ReadRow{"FilterConst2", "[Options]\r\nFilterConst=2\r\n", {.filter = true}},
+        ReadRow{"FilterConstMinus1", "[Options]\r\nFilterConst=-1\r\n", {.filter = true}},
+        ReadRow{"FilterConstTrue", "[Options]\r\nFilterConst=true\r\n", {}},
+        ReadRow{"OtherLetterCase",
+                "[OPTIONS]\r\nrideTime=45\r\nbUFFERsIZE=3\r\n",
+                {.bufferSize = 3, .rideTime = "45", .readouts = "160 8 1", .edit1Changes = 1}},
+        ReadRow{"OnlyX", "[Options]\r\nX=10\r\n", {.left = 10, .positionSet = true}},
+        ReadRow{"OnlyY", "[Options]\r\nY=5\r\n", {.top = 5, .positionSet = true}},
+        ReadRow{"UnreadableX", "[Options]\r\nX=abc\r\n", {}},
+        ReadRow{"QuotedLeadingSpaces", "[Options]\r\nX=\"  -12\"\r\n", {.left = -12, .positionSet = true}},
+        ReadRow{"PlusSign", "[Options]\r\nX=+7\r\n", {.left = 7, .positionSet = true}},
+        ReadRow{"DollarHex", "[Options]\r\nX=$1F\r\n", {.left = 31, .positionSet = true}},
+        ReadRow{"LetterXHex", "[Options]\r\nX=x1f\r\n", {.left = 31, .positionSet = true}},
+        ReadRow{"ZeroUpperXHex", "[Options]\r\nX=0X10\r\n", {.left = 16, .positionSet = true}},
+        ReadRow{"Overflow", "[Options]\r\nX=99999999999\r\n", {}},
+        ReadRow{"TrailingLetters", "[Options]\r\nX=12abc\r\n", {}},
+        ReadRow{
+            "SpacesAroundNames", "  [ Options ]\r\n  Delay = 4 \r\n", {.delay = 4, .readouts = "10 8 0,4"}},
+        ReadRow{"LineFeedEndings",
+                "[Options]\nDelay=3\nSensivity=2\n",
+                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
+        ReadRow{"KeysOutsideTheSection",
+                "X=1\n[Other]\nY=2\nDelay=3\n[Options]\n; Delay=4\nSensivity=5\n[Last]\n",
+                {.sensivity = 5, .readouts = "10 5 1"}},
+        ReadRow{"FirstDuplicateWins",
+                "[Options]\nDelay=3\nDelay=4\n[options]\nDelay=5\n",
+                {.delay = 3, .readouts = "10 8 0,3"}},
+        ReadRow{"BinaryJunk", std::string("\0\xff[\r\r\n=\x01\n[Options\0]\nX=\xff\n", 24), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, WithoutAFileNothingIsReadOrCreated) {
+    const TForm1& f = Start();
+    EXPECT_EQ(f.Window.Left(), 167);
+    EXPECT_FALSE(f.Window.PositionSet());
+    EXPECT_EQ(f.Edit1.Text(), "60");
+    EXPECT_EQ(edit1Changes, 0);
+    EXPECT_FALSE(fs::exists("options.ini"));
+}
+
+TEST_F(SettingsTest, ANameThatIsNoFileReadsAsEmptyWithoutBlocking) {
+    ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
+    const TForm1& f = Start();
+    EXPECT_EQ(f.TrackBar3.Position(), 10);
+    EXPECT_EQ(f.Edit1.Text(), "60");
+}
+
+TEST_F(SettingsTest, FirstCloseInAnEmptyFolderWritesTheSevenKeys) {
+    TForm1& f = Start();
+    f.Window.SetLeft(244);
+    f.Window.SetTop(130);
+    f.FormClose();
+    EXPECT_EQ(ReadBytes("options.ini"), kFirstClose);
+    EXPECT_TRUE(fx->dialogs.boxes.empty());
+}
+
+struct WriteRow {
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+void PrintTo(const WriteRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class WriteSettingsOver : public SettingsTest, public ::testing::WithParamInterface<WriteRow> {};
+
+// The form reads the file, the window is moved to 244, 130, and the window closes.
+TEST_P(WriteSettingsOver, ChangesOnlyTheSevenKeys) {
+    TForm1& f = StartWith(GetParam().before);
+    f.Window.SetLeft(244);
+    f.Window.SetTop(130);
+    f.FormClose();
+    EXPECT_EQ(ReadBytes("options.ini"), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WriteSettingsOver,
+    ::testing::Values(
+        WriteRow{"EmptyFile", "", kFirstClose},
+        WriteRow{"OnlyDelay", "[Options]\r\nDelay=3\r\n",
+                 "[Options]\r\nDelay=3\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nRideTime=60\r\n"
+                 "FilterConst=0\r\n"},
+        WriteRow{
+            "ValuesAsTheControlsTookThem",
+            "[Options]\r\nBufferSize=25\r\nSensivity=0\r\nFilterConst=2\r\nRideTime=abc\r\nX=1\r\nY=2\r\n"
+            "Delay=10\r\n",
+            "[Options]\r\nBufferSize=10\r\nSensivity=1\r\nFilterConst=1\r\nRideTime=60\r\nX=244\r\nY=130\r\n"
+            "Delay=10\r\n"},
+        WriteRow{"FilterConstTrue", "[Options]\r\nFilterConst=true\r\n",
+                 "[Options]\r\nFilterConst=0\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\n"
+                 "RideTime=60\r\n"},
+        WriteRow{"OtherLetterCaseKeepsItsSpelling", "[OPTIONS]\r\nrideTime=45\r\n",
+                 "[OPTIONS]\r\nrideTime=45\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\n"
+                 "FilterConst=0\r\n"},
+        WriteRow{
+            "SpacesAroundNamesStay", "[Options]\r\n  X = 5  \r\n",
+            "[Options]\r\n  X = 244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\n"
+            "FilterConst=0\r\n"},
+        WriteRow{
+            "CommentsBlankLinesAndOtherSectionsSurvive",
+            "; Korvane\n\n[Track]\nName=Северная петля\nX=1\n\n[Options]\n; where the window was\nX=5\n"
+            "Y=6\n\n[Riders]\n12=Иванов\n",
+            "; Korvane\n\n[Track]\nName=Северная петля\nX=1\n\n[Options]\n; where the window was\nX=244\n"
+            "Y=130\nBufferSize=0\nSensivity=8\nDelay=10\nRideTime=60\nFilterConst=0\n\n[Riders]\n12="
+            "Иванов\n"},
+        WriteRow{"MissingSectionGoesAtTheEnd", "[Other]\nA=1",
+                 "[Other]\nA=1\n[Options]\nX=244\nY=130\nBufferSize=0\nSensivity=8\nDelay=10\nRideTime=60\n"
+                 "FilterConst=0\n"},
+        WriteRow{"LaterDuplicatesStay", "[Options]\nDelay=3\nDelay=4\n[options]\nX=9\n",
+                 "[Options]\nDelay=3\nDelay=4\nX=244\nY=130\nBufferSize=0\nSensivity=8\nRideTime="
+                 "60\nFilterConst=0\n"
+                 "[options]\nX=9\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Values {
+    const char* name;
+    int left, top, bufferSize, sensivity, delay, rideTime;
+    bool filter;
+};
+
+void PrintTo(const Values& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class RoundTrip : public SettingsTest, public ::testing::WithParamInterface<Values> {};
+
+TEST_P(RoundTrip, AWrittenFileReadsBackUnchanged) {
+    const Values& v = GetParam();
+    {
+        TForm1& f = Start();
+        f.Window.SetLeft(v.left);
+        f.Window.SetTop(v.top);
+        f.TrackBar1.SetPosition(v.bufferSize);
+        f.TrackBar2.SetPosition(v.sensivity);
+        f.TrackBar3.SetPosition(v.delay);
+        f.UpDown1.SetPosition(v.rideTime);
+        f.CheckBox1.SetChecked(v.filter);
+        f.FormClose();
+    }
+    const std::string written = ReadBytes("options.ini");
+    TForm1& f = Start();
+    EXPECT_EQ(f.Window.Left(), v.left);
+    EXPECT_EQ(f.Window.Top(), v.top);
+    EXPECT_TRUE(f.Window.PositionSet());
+    EXPECT_EQ(f.TrackBar1.Position(), v.bufferSize);
+    EXPECT_EQ(f.TrackBar2.Position(), v.sensivity);
+    EXPECT_EQ(f.TrackBar3.Position(), v.delay);
+    EXPECT_EQ(f.UpDown1.Position(), v.rideTime);
+    EXPECT_EQ(f.Edit1.Text(), std::to_string(v.rideTime));
+    EXPECT_EQ(f.CheckBox1.Checked(), v.filter);
+    f.FormClose();
+    EXPECT_EQ(ReadBytes("options.ini"), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RoundTrip,
+                         ::testing::Values(Values{"FormValues", 167, 97, 0, 8, 10, 60, false},
+                                           Values{"Changed", -30, 2000, 7, 3, 1, 1005, true},
+                                           Values{"Extremes", INT_MIN, INT_MAX, 10, 10, 10, 1440, true},
+                                           Values{"RideTimeZero", 0, 0, 0, 1, 1, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RideTimeRow {
+    const char* name;
+    std::function<void(TForm1&)> edit;
+    const char* written;
+};
+
+void PrintTo(const RideTimeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class RideTimeAtClose : public SettingsTest, public ::testing::WithParamInterface<RideTimeRow> {};
+
+TEST_P(RideTimeAtClose, IsTheUpDownsPosition) {
+    TForm1& f = StartWith("[Options]\r\nRideTime=45\r\n");
+    GetParam().edit(f);
+    f.FormClose();
+    EXPECT_EQ(IniFile(ReadBytes("options.ini")).ReadString("Options", "RideTime"), GetParam().written);
+}
+
+void Type(TForm1& f, const std::string& keys) {
+    for (const char k : keys) f.Edit1.TypeKey(k);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RideTimeAtClose,
+    ::testing::Values(RideTimeRow{"Unchanged", [](TForm1&) {}, "45"},
+                      RideTimeRow{"Typed2000", [](TForm1& f) { Type(f, "\b\b2000"); }, "45"},
+                      RideTimeRow{"Emptied", [](TForm1& f) { Type(f, "\b\b"); }, "45"},
+                      RideTimeRow{"TypedWithinRange", [](TForm1& f) { Type(f, "\b\b30"); }, "30"},
+                      RideTimeRow{"Typed1440", [](TForm1& f) { Type(f, "\b\b1440"); }, "1440"},
+                      RideTimeRow{"Typed1441", [](TForm1& f) { Type(f, "\b\b1441"); }, "45"},
+                      RideTimeRow{"SteppedThenTyped2000",
+                                  [](TForm1& f) {
+                                      f.UpDown1.StepUp();
+                                      Type(f, "\b\b2000");
+                                  },
+                                  "50"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, EachWorkingDirectoryHasItsOwnFile) {
+    fs::create_directory("a");
+    fs::create_directory("b");
+    WriteBytes("a/options.ini", "[Options]\r\nDelay=3\r\n");
+    WriteBytes("b/options.ini", "[Options]\r\nDelay=7\r\n");
+
+    fs::current_path("a");
+    TForm1& first = Start();
+    EXPECT_EQ(first.TrackBar3.Position(), 3);
+    first.TrackBar1.SetPosition(2);
+    first.FormClose();
+
+    fs::current_path("../b");
+    TForm1& second = Start();
+    EXPECT_EQ(second.TrackBar3.Position(), 7);
+    EXPECT_EQ(second.TrackBar1.Position(), 0);
+    second.FormClose();
+
+    const IniFile a(ReadBytes(dir.Path() / "a/options.ini"));
+    const IniFile b(ReadBytes(dir.Path() / "b/options.ini"));
+    EXPECT_EQ(a.ReadInteger("Options", "BufferSize", -1), 2);
+    EXPECT_EQ(b.ReadInteger("Options", "BufferSize", -1), 0);
+    EXPECT_EQ(b.ReadInteger("Options", "Delay", -1), 7);
+    EXPECT_FALSE(fs::exists(dir.Path() / "options.ini"));
+}
+
+// What a folder holds: each entry's name with its bytes, or its kind when it is no regular file.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(e.path(), folder).string();
+        if (e.is_regular_file())
+            entries[name] = ReadBytes(e.path());
+        else
+            entries[name] = e.is_directory() ? "<folder>" : "<other>";
+    }
+    return entries;
+}
+
+struct FailureRow {
+    const char* name;
+    std::function<void()> obstruct;
+    std::function<void()> clear;  // empty when the folder cannot be mended
+};
+
+void PrintTo(const FailureRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class UnwritableSettings : public SettingsTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(UnwritableSettings, ShowTheErrorLoseNothingAndLetTheWindowClose) {
+    const std::string before = "; mine\r\n[Options]\r\nDelay=3\r\n\r\n[Other]\r\nA=1\r\n";
+    WriteBytes("kept.txt", "other work");
+    TForm1& f = StartWith(before);
+    f.TrackBar1.SetPosition(5);
+    GetParam().obstruct();
+    const bool folderLeft = fs::exists(dir.Path());
+    const auto snapshot = folderLeft ? Snapshot(dir.Path()) : std::map<std::string, std::string>();
+
+    EXPECT_NO_THROW(f.FormClose());
+
+    ASSERT_EQ(fx->dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx->dialogs.boxes[0].kind, "error");
+    EXPECT_EQ(fx->dialogs.boxes[0].title, "Korvane v0.7");
+    EXPECT_EQ(fx->dialogs.boxes[0].text, "Unable to write to ./options.ini.");
+    if (folderLeft) {
+        EXPECT_EQ(Snapshot(dir.Path()), snapshot);
+    }
+    if (!GetParam().clear) return;
+
+    // Once the obstacle is gone, the next close writes the file in full.
+    GetParam().clear();
+    if (!fs::is_regular_file("options.ini")) WriteBytes("options.ini", before);
+    f.FormClose();
+    EXPECT_EQ(fx->dialogs.boxes.size(), 1u);
+    const std::string after = ReadBytes("options.ini");
+    EXPECT_EQ(IniFile(after).ReadInteger("Options", "BufferSize", -1), 5);
+    EXPECT_EQ(IniFile(after).ReadInteger("Options", "Delay", -1), 3);
+    EXPECT_NE(after.find("; mine\r\n"), std::string::npos);
+    EXPECT_NE(after.find("\r\n[Other]\r\nA=1\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UnwritableSettings,
+    ::testing::Values(FailureRow{"TemporaryNameTakenByAFolder",
+                                 [] { fs::create_directory(TemporaryPathFor("./options.ini")); },
+                                 [] { fs::remove(TemporaryPathFor("./options.ini")); }},
+                      FailureRow{"OptionsIniIsAFolder",
+                                 [] {
+                                     fs::remove("options.ini");
+                                     fs::create_directory("options.ini");
+                                     WriteBytes("options.ini/inside", "kept");
+                                 },
+                                 [] { fs::remove_all("options.ini"); }},
+                      FailureRow{"OptionsIniIsAPipe",
+                                 [] {
+                                     fs::remove("options.ini");
+                                     ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
+                                 },
+                                 [] { fs::remove("options.ini"); }},
+                      FailureRow{"WorkingDirectoryRemoved", [] { fs::remove_all(fs::current_path()); },
+                                 nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane
