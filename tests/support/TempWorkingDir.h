@@ -1,13 +1,9 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
+
+#include "support/TempDir.h"
 
 namespace korvane::test {
 
@@ -15,38 +11,29 @@ namespace korvane::test {
 // directory is restored and the folder removed afterwards (even when a test removed it already).
 class TempWorkingDir {
   public:
-    TempWorkingDir() : previous_(std::filesystem::current_path()), path_(MakeFolder()) {
-        std::filesystem::current_path(path_);
+    TempWorkingDir() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir_.Path());
     }
     TempWorkingDir(const TempWorkingDir&) = delete;
     TempWorkingDir& operator=(const TempWorkingDir&) = delete;
     ~TempWorkingDir() {
         std::error_code ec;
         std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(path_, ec);
     }
 
-    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Path() const { return dir_.Path(); }
 
   private:
-    static std::filesystem::path MakeFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-
     std::filesystem::path previous_;
-    std::filesystem::path path_;
+    TempDir dir_;
 };
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    TempDir::Write(path.string(), bytes);
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return TempDir::Read(path.string());
 }
 
 }  // namespace korvane::test
