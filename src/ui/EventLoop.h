@@ -18,7 +18,7 @@ class Timer;
 // Posting is the one thread-safe operation. A handler that throws has its message shown in the error
 // box and the loop goes on.
 class EventLoop {
-public:
+  public:
     using Message = std::function<void()>;
     using ErrorSink = std::function<void(const std::string& message)>;
 
@@ -34,7 +34,9 @@ public:
     void PostAt(Nanos when, Message message);
 
     // Runs everything already due (timers and messages), in time order; coinciding deadlines are served
-    // in the order the timers were created. May be called from inside a handler.
+    // in the order the timers were created. May be called from inside a handler. Inside a timer's handler
+    // it serves posted messages only: every tick ordered before the running one has already been served,
+    // and no later tick may overtake it, so ticks keep their order however long a handler takes.
     void ProcessMessages();
 
     // Waits for the next due event (sleeping in real time, jumping in simulated time) but never past
@@ -44,7 +46,7 @@ public:
     // Serves events until `done` holds or the clock reaches `limit`. Returns whether `done` held.
     bool RunUntil(const std::function<bool()>& done, Nanos limit);
 
-    // The moment of the next timer deadline or posted message, if there is one.
+    // The moment of the next timer deadline or posted message that can be served now, if there is one.
     std::optional<Nanos> NextEventTime();
 
     // Called from the posting thread after a post, so a real-time driver can wake up.
@@ -54,7 +56,7 @@ public:
     // Runs a handler as the loop does: an error is shown, never passed on.
     void Dispatch(const Message& handler);
 
-private:
+  private:
     friend class Timer;
     struct Posted {
         Nanos when;
@@ -65,6 +67,7 @@ private:
     void Register(Timer* timer) { timers_.push_back(timer); }
     void Unregister(Timer* timer);
     bool RunOneDue();
+    void RunTick(Timer& timer);
 
     Clock& clock_;
     std::vector<Timer*> timers_;
@@ -74,6 +77,8 @@ private:
     std::uint64_t nextSeq_ = 0;
     std::function<void()> wakeup_;
     ErrorSink errorSink_;
+    // Timer handlers now running (nested when a handler pumps); while any runs, no tick is served.
+    int ticksRunning_ = 0;
 };
 
 // The error box's text: a full stop is added when the last character sorts after ".".

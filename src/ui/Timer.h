@@ -12,7 +12,7 @@ class EventLoop;
 // An interval timer served by the loop. Deadlines are start + k * Interval from the loop's clock, so
 // lateness never accumulates, and ticks that fell due while the loop was busy are all delivered.
 class Timer {
-public:
+  public:
     Timer(EventLoop& loop, std::string name, Nanos interval);
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
@@ -24,10 +24,14 @@ public:
     // Enabling a stopped timer starts its interval afresh; enabling a running one changes nothing.
     void SetEnabled(bool on);
     Nanos NextDeadline() const { return deadline_; }
+    // Moves the next tick of a running timer; the ticks after it follow at the interval from there.
+    void SetNextDeadline(Nanos when) {
+        if (enabled_) deadline_ = when;
+    }
 
     std::function<void()> OnTimer;
 
-private:
+  private:
     friend class EventLoop;
 
     EventLoop& loop_;
