@@ -43,12 +43,8 @@ void ResetRace(TForm1& f) {
     rs.Level = 0;
 }
 
-void TForm1::Button3Click() {
-    ResetRace(*this);
-}
+void TForm1::Button3Click() { ResetRace(*this); }
 
-void TForm1::Edit1Change() {
-    ResetRace(*this);
-}
+void TForm1::Edit1Change() { ResetRace(*this); }
 
 }  // namespace korvane

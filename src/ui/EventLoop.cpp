@@ -12,9 +12,7 @@ Timer::Timer(EventLoop& loop, std::string name, Nanos interval)
     loop_.Register(this);
 }
 
-Timer::~Timer() {
-    loop_.Unregister(this);
-}
+Timer::~Timer() { loop_.Unregister(this); }
 
 void Timer::SetEnabled(bool on) {
     if (on == enabled_) return;
@@ -22,9 +20,7 @@ void Timer::SetEnabled(bool on) {
     if (on) deadline_ = loop_.Now() + interval_;
 }
 
-void EventLoop::Unregister(Timer* timer) {
-    std::erase(timers_, timer);
-}
+void EventLoop::Unregister(Timer* timer) { std::erase(timers_, timer); }
 
 void EventLoop::PostAt(Nanos when, Message message) {
     std::function<void()> wakeup;
