@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,10 @@ struct ResumeCase {
     int thenRunMs;
 };
 
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Resumes : public ::testing::TestWithParam<ResumeCase> {};
 
 TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
@@ -116,7 +121,8 @@ TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Resumes,
-                         ::testing::Values(ResumeCase{"MidSecond", {{2500, 7300}}, 5000},
+                         ::testing::Values(ResumeCase{"Uninterrupted", {}, 65000},
+                                           ResumeCase{"MidSecond", {{2500, 7300}}, 5000},
                                            ResumeCase{"BeforeTheLastTickOfASecond", {{2999, 1000}}, 3000},
                                            ResumeCase{"RightAfterACountedSecond", {{3000, 400}}, 3000},
                                            ResumeCase{"BeforeTheFirstCountedSecond", {{400, 2000}}, 3000},
@@ -167,6 +173,10 @@ struct StallCase {
     int atMs;
     int stallMs;
 };
+
+void PrintTo(const StallCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Stalls : public ::testing::TestWithParam<StallCase> {};
 

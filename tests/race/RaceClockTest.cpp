@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct TickCase {
     const char* remaining;
     bool stops;
 };
+
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RideTicks : public ::testing::TestWithParam<TickCase> {};
 
@@ -79,6 +84,10 @@ struct RideCase {
     const char* name;
     int ride;
 };
+
+void PrintTo(const RideCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WholeRides : public ::testing::TestWithParam<RideCase> {};
 
@@ -121,6 +130,10 @@ struct CountdownCase {
     int leftMin;
     const char* firstSecond;
 };
+
+void PrintTo(const CountdownCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Countdowns : public ::testing::TestWithParam<CountdownCase> {};
 
@@ -231,6 +244,10 @@ struct PairCase {
     const char* name;
     int second;
 };
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CountingTickPair : public ::testing::TestWithParam<PairCase> {};
 
