@@ -29,11 +29,14 @@ std::int32_t ParseRideMinutes(const std::string& text) {
 void TForm1::Button1Click() {
     RS.RideMinutes = ParseRideMinutes(Edit1.Text());
     PrepareCountdown(*this);
-    Timer1.SetEnabled(true);
-    Timer3.SetEnabled(true);
-    Timer2.SetEnabled(true);
+    // The run's ticks start from one instant: coinciding ticks then come in their fixed order, so the
+    // displays and the detector always see a counted second together with its hundredths.
+    const ui::Nanos now = Loop().Now();
+    Timer1.EnableFrom(now);
+    Timer3.EnableFrom(now);
+    Timer2.EnableFrom(now);
     Timer4.SetEnabled(false);
-    Timer5.SetEnabled(true);
+    Timer5.EnableFrom(now);
     AlignOneSecondTick(*this);
     Button1.SetEnabled(false);
     Button2.SetEnabled(true);

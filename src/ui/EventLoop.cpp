@@ -20,6 +20,12 @@ void Timer::SetEnabled(bool on) {
     if (on) deadline_ = loop_.Now() + interval_;
 }
 
+void Timer::EnableFrom(Nanos start) {
+    if (enabled_) return;
+    enabled_ = true;
+    deadline_ = start + interval_;
+}
+
 void EventLoop::Unregister(Timer* timer) { std::erase(timers_, timer); }
 
 void EventLoop::PostAt(Nanos when, Message message) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "race/ClockRun.h"
+#include "support/FakeDialogs.h"
 
 namespace korvane {
 namespace {
@@ -290,6 +292,31 @@ TEST(RaceClock, CountingTicksComeSixtyFourTimesASecondOnAFixedGrid) {
     for (size_t k = 0; k < due.size(); ++k) ASSERT_EQ(due[k], test::kTick * static_cast<int>(k + 1)) << k;
     EXPECT_EQ(f.RS.ElapsedSec, 10);
     EXPECT_EQ(f.Label1.Caption(), "00:00:10");
+}
+
+// Real time goes on while Start runs; here every reading of the clock moves it on by 0.7 ms.
+class CreepingClock : public ui::Clock {
+  public:
+    ui::Nanos Now() const override { return now_ += 700us; }
+    bool Simulated() const override { return true; }
+    void AdvanceTo(ui::Nanos t) override { now_ = std::max(now_, t); }
+
+  private:
+    mutable ui::Nanos now_{0};
+};
+
+TEST(RaceClock, StartArmsTheRunsTicksFromOneInstant) {
+    CreepingClock clock;
+    ui::EventLoop loop(clock);
+    test::FakeDialogs dialogs;
+    audio::FakeCaptureDevice device;
+    TForm1 f(FormEnv{loop, dialogs, device});
+    f.FormCreate();
+    f.Button1.Click();
+    const ui::Nanos start = f.Timer5.NextDeadline() - f.Timer5.Interval();
+    EXPECT_EQ(f.Timer3.NextDeadline(), start + 10ms);
+    EXPECT_EQ(f.Timer2.NextDeadline(), start + 100ms);
+    EXPECT_EQ(f.Timer1.NextDeadline(), start + 1s);
 }
 
 }  // namespace

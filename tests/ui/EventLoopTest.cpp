@@ -134,6 +134,21 @@ TEST(EventLoop, APumpInsideATickWaitsForItsMessageAndTheTicksFollowInOrder) {
     EXPECT_EQ(order, expected);
 }
 
+TEST(EventLoop, TimersEnabledFromOneInstantShareTheirGrid) {
+    SimClock clock;
+    EventLoop loop(clock);
+    Timer a(loop, "a", 10ms), b(loop, "b", 15625us);
+    clock.AdvanceTo(3ms);
+    const Nanos start = clock.Now();
+    a.EnableFrom(start);
+    clock.Stall(2ms);  // the second one is enabled a little later
+    b.EnableFrom(start);
+    EXPECT_EQ(a.NextDeadline(), 13ms);
+    EXPECT_EQ(b.NextDeadline(), 3ms + 15625us);
+    b.EnableFrom(clock.Now());  // already running: unchanged
+    EXPECT_EQ(b.NextDeadline(), 3ms + 15625us);
+}
+
 TEST(EventLoop, MovingTheNextTickKeepsTheIntervalFromThere) {
     SimClock clock;
     EventLoop loop(clock);
