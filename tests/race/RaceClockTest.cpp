@@ -319,5 +319,38 @@ TEST(RaceClock, StartArmsTheRunsTicksFromOneInstant) {
     EXPECT_EQ(f.Timer1.NextDeadline(), start + 1s);
 }
 
+struct BadLengthCase {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const BadLengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadRideLengths : public ::testing::TestWithParam<BadLengthCase> {};
+
+TEST_P(BadRideLengths, StartNothingAndSayWhy) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    f.Edit1.SetText(GetParam().text);
+    fx.loop.Post([&] { f.Button1.Click(); });
+    fx.RunFor(2s);
+    ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
+    EXPECT_EQ(fx.dialogs.boxes[0].text,
+              "'" + std::string(GetParam().text) + "' is not a valid integer value.");
+    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer3.Enabled() || f.Timer2.Enabled() || f.Timer5.Enabled());
+    EXPECT_TRUE(f.Timer4.Enabled());
+    EXPECT_TRUE(f.Button1.Enabled());
+    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClock, BadRideLengths,
+                         ::testing::Values(BadLengthCase{"Empty", ""}, BadLengthCase{"Letters", "6o"},
+                                           BadLengthCase{"Negative", "-5"},
+                                           BadLengthCase{"BeyondTheIntegerRange", "99999999999"}),
+                         RowName<BadLengthCase>);
+
 }  // namespace
 }  // namespace korvane
