@@ -20,6 +20,12 @@ void Timer::SetEnabled(bool on) {
     if (on) deadline_ = loop_.Now() + interval_;
 }
 
+void Timer::EnableFrom(Nanos start) {
+    if (enabled_) return;
+    enabled_ = true;
+    deadline_ = start + interval_;
+}
+
 void EventLoop::Unregister(Timer* timer) { std::erase(timers_, timer); }
 
 void EventLoop::PostAt(Nanos when, Message message) {
@@ -40,8 +46,10 @@ void EventLoop::SetWakeup(std::function<void()> wakeup) {
 
 std::optional<Nanos> EventLoop::NextEventTime() {
     std::optional<Nanos> next;
-    for (const Timer* t : timers_) {
-        if (t->enabled_ && (!next || t->deadline_ < *next)) next = t->deadline_;
+    if (ticksRunning_ == 0) {
+        for (const Timer* t : timers_) {
+            if (t->enabled_ && (!next || t->deadline_ < *next)) next = t->deadline_;
+        }
     }
     std::lock_guard lock(mutex_);
     for (const Posted& p : queue_) {
@@ -61,8 +69,10 @@ void EventLoop::Dispatch(const Message& handler) {
 bool EventLoop::RunOneDue() {
     const Nanos now = clock_.Now();
     Timer* timer = nullptr;
-    for (Timer* t : timers_) {
-        if (t->enabled_ && t->deadline_ <= now && (!timer || t->deadline_ < timer->deadline_)) timer = t;
+    if (ticksRunning_ == 0) {
+        for (Timer* t : timers_) {
+            if (t->enabled_ && t->deadline_ <= now && (!timer || t->deadline_ < timer->deadline_)) timer = t;
+        }
     }
     std::optional<Posted> post;
     {
@@ -84,11 +94,30 @@ bool EventLoop::RunOneDue() {
         return true;
     }
     if (!timer) return false;
-    // The next deadline is set before the handler runs, so a nested ProcessMessages does not
-    // deliver the same tick twice.
-    timer->deadline_ += timer->interval_;
-    if (timer->OnTimer) Dispatch(timer->OnTimer);
+    RunTick(*timer);
     return true;
+}
+
+void EventLoop::RunTick(Timer& timer) {
+    // The next deadline is set before the handler runs, so what the handler does to its timer (stop,
+    // re-enable, move the next tick) stands.
+    timer.deadline_ += timer.interval_;
+    if (!timer.OnTimer) return;
+    std::optional<std::string> error;
+    {
+        struct Running {
+            int& count;
+            explicit Running(int& c) : count(c) { ++count; }
+            ~Running() { --count; }
+        } running(ticksRunning_);
+        try {
+            timer.OnTimer();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    // The error box is shown once the handler has ended, like any other message.
+    if (error && errorSink_) errorSink_(ErrorBoxText(*error));
 }
 
 void EventLoop::ProcessMessages() {

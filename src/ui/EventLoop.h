@@ -34,7 +34,9 @@ public:
     void PostAt(Nanos when, Message message);
 
     // Runs everything already due (timers and messages), in time order; coinciding deadlines are served
-    // in the order the timers were created. May be called from inside a handler.
+    // in the order the timers were created. May be called from inside a handler. Inside a timer's handler
+    // it serves posted messages only: every tick ordered before the running one has already been served,
+    // and no later tick may overtake it, so ticks keep their order however long a handler takes.
     void ProcessMessages();
 
     // Waits for the next due event (sleeping in real time, jumping in simulated time) but never past
@@ -44,7 +46,7 @@ public:
     // Serves events until `done` holds or the clock reaches `limit`. Returns whether `done` held.
     bool RunUntil(const std::function<bool()>& done, Nanos limit);
 
-    // The moment of the next timer deadline or posted message, if there is one.
+    // The moment of the next timer deadline or posted message that can be served now, if there is one.
     std::optional<Nanos> NextEventTime();
 
     // Called from the posting thread after a post, so a real-time driver can wake up.
@@ -65,6 +67,7 @@ private:
     void Register(Timer* timer) { timers_.push_back(timer); }
     void Unregister(Timer* timer);
     bool RunOneDue();
+    void RunTick(Timer& timer);
 
     Clock& clock_;
     std::vector<Timer*> timers_;
@@ -74,6 +77,8 @@ private:
     std::uint64_t nextSeq_ = 0;
     std::function<void()> wakeup_;
     ErrorSink errorSink_;
+    // Timer handlers now running (nested when a handler pumps); while any runs, no tick is served.
+    int ticksRunning_ = 0;
 };
 
 // The error box's text: a full stop is added when the last character sorts after ".".

@@ -23,7 +23,14 @@ public:
     bool Enabled() const { return enabled_; }
     // Enabling a stopped timer starts its interval afresh; enabling a running one changes nothing.
     void SetEnabled(bool on);
+    // Enables a stopped timer with its interval counted from `start`, so timers started together share
+    // one grid; a running timer is left as it is.
+    void EnableFrom(Nanos start);
     Nanos NextDeadline() const { return deadline_; }
+    // Moves the next tick of a running timer; the ticks after it follow at the interval from there.
+    void SetNextDeadline(Nanos when) {
+        if (enabled_) deadline_ = when;
+    }
 
     std::function<void()> OnTimer;
 

@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+long long DurationCount(Nanos d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
 TEST(EventLoop, CoincidingDeadlinesAreServedInCreationOrder) {
     SimClock clock;
     EventLoop loop(clock);
@@ -83,6 +87,81 @@ TEST(EventLoop, ReenablingATimerStartsItsIntervalAfresh) {
     t.SetEnabled(false);
     t.SetEnabled(true);
     EXPECT_EQ(t.NextDeadline(), 130ms);
+}
+
+TEST(EventLoop, ATickHandlerThatPumpsServesPostedMessagesButNoOtherTick) {
+    SimClock clock;
+    EventLoop loop(clock);
+    std::vector<std::string> order;
+    Timer a(loop, "a", 10ms), b(loop, "b", 10ms);
+    a.OnTimer = [&] {
+        order.push_back("a");
+        loop.Post([&] { order.push_back("posted"); });
+        loop.ProcessMessages();
+        order.push_back("a done");
+    };
+    b.OnTimer = [&] { order.push_back("b"); };
+    a.SetEnabled(true);
+    b.SetEnabled(true);
+    loop.RunUntil([] { return false; }, 20ms);
+    const std::vector<std::string> expected = {"a", "posted", "a done", "b", "a", "posted", "a done", "b"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(EventLoop, APumpInsideATickWaitsForItsMessageAndTheTicksFollowInOrder) {
+    SimClock clock;
+    EventLoop loop(clock);
+    std::vector<std::string> order;
+    Timer slow(loop, "slow", 100ms), fast(loop, "fast", 10ms);
+    bool pumped = false;
+    slow.OnTimer = [&] {
+        if (pumped) return;
+        pumped = true;
+        bool back = false;
+        loop.PostAt(clock.Now() + 45ms, [&] { back = true; });
+        EXPECT_TRUE(loop.RunUntil([&] { return back; }, clock.Now() + 1s));
+        EXPECT_EQ(clock.Now(), 145ms);
+        order.push_back("slow done");
+    };
+    fast.OnTimer = [&] {
+        order.push_back(std::to_string(DurationCount(fast.NextDeadline() - fast.Interval())));
+    };
+    slow.SetEnabled(true);
+    fast.SetEnabled(true);
+    loop.RunUntil([] { return false; }, 150ms);
+    const std::vector<std::string> expected = {"10", "20",        "30",  "40",  "50",  "60",  "70",  "80",
+                                               "90", "slow done", "100", "110", "120", "130", "140", "150"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(EventLoop, TimersEnabledFromOneInstantShareTheirGrid) {
+    SimClock clock;
+    EventLoop loop(clock);
+    Timer a(loop, "a", 10ms), b(loop, "b", 15625us);
+    clock.AdvanceTo(3ms);
+    const Nanos start = clock.Now();
+    a.EnableFrom(start);
+    clock.Stall(2ms);  // the second one is enabled a little later
+    b.EnableFrom(start);
+    EXPECT_EQ(a.NextDeadline(), 13ms);
+    EXPECT_EQ(b.NextDeadline(), 3ms + 15625us);
+    b.EnableFrom(clock.Now());  // already running: unchanged
+    EXPECT_EQ(b.NextDeadline(), 3ms + 15625us);
+}
+
+TEST(EventLoop, MovingTheNextTickKeepsTheIntervalFromThere) {
+    SimClock clock;
+    EventLoop loop(clock);
+    std::vector<Nanos> ticks;
+    Timer t(loop, "t", 100ms);
+    t.OnTimer = [&] { ticks.push_back(clock.Now()); };
+    t.SetNextDeadline(30ms);  // stopped: nothing to move
+    t.SetEnabled(true);
+    EXPECT_EQ(t.NextDeadline(), 100ms);
+    t.SetNextDeadline(30ms);
+    loop.RunUntil([] { return false; }, 250ms);
+    const std::vector<Nanos> expected = {30ms, 130ms, 230ms};
+    EXPECT_EQ(ticks, expected);
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "race/ClockRun.h"
+#include "race/RaceClock.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ClockRun;
+using test::HmsText;
+using test::PassTextAfterTicks;
+
+template <class Case>
+std::string RowName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Checks the displays against the running time whenever something reads or shows them: after every
+// display tick and every one-second tick, and before every detector tick (which takes the pass time).
+struct DisplayWatch {
+    DisplayWatch(ClockRun& run, int rideMinutes) : run(run), rideSeconds(rideMinutes * 60) {
+        TForm1& f = run.f;
+        auto display = f.Timer3.OnTimer;
+        f.Timer3.OnTimer = [this, display] {
+            display();
+            Check("display tick", test::DueAt(this->run.f.Timer3), true);
+        };
+        auto detector = f.Timer2.OnTimer;
+        f.Timer2.OnTimer = [this, detector] {
+            Check("detector tick", test::DueAt(this->run.f.Timer2), true);
+            detector();
+        };
+        auto second = f.Timer1.OnTimer;
+        f.Timer1.OnTimer = [this, second] {
+            const ui::Nanos due = test::DueAt(this->run.f.Timer1);
+            second();
+            // The one-second tick comes with the counting tick that completes a second.
+            if (this->run.TicksAt(due) % 64 != 0)
+                Fault("one-second tick", due, "between two counted seconds");
+            Check("one-second tick", due, false);
+        };
+    }
+
+    void Check(const char* who, ui::Nanos at, bool withHundredths) {
+        const std::int64_t ticks = run.TicksAt(at);
+        const TForm1& f = run.f;
+        const std::string pass = withHundredths ? PassTimeText(f) : f.Label1.Caption();
+        const std::string expected = PassTextAfterTicks(ticks).substr(0, pass.size());
+        if (pass != expected) Fault(who, at, "shows " + pass + " for " + expected);
+        if (ticks >= 64 && f.Label3.Caption() != HmsText(rideSeconds - ticks / 64))
+            Fault(who, at, "shows " + f.Label3.Caption() + " left for " + HmsText(rideSeconds - ticks / 64));
+    }
+
+    void Fault(const char* who, ui::Nanos at, const std::string& what) {
+        if (faults.size() < 10)
+            faults.push_back(std::string(who) + " at " + std::to_string(at.count()) + " ns " + what);
+    }
+
+    ClockRun& run;
+    int rideSeconds;
+    std::vector<std::string> faults;
+};
+
+// Everything the clock shows and counts, to compare before and after a pause.
+struct Frozen {
+    explicit Frozen(const TForm1& f)
+        : texts{f.Label1.Caption(), f.Label3.Caption(), f.Label15.Caption(), f.Label16.Caption()},
+          progress(f.ProgressBar1.Position()),
+          counters{f.RS.ElapsedSec, f.RS.ElapsedMin, f.RS.ElapsedHour,
+                   f.RS.LeftSec,    f.RS.LeftMin,    f.RS.LeftHour},
+          hundredths{f.RS.Hundredths, f.RS.LeftHundredths} {}
+    bool operator==(const Frozen&) const = default;
+
+    std::vector<std::string> texts;
+    int progress;
+    std::vector<int> counters;
+    std::vector<double> hundredths;
+};
+
+struct ResumeCase {
+    const char* name;
+    std::vector<std::pair<int, int>> runThenPauseMs;
+    int thenRunMs;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Resumes : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
+    const ResumeCase& c = GetParam();
+    ClockRun run;
+    DisplayWatch watch(run, 60);
+    TForm1& f = run.f;
+    run.Start("60");
+    for (const auto& [runMs, pauseMs] : c.runThenPauseMs) {
+        run.RunFor(std::chrono::milliseconds(runMs));
+        run.Stop();
+        const Frozen stopped(f);
+        run.RunFor(std::chrono::milliseconds(pauseMs));
+        ASSERT_TRUE(Frozen(f) == stopped);
+        run.Start();
+        ASSERT_TRUE(Frozen(f) == stopped);
+        EXPECT_EQ(f.RS.Paused, 0);
+    }
+    run.RunFor(std::chrono::milliseconds(c.thenRunMs));
+    EXPECT_EQ(watch.faults, std::vector<std::string>{});
+    const std::int64_t seconds = run.TicksAt(run.fx.clock.Now()) / 64;
+    EXPECT_EQ(f.RS.ElapsedHour * 3600 + f.RS.ElapsedMin * 60 + f.RS.ElapsedSec, seconds);
+    EXPECT_EQ(f.Label1.Caption(), HmsText(seconds));
+    EXPECT_EQ(f.Label3.Caption(), HmsText(3600 - seconds));
+    EXPECT_EQ(f.ProgressBar1.Position(), seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClock, Resumes,
+                         ::testing::Values(ResumeCase{"Uninterrupted", {}, 65000},
+                                           ResumeCase{"MidSecond", {{2500, 7300}}, 5000},
+                                           ResumeCase{"BeforeTheLastTickOfASecond", {{2999, 1000}}, 3000},
+                                           ResumeCase{"RightAfterACountedSecond", {{3000, 400}}, 3000},
+                                           ResumeCase{"BeforeTheFirstCountedSecond", {{400, 2000}}, 3000},
+                                           ResumeCase{"AcrossTheMinute", {{59700, 1500}}, 3000},
+                                           ResumeCase{"ManyShortRuns",
+                                                      {{370, 200},
+                                                       {370, 200},
+                                                       {370, 200},
+                                                       {370, 200},
+                                                       {370, 200},
+                                                       {370, 200},
+                                                       {910, 33},
+                                                       {15, 15},
+                                                       {1, 1},
+                                                       {640, 5000},
+                                                       {57123, 10}},
+                                                      4321}),
+                         RowName<ResumeCase>);
+
+TEST(RaceClock, AResumeAfterTheRideEndedIsStoppedByItsFirstOneSecondTick) {
+    ClockRun run;
+    TForm1& f = run.f;
+    run.Start("1");
+    run.RunToEnd(70s);
+    ASSERT_EQ(run.stoppedAt, 60s);
+    EXPECT_EQ(f.Label1.Caption(), "00:01:00");
+    EXPECT_EQ(f.Label3.Caption(), "00:00:00");
+    EXPECT_EQ(f.ProgressBar1.Position(), 60);
+    run.RunFor(30s);
+    run.Start();
+    run.RunFor(999ms);
+    EXPECT_TRUE(f.Timer1.Enabled());
+    EXPECT_EQ(f.Label1.Caption(), "00:01:00");
+    run.RunFor(1ms);
+    EXPECT_EQ(run.stoppedAt, 91s);
+    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer5.Enabled());
+    EXPECT_EQ(f.RS.Paused, 1);
+    EXPECT_EQ(f.Label1.Caption(), "00:01:01");
+    // The hour being counted down has run out, so the countdown goes below zero hours.
+    EXPECT_EQ(f.Label3.Caption(), "0-1:59:59");
+    // Stepped past its maximum, the bar starts over.
+    EXPECT_EQ(f.ProgressBar1.Position(), 1);
+}
+
+struct StallCase {
+    const char* name;
+    const char* handler;  // the timer whose handler blocks, or "posted" for a posted message
+    int atMs;
+    int stallMs;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Stalls : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(Stalls, LoseNoCountedTime) {
+    const StallCase& c = GetParam();
+    ClockRun run;
+    DisplayWatch watch(run, 2);
+    TForm1& f = run.f;
+    const ui::Nanos at = std::chrono::milliseconds(c.atMs);
+    const ui::Nanos stall = std::chrono::milliseconds(c.stallMs);
+    bool stalled = false;
+    auto block = [&] {
+        if (stalled || run.fx.clock.Now() < at) return;
+        stalled = true;
+        run.fx.clock.Stall(stall);
+    };
+    const std::string handler = c.handler;
+    if (handler == "posted") {
+        run.fx.loop.PostAt(at, block);
+    } else {
+        ui::Timer* timers[] = {&f.Timer5, &f.Timer1, &f.Timer3, &f.Timer2};
+        for (ui::Timer* t : timers) {
+            if (t->Name() != handler) continue;
+            auto inner = t->OnTimer;
+            t->OnTimer = [inner, block] {
+                inner();
+                block();
+            };
+        }
+    }
+    int counting = 0;
+    auto count = f.Timer5.OnTimer;
+    f.Timer5.OnTimer = [&, count] {
+        ++counting;
+        count();
+    };
+
+    run.Start("2");
+    run.RunToEnd(200s);
+
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(watch.faults, std::vector<std::string>{});
+    ASSERT_EQ(run.shown.size(), 120u);
+    for (int k = 1; k <= 120; ++k) {
+        const ClockRun::Shown& s = run.shown[k - 1];
+        EXPECT_EQ(s.due, std::chrono::seconds(k)) << k;
+        EXPECT_EQ(s.elapsed, HmsText(k)) << k;
+        EXPECT_EQ(s.remaining, HmsText(120 - k)) << k;
+    }
+    EXPECT_EQ(counting, 120 * 64);
+    EXPECT_EQ(f.Label1.Caption(), "00:02:00");
+    EXPECT_EQ(f.RS.Hundredths, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClock, Stalls,
+                         ::testing::Values(StallCase{"DetectorTick", "Timer2", 10050, 700},
+                                           StallCase{"DisplayTickOverASecond", "Timer3", 20500, 700},
+                                           StallCase{"CountingTickOverTheMinute", "Timer5", 59600, 700},
+                                           StallCase{"OneSecondTick", "Timer1", 30000, 700},
+                                           StallCase{"PostedMessage", "posted", 45200, 700},
+                                           StallCase{"OverTheEnd", "Timer3", 119500, 700},
+                                           StallCase{"OverThreeSecondsAcrossTheMinute", "Timer2", 58500,
+                                                     3200}),
+                         RowName<StallCase>);
+
+}  // namespace
+}  // namespace korvane

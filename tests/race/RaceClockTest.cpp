@@ -1,0 +1,356 @@
+#include "race/RaceClock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "race/ClockRun.h"
+#include "support/FakeDialogs.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ClockRun;
+using test::HmsText;
+
+template <class Case>
+std::string RowName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// One whole ride per length, run once and shared by the cases that look at its ticks.
+const std::vector<ClockRun::Shown>& RideRecord(int minutes) {
+    static std::map<int, std::vector<ClockRun::Shown>> records;
+    auto it = records.find(minutes);
+    if (it != records.end()) return it->second;
+    ClockRun run;
+    run.Start(std::to_string(minutes));
+    run.RunToEnd(std::chrono::minutes(minutes) + 10s);
+    return records[minutes] = run.shown;
+}
+
+struct TickCase {
+    const char* name;
+    int ride;
+    int tick;
+    const char* elapsed;
+    const char* remaining;
+    bool stops;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RideTicks : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(RideTicks, ShowBothClocksAndTheProgress) {
+    const TickCase& c = GetParam();
+    const auto& shown = RideRecord(c.ride);
+    ASSERT_GE(shown.size(), static_cast<size_t>(c.tick));
+    const ClockRun::Shown& s = shown[c.tick - 1];
+    EXPECT_EQ(s.elapsed, c.elapsed);
+    EXPECT_EQ(s.remaining, c.remaining);
+    EXPECT_EQ(s.progress, c.tick);
+    EXPECT_EQ(s.stopped, c.stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RaceClock, RideTicks,
+    ::testing::Values(TickCase{"Ride60Tick1", 60, 1, "00:00:01", "00:59:59", false},
+                      TickCase{"Ride60Tick2", 60, 2, "00:00:02", "00:59:58", false},
+                      TickCase{"Ride60Tick60", 60, 60, "00:01:00", "00:59:00", false},
+                      TickCase{"Ride60Tick61", 60, 61, "00:01:01", "00:58:59", false},
+                      TickCase{"Ride60Tick1800", 60, 1800, "00:30:00", "00:30:00", false},
+                      TickCase{"Ride60Tick1801", 60, 1801, "00:30:01", "00:29:59", false},
+                      TickCase{"Ride60Tick3599", 60, 3599, "00:59:59", "00:00:01", false},
+                      TickCase{"Ride60Tick3600", 60, 3600, "01:00:00", "00:00:00", true},
+                      TickCase{"Ride90Tick1", 90, 1, "00:00:01", "01:29:59", false},
+                      TickCase{"Ride90Tick2", 90, 2, "00:00:02", "01:29:58", false},
+                      TickCase{"Ride90Tick60", 90, 60, "00:01:00", "01:29:00", false},
+                      TickCase{"Ride90Tick61", 90, 61, "00:01:01", "01:28:59", false},
+                      TickCase{"Ride90Tick1800", 90, 1800, "00:30:00", "01:00:00", false},
+                      TickCase{"Ride90Tick1801", 90, 1801, "00:30:01", "00:59:59", false},
+                      TickCase{"Ride90Tick3599", 90, 3599, "00:59:59", "00:30:01", false},
+                      TickCase{"Ride90Tick3600", 90, 3600, "01:00:00", "00:30:00", false},
+                      TickCase{"Ride90Tick5399", 90, 5399, "01:29:59", "00:00:01", false},
+                      TickCase{"Ride90Tick5400", 90, 5400, "01:30:00", "00:00:00", true}),
+    RowName<TickCase>);
+
+struct RideCase {
+    const char* name;
+    int ride;
+};
+
+void PrintTo(const RideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WholeRides : public ::testing::TestWithParam<RideCase> {};
+
+// Every second of the ride: the elapsed time, the time left, one progress step, and the end exactly at
+// the ride length.
+TEST_P(WholeRides, CountEverySecondAndStopAtTheEnd) {
+    const int seconds = GetParam().ride * 60;
+    const auto& shown = RideRecord(GetParam().ride);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(seconds));
+    for (int k = 1; k <= seconds; ++k) {
+        const ClockRun::Shown& s = shown[k - 1];
+        ASSERT_EQ(s.elapsed, HmsText(k)) << "tick " << k;
+        ASSERT_EQ(s.remaining, HmsText(seconds - k)) << "tick " << k;
+        ASSERT_EQ(s.progress, k) << "tick " << k;
+        ASSERT_EQ(s.stopped, k == seconds) << "tick " << k;
+        ASSERT_EQ(s.at, std::chrono::seconds(k)) << "tick " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClock, WholeRides,
+                         ::testing::Values(RideCase{"Minutes5", 5}, RideCase{"Minutes60", 60},
+                                           RideCase{"Minutes61", 61}, RideCase{"Minutes90", 90},
+                                           RideCase{"Minutes120", 120}),
+                         RowName<RideCase>);
+
+TEST(RaceClock, BeforeTheFirstSecondBothClocksReadZero) {
+    ClockRun run;
+    run.Start("60");
+    run.RunFor(999ms);
+    EXPECT_EQ(run.f.Label1.Caption(), "00:00:00");
+    EXPECT_EQ(run.f.Label3.Caption(), "00:00:00");
+    EXPECT_EQ(run.f.ProgressBar1.Position(), 0);
+    EXPECT_TRUE(run.shown.empty());
+}
+
+struct CountdownCase {
+    const char* name;
+    int ride;
+    int leftHour;
+    int leftMin;
+    const char* firstSecond;
+};
+
+void PrintTo(const CountdownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Countdowns : public ::testing::TestWithParam<CountdownCase> {};
+
+TEST_P(Countdowns, StartFromTheRideLength) {
+    const CountdownCase& c = GetParam();
+    ClockRun run;
+    run.Start(std::to_string(c.ride));
+    EXPECT_EQ(run.f.RS.LeftHour, c.leftHour);
+    EXPECT_EQ(run.f.RS.LeftMin, c.leftMin);
+    EXPECT_EQ(run.f.ProgressBar1.Max(), c.ride * 60);
+    EXPECT_EQ(run.f.ProgressBar1.Step(), 1);
+    run.RunFor(1s);
+    EXPECT_EQ(run.f.Label3.Caption(), c.firstSecond);
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClock, Countdowns,
+                         ::testing::Values(CountdownCase{"Minutes5", 5, 0, 5, "00:04:59"},
+                                           CountdownCase{"Minutes60", 60, 1, 60, "00:59:59"},
+                                           CountdownCase{"Minutes61", 61, 1, 1, "01:00:59"},
+                                           CountdownCase{"Minutes90", 90, 1, 30, "01:29:59"},
+                                           CountdownCase{"Minutes120", 120, 2, 60, "01:59:59"}),
+                         RowName<CountdownCase>);
+
+TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    f.ProgressBar1.SetMax(100);
+    f.ProgressBar1.SetPosition(40);
+    f.RS.Paused = 1;
+    f.RS.RideMinutes = 90;
+    f.RS.LeftHour = 0;
+    f.RS.LeftMin = 17;
+    PrepareCountdown(f);
+    EXPECT_EQ(f.RS.LeftHour, 0);
+    EXPECT_EQ(f.RS.LeftMin, 17);
+    EXPECT_EQ(f.ProgressBar1.Max(), 5400);
+    EXPECT_EQ(f.ProgressBar1.Position(), 40);
+}
+
+TEST(RaceClock, ARideLengthTooLongForTheProgressRangeIsCappedNotWrapped) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    f.RS.RideMinutes = 2'000'000'000;
+    PrepareCountdown(f);
+    EXPECT_EQ(f.ProgressBar1.Max(), 2'147'483'647);
+    EXPECT_EQ(f.RS.LeftHour, 33'333'333);
+    EXPECT_EQ(f.RS.LeftMin, 20);
+}
+
+TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
+    ClockRun run;
+    TForm1& f = run.f;
+    run.Start("0");
+    run.RunFor(5s);
+    ASSERT_EQ(run.shown.size(), 1u);
+    EXPECT_EQ(run.stoppedAt, 1s);
+    EXPECT_EQ(f.Label1.Caption(), "00:00:01");
+    // The countdown of a ride with no minutes runs below zero hours; the clock number shows it as is.
+    EXPECT_EQ(f.Label3.Caption(), "0-1:59:59");
+    EXPECT_EQ(f.ProgressBar1.Position(), 0);
+    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer3.Enabled() || f.Timer2.Enabled() || f.Timer5.Enabled());
+    EXPECT_TRUE(f.Timer4.Enabled());
+    EXPECT_EQ(f.RS.Paused, 1);
+    EXPECT_TRUE(f.Button1.Enabled());
+    EXPECT_FALSE(f.Button2.Enabled());
+}
+
+std::string Hundredths(int value) {
+    std::string text = std::to_string(value);
+    return ":" + std::string(text.size() < 2 ? 1 : 0, '0') + text;
+}
+
+TEST(RaceClock, HundredthsRunThroughTheSameSixtyFourValuesEverySecond) {
+    ClockRun run;
+    run.Start("60");
+    ui::Label& shown = run.f.Label15;
+    std::vector<std::string> seen;
+    shown.Changed.Connect([&] { seen.push_back(shown.Caption()); });
+    run.RunFor(3s);
+    std::vector<std::string> second;
+    for (int n = 1; n < 64; ++n) second.push_back(Hundredths(n * 156 / 100));
+    second.push_back(":00");
+    ASSERT_EQ(seen.size(), 3 * second.size());
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], second[i % 64]) << i;
+    const std::vector<std::string> opening = {":01", ":03", ":04", ":06", ":07", ":09", ":10", ":12"};
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 8), opening);
+    const std::vector<std::string> closing = {":95", ":96", ":98", ":00"};
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + 60, seen.begin() + 64), closing);
+}
+
+TEST(RaceClock, RemainingHundredthsCountDownTheSameSecond) {
+    ClockRun run;
+    run.Start("60");
+    ui::Label& shown = run.f.Label16;
+    std::vector<std::string> seen;
+    shown.Changed.Connect([&] { seen.push_back(shown.Caption()); });
+    run.RunFor(2s);
+    ASSERT_EQ(seen.size(), 128u);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], Hundredths(100 - int(i % 64 + 1) * 156 / 100)) << i;
+    const std::vector<std::string> opening = {":99", ":97", ":96", ":94"};
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4), opening);
+    const std::vector<std::string> closing = {":04", ":02", ":01"};
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + 61, seen.begin() + 64), closing);
+}
+
+struct PairCase {
+    const char* name;
+    int second;
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CountingTickPair : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(CountingTickPair, ShowsZeroBesideOneThenOneBesideNinetyNine) {
+    ClockRun run;
+    run.Start("60");
+    run.RunFor(std::chrono::seconds(GetParam().second));
+    EXPECT_EQ(run.f.Label1.Caption(), HmsText(GetParam().second));
+    EXPECT_EQ(run.f.Label15.Caption(), ":00");
+    EXPECT_EQ(run.f.Label16.Caption(), ":01");
+    run.RunFor(20ms);
+    EXPECT_EQ(run.f.Label15.Caption(), ":01");
+    EXPECT_EQ(run.f.Label16.Caption(), ":99");
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClock, CountingTickPair,
+                         ::testing::Values(PairCase{"FirstSecond", 1}, PairCase{"FullMinute", 60},
+                                           PairCase{"AfterTheMinute", 61}),
+                         RowName<PairCase>);
+
+TEST(RaceClock, CountingTicksComeSixtyFourTimesASecondOnAFixedGrid) {
+    ClockRun run;
+    TForm1& f = run.f;
+    std::vector<ui::Nanos> due;
+    auto count = f.Timer5.OnTimer;
+    f.Timer5.OnTimer = [&, count] {
+        due.push_back(test::DueAt(f.Timer5));
+        count();
+    };
+    // Late service now and then must not move the grid.
+    int displays = 0;
+    auto display = f.Timer3.OnTimer;
+    f.Timer3.OnTimer = [&, display] {
+        display();
+        if (++displays % 37 == 0 && run.fx.clock.Now() < 5s) run.fx.clock.Stall(23ms);
+    };
+    run.Start("60");
+    run.RunFor(10s);
+    ASSERT_EQ(due.size(), 640u);
+    for (size_t k = 0; k < due.size(); ++k) ASSERT_EQ(due[k], test::kTick * static_cast<int>(k + 1)) << k;
+    EXPECT_EQ(f.RS.ElapsedSec, 10);
+    EXPECT_EQ(f.Label1.Caption(), "00:00:10");
+}
+
+// Real time goes on while Start runs; here every reading of the clock moves it on by 0.7 ms.
+class CreepingClock : public ui::Clock {
+  public:
+    ui::Nanos Now() const override { return now_ += 700us; }
+    bool Simulated() const override { return true; }
+    void AdvanceTo(ui::Nanos t) override { now_ = std::max(now_, t); }
+
+  private:
+    mutable ui::Nanos now_{0};
+};
+
+TEST(RaceClock, StartArmsTheRunsTicksFromOneInstant) {
+    CreepingClock clock;
+    ui::EventLoop loop(clock);
+    test::FakeDialogs dialogs;
+    audio::FakeCaptureDevice device;
+    TForm1 f(FormEnv{loop, dialogs, device});
+    f.FormCreate();
+    f.Button1.Click();
+    const ui::Nanos start = f.Timer5.NextDeadline() - f.Timer5.Interval();
+    EXPECT_EQ(f.Timer3.NextDeadline(), start + 10ms);
+    EXPECT_EQ(f.Timer2.NextDeadline(), start + 100ms);
+    EXPECT_EQ(f.Timer1.NextDeadline(), start + 1s);
+}
+
+struct BadLengthCase {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const BadLengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadRideLengths : public ::testing::TestWithParam<BadLengthCase> {};
+
+TEST_P(BadRideLengths, StartNothingAndSayWhy) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    f.Edit1.SetText(GetParam().text);
+    fx.loop.Post([&] { f.Button1.Click(); });
+    fx.RunFor(2s);
+    ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
+    EXPECT_EQ(fx.dialogs.boxes[0].text,
+              "'" + std::string(GetParam().text) + "' is not a valid integer value.");
+    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer3.Enabled() || f.Timer2.Enabled() || f.Timer5.Enabled());
+    EXPECT_TRUE(f.Timer4.Enabled());
+    EXPECT_TRUE(f.Button1.Enabled());
+    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClock, BadRideLengths,
+                         ::testing::Values(BadLengthCase{"Empty", ""}, BadLengthCase{"Letters", "6o"},
+                                           BadLengthCase{"Negative", "-5"},
+                                           BadLengthCase{"BeyondTheIntegerRange", "99999999999"}),
+                         RowName<BadLengthCase>);
+
+}  // namespace
+}  // namespace korvane
