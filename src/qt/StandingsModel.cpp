@@ -50,7 +50,8 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
             return IsBestLap(index) ? QVariant(QColor(Qt::black)) : QVariant();
         case Qt::DecorationRole:
-            if (index.column() == 1 && index.row() < charted_) return CompetitorColour(c.row);
+            if (index.column() == 1 && index.row() < charted_ && !c.laps.empty())
+                return CompetitorColour(c.row);
             return {};
         case Qt::ToolTipRole:
             if (IsBestLap(index))
@@ -64,7 +65,9 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
 QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return {};
-    return QString::fromStdString(StandingsHeader()[section]);
+    // Two short lines instead of one long one: the page is narrow, and the times below are shorter
+    // than their column names.
+    return QString::fromStdString(StandingsHeader()[section]).replace(' ', '\n');
 }
 
 Qt::ItemFlags StandingsModel::flags(const QModelIndex& index) const {

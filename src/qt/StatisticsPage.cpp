@@ -2,7 +2,9 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QHeaderView>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPointer>
 #include <QSplitter>
@@ -30,24 +32,41 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
-    const int line = fontMetrics().height() + 4;
+    const int line = fontMetrics().height() + 3;
     table_->verticalHeader()->setDefaultSectionSize(line);
     table_->horizontalHeader()->setMinimumSectionSize(20);
     table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
 
     chart_->setObjectName("StatisticsChart");
     chart_->setBackgroundRoundness(0);
-    chart_->setMargins(QMargins(0, 0, 0, 0));
-    chart_->legend()->setAlignment(Qt::AlignRight);
     chart_->legend()->setFont(font());
+    // The chart's own legend layout reserves two lines for one line of numbers; on this short page
+    // the legend gets one line above the plot, placed by hand.
+    chart_->legend()->detachFromChart();
+    chart_->legend()->setBackgroundVisible(false);
+    const int legendHeight = fontMetrics().height() + 6;
+    chart_->setMargins(QMargins(0, legendHeight, 0, 0));
+    connect(chart_, &QGraphicsWidget::geometryChanged, this, [this, legendHeight] {
+        QLegend* legend = chart_->legend();
+        // The legend will not be lower than its own minimum; its line is centred, so centre the
+        // legend on the band.
+        const qreal height =
+            std::max<qreal>(legendHeight, legend->effectiveSizeHint(Qt::MinimumSize).height());
+        legend->setGeometry(QRectF(0, (legendHeight - height) / 2, chart_->size().width(), height));
+        legend->update();
+    });
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
     chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setFrameShape(QFrame::NoFrame);
     chartView_->setMinimumHeight(60);
 
     splitter_->addWidget(table_);
     splitter_->addWidget(chartView_);
     splitter_->setChildrenCollapsible(false);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 1);
+    // The table's own size hint would take nearly all of the page; half and half is what both need
+    // at the size of the window's tab page, and the handle moves the line.
+    splitter_->setSizes({100, 100});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -83,12 +102,11 @@ void StatisticsPage::RebuildChart(const Standings& standings) {
     auto* secondsAxis = new QValueAxis;
     lapAxis->setLabelFormat("%d");
     secondsAxis->setLabelFormat("%.0f");
-    lapAxis->setTitleText("Круг");
-    secondsAxis->setTitleText("Секунды");
-    for (QValueAxis* axis : {lapAxis, secondsAxis}) {
-        axis->setLabelsFont(font());
-        axis->setTitleFont(font());
-    }
+    // Only the time axis has a title: beside the plot it costs width, which the page has, while a
+    // title under the lap numbers would cost height, which it has not.
+    secondsAxis->setTitleText("сек");
+    secondsAxis->setTitleFont(font());
+    for (QValueAxis* axis : {lapAxis, secondsAxis}) axis->setLabelsFont(font());
     chart_->addAxis(lapAxis, Qt::AlignBottom);
     chart_->addAxis(secondsAxis, Qt::AlignLeft);
 
@@ -121,18 +139,26 @@ void StatisticsPage::RebuildChart(const Standings& standings) {
     }
 
     // Whole laps only: a tick on every lap, or on every few laps in a long race.
-    lapAxis->setRange(1, std::max(lastLap, 2));
+    lapAxis->setRange(0.5, lastLap + 0.5);
     lapAxis->setTickType(QValueAxis::TicksDynamic);
     lapAxis->setTickAnchor(1);
     lapAxis->setTickInterval(std::max(1, (lastLap + 9) / 10));
+    // Round seconds on at most four lines: the plot is a few text lines high.
     if (!any) {
-        secondsAxis->setRange(0, 60);
-    } else {
-        // A little air above and below, so the extreme points are not drawn on the frame.
-        const double pad = std::max(1.0, (high - low) * 0.1);
-        secondsAxis->setRange(std::max(0.0, std::floor(low - pad)), std::ceil(high + pad));
+        low = 0;
+        high = 60;
     }
-    secondsAxis->setTickCount(4);
+    double step = 1;
+    for (const double candidate : {1, 2, 5, 10, 15, 20, 30, 60, 120, 300, 600, 1200, 1800, 3600}) {
+        step = candidate;
+        if (std::ceil(high / step) - std::floor(low / step) <= 3) break;
+    }
+    while (std::ceil(high / step) - std::floor(low / step) > 3) step *= 2;
+    double bottom = std::floor(low / step) * step;
+    double top = std::ceil(high / step) * step;
+    if (top == bottom) top += step;
+    secondsAxis->setRange(bottom, top);
+    secondsAxis->setTickCount(static_cast<int>(std::lround((top - bottom) / step)) + 1);
     chart_->legend()->setVisible(!chart_->series().isEmpty());
 }
 

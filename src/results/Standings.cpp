@@ -101,18 +101,26 @@ std::string FormatGap(const Standings::Competitor& c) {
 }
 
 Standings ComputeStandings(const ui::StringGrid& table) {
-    Standings s;
+    std::vector<Standings::Competitor> rows;
+    rows.reserve(static_cast<std::size_t>(std::max(table.RowCount() - 1, 0)));
     for (int row = 1; row < table.RowCount(); ++row) {
         if (table.Cell(0, row).empty()) continue;
-        s.competitors.push_back(ReadRow(table, row));
+        rows.push_back(ReadRow(table, row));
     }
     // Most laps first; on equal laps the one who got there first; a competitor without a lap goes to
-    // the end. Rows keep their table order otherwise.
-    std::stable_sort(s.competitors.begin(), s.competitors.end(),
-                     [](const Standings::Competitor& a, const Standings::Competitor& b) {
-                         if (a.LapCount() != b.LapCount()) return a.LapCount() > b.LapCount();
-                         return !a.laps.empty() && a.LastPass() < b.LastPass();
-                     });
+    // the end. Rows keep their table order otherwise. Indexes are sorted, not the records, which are
+    // heavy to move about in a long table.
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rows](std::size_t ia, std::size_t ib) {
+        const Standings::Competitor& a = rows[ia];
+        const Standings::Competitor& b = rows[ib];
+        if (a.LapCount() != b.LapCount()) return a.LapCount() > b.LapCount();
+        return !a.laps.empty() && a.LastPass() < b.LastPass();
+    });
+    Standings s;
+    s.competitors.reserve(rows.size());
+    for (std::size_t i : order) s.competitors.push_back(std::move(rows[i]));
     for (std::size_t i = 0; i < s.competitors.size(); ++i) {
         Standings::Competitor& c = s.competitors[i];
         if (c.laps.empty()) break;

@@ -70,7 +70,8 @@ class StatisticsPageTest : public QObject {
         const QStringList header{"Место",       "Участник №",   "Кругов",    "Последний круг",
                                  "Лучший круг", "Средний круг", "Отставание"};
         for (int col = 0; col < 7; ++col) {
-            QCOMPARE(table->model()->headerData(col, Qt::Horizontal).toString(), header[col]);
+            QCOMPARE(table->model()->headerData(col, Qt::Horizontal).toString().replace('\n', ' '),
+                     header[col]);
             QCOMPARE(Cell(table, row, col), cells[col]);
         }
         QVERIFY(!(table->model()->flags(table->model()->index(row, 3)) & Qt::ItemIsEditable));
