@@ -32,30 +32,17 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
-    const int line = fontMetrics().height() + 3;
-    table_->verticalHeader()->setDefaultSectionSize(line);
     table_->horizontalHeader()->setMinimumSectionSize(20);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setStretchLastSection(true);
 
     chart_->setObjectName("StatisticsChart");
     chart_->setBackgroundRoundness(0);
-    chart_->legend()->setFont(font());
     // The chart's own legend layout reserves two lines for one line of numbers; on this short page
     // the legend gets one line above the plot, placed by hand.
     chart_->legend()->detachFromChart();
     chart_->legend()->setBackgroundVisible(false);
-    const int legendHeight = fontMetrics().height() + 6;
-    chart_->setMargins(QMargins(0, legendHeight, 0, 0));
-    connect(chart_, &QGraphicsWidget::geometryChanged, this, [this, legendHeight] {
-        QLegend* legend = chart_->legend();
-        // The legend will not be lower than its own minimum; its line is centred, so centre the
-        // legend on the band.
-        const qreal height =
-            std::max<qreal>(legendHeight, legend->effectiveSizeHint(Qt::MinimumSize).height());
-        legend->setGeometry(QRectF(0, (legendHeight - height) / 2, chart_->size().width(), height));
-        legend->update();
-    });
+    connect(chart_, &QGraphicsWidget::geometryChanged, this, &StatisticsPage::PlaceLegend);
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setFrameShape(QFrame::NoFrame);
@@ -72,7 +59,37 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
 
+    FitToFont();
     SetStandings(Standings{});
+}
+
+void StatisticsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The window gives its own font once the page is placed in it.
+    if (event->type() == QEvent::FontChange) {
+        FitToFont();
+        RebuildChart(model_->Current());
+    }
+}
+
+void StatisticsPage::FitToFont() {
+    // The header takes a font of its own kind from the platform and would keep it.
+    table_->horizontalHeader()->setFont(font());
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
+    legendHeight_ = fontMetrics().height() + 6;
+    chart_->legend()->setFont(font());
+    chart_->setMargins(QMargins(0, legendHeight_, 0, 0));
+    PlaceLegend();
+    table_->resizeColumnsToContents();
+}
+
+void StatisticsPage::PlaceLegend() {
+    QLegend* legend = chart_->legend();
+    // The legend will not be lower than its own minimum; its line is centred, so centre the legend
+    // on the band.
+    const qreal height = std::max<qreal>(legendHeight_, legend->effectiveSizeHint(Qt::MinimumSize).height());
+    legend->setGeometry(QRectF(0, (legendHeight_ - height) / 2, chart_->size().width(), height));
+    legend->update();
 }
 
 void StatisticsPage::Follow(TForm1& form) {

@@ -33,7 +33,12 @@ class StatisticsPage : public QWidget {
     QChart* Chart() const { return chart_; }
     const StandingsModel* Model() const { return model_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void FitToFont();
+    void PlaceLegend();
     void RebuildChart(const Standings& standings);
 
     StandingsModel* model_;
@@ -41,6 +46,7 @@ class StatisticsPage : public QWidget {
     QChart* chart_;
     QChartView* chartView_;
     QSplitter* splitter_;
+    int legendHeight_ = 0;
 };
 
 }  // namespace korvane

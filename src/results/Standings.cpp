@@ -41,32 +41,42 @@ Standings::Competitor ReadRow(const ui::StringGrid& table, int row) {
     }
     if (c.laps.empty()) return c;
     c.lastLap = c.laps.back().duration;
-    Hundredths sum = 0;
-    int timed = 0;
+    Hundredths timed = 0;
     for (const Standings::Lap& lap : c.laps) {
         if (!lap.duration) continue;
-        sum += *lap.duration;
         ++timed;
         if (!c.bestLap || *lap.duration < *c.bestLap) c.bestLap = lap.duration;
     }
-    // Rounded to the nearest hundredth, halves up.
-    if (timed > 0) c.averageLap = (sum + timed / 2) / timed;
+    if (timed == 0) return c;
+    // The mean, rounded to the nearest hundredth with halves up. Summing shares and remainders
+    // instead of the durations: passes typed out of order can make the durations add up past the
+    // range of 64 bits.
+    Hundredths shares = 0;
+    Hundredths remainders = 0;
+    for (const Standings::Lap& lap : c.laps) {
+        if (!lap.duration) continue;
+        shares += *lap.duration / timed;
+        remainders += *lap.duration % timed;
+    }
+    c.averageLap = shares + (remainders + timed / 2) / timed;
     return c;
 }
 
 }  // namespace
 
 std::optional<Hundredths> ParsePassTime(std::string_view text) {
-    std::int64_t fields[4];
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t colon = i < 3 ? text.find(':') : text.size();
+    std::int64_t clock[3];  // hours, minutes, seconds
+    for (std::int64_t& field : clock) {
+        const std::size_t colon = text.find(':');
         if (colon == std::string_view::npos) return std::nullopt;
-        const auto value = i < 3 ? Digits(text.substr(0, colon), 2, kMaxDigits) : Digits(text, 2, 2);
+        const std::optional<std::int64_t> value = Digits(text.substr(0, colon), 2, kMaxDigits);
         if (!value) return std::nullopt;
-        fields[i] = *value;
-        text.remove_prefix(i < 3 ? colon + 1 : text.size());
+        field = *value;
+        text.remove_prefix(colon + 1);
     }
-    return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 100 + fields[3];
+    const std::optional<std::int64_t> hundredths = Digits(text, 2, 2);
+    if (!hundredths) return std::nullopt;
+    return ((clock[0] * 60 + clock[1]) * 60 + clock[2]) * 100 + *hundredths;
 }
 
 std::string FormatPassTime(Hundredths time) {

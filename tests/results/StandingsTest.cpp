@@ -164,6 +164,20 @@ TEST(Standings, TabsAndLineBreaksInANumberDoNotSplitItsLine) {
     EXPECT_EQ(lines[1], "1\t1 2 3\t1\t00:01:00:00\t00:01:00:00\t00:01:00:00\t");
 }
 
+TEST(Standings, HugeTimesTypedOutOfOrderStayInRange) {
+    std::vector<std::string> row{"1"};
+    for (int k = 0; k < 30; ++k) {
+        row.push_back("999999999999:59:59:99");
+        row.push_back("00:00:00:01");
+    }
+    const LapTable table(Rows{row});
+    const Standings s = ComputeStandings(table.grid);
+    const std::vector<std::string> lines = Lines(FormatStandingsTsv(s));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "1\t1\t60\t\t999999999999:59:59:98\t999999999999:59:59:98\t");
+    EXPECT_EQ(BestOf(s), "1 lap 3 999999999999:59:59:98");
+}
+
 TEST(Standings, ChartDataKeepsEveryPassWithItsColumn) {
     const LapTable table(Rows{{"4", "00:01:00:00", "x", "00:02:30:00", "00:02:00:00"}});
     const Standings s = ComputeStandings(table.grid);
