@@ -27,6 +27,7 @@ TForm1::TForm1(FormEnv env)
     Memo1.SetVisible(false);
     Panel1.SetVisible(false);
     WireHandlers();
+    WireStandings();
     Timer4.SetEnabled(true);
 }
 

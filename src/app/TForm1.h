@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "race/RaceState.h"
+#include "results/Standings.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
@@ -144,8 +145,20 @@ public:
 
     RaceState RS;
 
+    // The standings of the lap table, recomputed once after each burst of lap-table changes
+    // (results/StandingsUpdate.cpp); StandingsChanged follows every recompute.
+    const Standings& CurrentStandings() const { return standings_; }
+    void UpdateStandings();
+    ui::Signal<> StandingsChanged;
+
 private:
     void WireHandlers();
+    void WireStandings();
+
+    Standings standings_;
+    bool standingsStale_ = false;
+    // A recompute still queued when the form is gone finds this expired.
+    std::shared_ptr<bool> standingsAlive_ = std::make_shared<bool>(true);
 
     FormEnv env_;
 };

@@ -1,0 +1,182 @@
+#include "qt/StatisticsPage.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsLayout>
+#include <QHeaderView>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPointer>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "app/TForm1.h"
+#include "qt/StandingsModel.h"
+
+namespace korvane {
+
+StatisticsPage::StatisticsPage(QWidget* parent)
+    : QWidget(parent),
+      model_(new StandingsModel(this)),
+      table_(new QTableView),
+      chart_(new QChart),
+      chartView_(new QChartView(chart_)),
+      splitter_(new QSplitter(Qt::Vertical)) {
+    table_->setObjectName("StatisticsTable");
+    table_->setModel(model_);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setAlternatingRowColors(true);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setMinimumSectionSize(20);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+
+    chart_->setObjectName("StatisticsChart");
+    chart_->setBackgroundRoundness(0);
+    // The chart's own legend layout reserves two lines for one line of numbers; on this short page
+    // the legend gets one line above the plot, placed by hand.
+    chart_->legend()->detachFromChart();
+    chart_->legend()->setBackgroundVisible(false);
+    connect(chart_, &QGraphicsWidget::geometryChanged, this, &StatisticsPage::PlaceLegend);
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setFrameShape(QFrame::NoFrame);
+    chartView_->setMinimumHeight(60);
+
+    splitter_->addWidget(table_);
+    splitter_->addWidget(chartView_);
+    splitter_->setChildrenCollapsible(false);
+    // The table's own size hint would take nearly all of the page; half and half is what both need
+    // at the size of the window's tab page, and the handle moves the line.
+    splitter_->setSizes({100, 100});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    FitToFont();
+    SetStandings(Standings{});
+}
+
+void StatisticsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The window gives its own font once the page is placed in it.
+    if (event->type() == QEvent::FontChange) {
+        FitToFont();
+        RebuildChart(model_->Current());
+    }
+}
+
+void StatisticsPage::FitToFont() {
+    // The header takes a font of its own kind from the platform and would keep it.
+    table_->horizontalHeader()->setFont(font());
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
+    legendHeight_ = fontMetrics().height() + 6;
+    chart_->legend()->setFont(font());
+    chart_->setMargins(QMargins(0, legendHeight_, 0, 0));
+    PlaceLegend();
+    table_->resizeColumnsToContents();
+}
+
+void StatisticsPage::PlaceLegend() {
+    QLegend* legend = chart_->legend();
+    // The legend will not be lower than its own minimum; its line is centred, so centre the legend
+    // on the band.
+    const qreal height = std::max<qreal>(legendHeight_, legend->effectiveSizeHint(Qt::MinimumSize).height());
+    legend->setGeometry(QRectF(0, (legendHeight_ - height) / 2, chart_->size().width(), height));
+    legend->update();
+}
+
+void StatisticsPage::Follow(TForm1& form) {
+    QPointer<StatisticsPage> self(this);
+    form.StandingsChanged.Connect([self, &form] {
+        if (self) self->SetStandings(form.CurrentStandings());
+    });
+    SetStandings(form.CurrentStandings());
+}
+
+void StatisticsPage::SetStandings(const Standings& standings) {
+    model_->SetChartedCount(
+        std::min<int>(kMaxChartedCompetitors, static_cast<int>(standings.competitors.size())));
+    model_->SetStandings(standings);
+    table_->resizeColumnsToContents();
+    RebuildChart(standings);
+}
+
+void StatisticsPage::RebuildChart(const Standings& standings) {
+    chart_->removeAllSeries();
+    for (QAbstractAxis* axis : chart_->axes()) {
+        chart_->removeAxis(axis);
+        delete axis;
+    }
+
+    auto* lapAxis = new QValueAxis;
+    auto* secondsAxis = new QValueAxis;
+    lapAxis->setLabelFormat("%d");
+    secondsAxis->setLabelFormat("%.0f");
+    // Only the time axis has a title: beside the plot it costs width, which the page has, while a
+    // title under the lap numbers would cost height, which it has not.
+    secondsAxis->setTitleText("сек");
+    secondsAxis->setTitleFont(font());
+    for (QValueAxis* axis : {lapAxis, secondsAxis}) axis->setLabelsFont(font());
+    chart_->addAxis(lapAxis, Qt::AlignBottom);
+    chart_->addAxis(secondsAxis, Qt::AlignLeft);
+
+    int lastLap = 1;
+    double low = 0;
+    double high = 0;
+    bool any = false;
+    const std::size_t charted = std::min<std::size_t>(kMaxChartedCompetitors, standings.competitors.size());
+    for (std::size_t i = 0; i < charted; ++i) {
+        const Standings::Competitor& c = standings.competitors[i];
+        if (c.laps.empty()) continue;
+        auto* series = new QLineSeries;
+        series->setName(QString::fromStdString(c.number));
+        QPen pen(CompetitorColour(c.row));
+        pen.setWidthF(1.5);
+        series->setPen(pen);
+        series->setPointsVisible(true);
+        for (const Standings::Lap& lap : c.laps) {
+            if (!lap.duration) continue;
+            const double seconds = *lap.duration / 100.0;
+            series->append(lap.lap, seconds);
+            lastLap = std::max(lastLap, lap.lap);
+            low = any ? std::min(low, seconds) : seconds;
+            high = any ? std::max(high, seconds) : seconds;
+            any = true;
+        }
+        chart_->addSeries(series);
+        series->attachAxis(lapAxis);
+        series->attachAxis(secondsAxis);
+    }
+
+    // Whole laps only: a tick on every lap, or on every few laps in a long race.
+    lapAxis->setRange(0.5, lastLap + 0.5);
+    lapAxis->setTickType(QValueAxis::TicksDynamic);
+    lapAxis->setTickAnchor(1);
+    lapAxis->setTickInterval(std::max(1, (lastLap + 9) / 10));
+    // Round seconds on at most four lines: the plot is a few text lines high.
+    if (!any) {
+        low = 0;
+        high = 60;
+    }
+    double step = 1;
+    for (const double candidate : {1, 2, 5, 10, 15, 20, 30, 60, 120, 300, 600, 1200, 1800, 3600}) {
+        step = candidate;
+        if (std::ceil(high / step) - std::floor(low / step) <= 3) break;
+    }
+    while (std::ceil(high / step) - std::floor(low / step) > 3) step *= 2;
+    double bottom = std::floor(low / step) * step;
+    double top = std::ceil(high / step) * step;
+    if (top == bottom) top += step;
+    secondsAxis->setRange(bottom, top);
+    secondsAxis->setTickCount(static_cast<int>(std::lround((top - bottom) / step)) + 1);
+    chart_->legend()->setVisible(!chart_->series().isEmpty());
+}
+
+}  // namespace korvane

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+namespace ui {
+class StringGrid;
+}
+
+// Times here are hundredths of a second since the start of the ride.
+using Hundredths = std::int64_t;
+
+// Where the race stands, read from the lap table: one entry per competitor row, in order of position.
+struct Standings {
+    // One recognised pass of a competitor: the lap it ended and, when it can be told, how long it took.
+    struct Lap {
+        int lap = 0;  // the lap table column it stands in, "Круг <lap>"
+        Hundredths pass = 0;
+        // Empty when the pass is not later than the competitor's previous pass.
+        std::optional<Hundredths> duration;
+    };
+
+    struct Competitor {
+        int place = 0;  // 1 for the leader; 0 while the competitor has no lap yet
+        std::string number;
+        int row = 0;  // its lap table row
+        std::vector<Lap> laps;
+        std::optional<Hundredths> lastLap;
+        std::optional<Hundredths> bestLap;
+        std::optional<Hundredths> averageLap;
+        // Behind the leader: whole laps, or on the same lap count the time of the last pass.
+        int lapsBehind = 0;
+        std::optional<Hundredths> timeBehind;
+
+        int LapCount() const { return static_cast<int>(laps.size()); }
+        Hundredths LastPass() const { return laps.empty() ? 0 : laps.back().pass; }
+    };
+
+    struct BestLap {
+        std::size_t competitor = 0;  // index into competitors
+        int lap = 0;
+        Hundredths pass = 0;
+        Hundredths duration = 0;
+    };
+
+    std::vector<Competitor> competitors;
+    std::optional<BestLap> best;
+
+    // The leader, once some competitor has a lap.
+    const Competitor* Leader() const {
+        return !competitors.empty() && competitors.front().place == 1 ? &competitors.front() : nullptr;
+    }
+};
+
+// Reads rows 1..RowCount-1 and columns 0..ColCount-1: column 0 the number, the others the pass times.
+// A row without a number is no competitor. A cell that is not a pass time is no pass: the next pass
+// is measured from the last recognised one before it.
+Standings ComputeStandings(const ui::StringGrid& lapTable);
+
+// A pass time text, HH:MM:SS:hh: clock numbers of two or more digits for hours, minutes and seconds,
+// exactly two digits of hundredths. Anything else gives nothing.
+std::optional<Hundredths> ParsePassTime(std::string_view text);
+// The same form: "00:01:05:32", "100:00:00:00".
+std::string FormatPassTime(Hundredths time);
+
+// "круг", "круга" or "кругов", as the Russian number before it asks.
+std::string LapsWord(int count);
+// "" for the leader and for a competitor without a lap, "+2 круга", or "+00:00:03:25".
+std::string FormatGap(const Standings::Competitor& competitor);
+
+// The standings as the statistics table shows them: the column names, then a competitor's cells.
+const std::vector<std::string>& StandingsHeader();
+std::vector<std::string> StandingsCells(const Standings::Competitor& competitor);
+// The header line and one line per competitor, cells separated by TAB, each line ending in "\n".
+std::string FormatStandingsTsv(const Standings& standings);
+
+}  // namespace korvane

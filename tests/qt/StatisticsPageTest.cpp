@@ -1,0 +1,144 @@
+#include <QChart>
+#include <QFont>
+#include <QLineSeries>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+#include "qt/StandingsModel.h"
+#include "qt/StatisticsPage.h"
+#include "support/FormFixture.h"
+#include "ui/StringGrid.h"
+
+namespace korvane {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Standings StandingsOf(const Rows& rows) {
+    ui::StringGrid grid("StringGrid2", 1, 2);
+    int widest = 1;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        widest = std::max(widest, static_cast<int>(rows[r].size()));
+        for (std::size_t col = 0; col < rows[r].size(); ++col)
+            grid.SetCell(static_cast<int>(col), static_cast<int>(r) + 1, rows[r][col]);
+    }
+    grid.SetColCount(widest);
+    grid.SetRowCount(static_cast<int>(rows.size()) + 1);
+    return ComputeStandings(grid);
+}
+
+// The worked example, and a rider typed ahead who has not passed yet.
+const Rows kWorkedExample = {
+    {"12", "00:01:05:32", "00:02:11:03", "00:03:15:90"}, {"7", "00:01:09:84", "00:02:20:47", ""}, {"9", ""}};
+
+QString Cell(const QTableView* table, int row, int col, int role = Qt::DisplayRole) {
+    return table->model()->index(row, col).data(role).toString();
+}
+
+QLineSeries* SeriesNamed(QChart* chart, const QString& name) {
+    for (QAbstractSeries* s : chart->series()) {
+        if (s->name() == name) return qobject_cast<QLineSeries*>(s);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class StatisticsPageTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void tableShowsTheStandings_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("leader") << 0 << QStringList{"1",           "12",          "3", "00:01:04:87",
+                                                    "00:01:04:87", "00:01:05:30", ""};
+        QTest::newRow("second") << 1 << QStringList{"2",           "7",           "2",      "00:01:10:63",
+                                                    "00:01:09:84", "00:01:10:24", "+1 круг"};
+        QTest::newRow("withoutLap") << 2 << QStringList{"", "9", "0", "", "", "", ""};
+    }
+
+    void tableShowsTheStandings() {
+        QFETCH(int, row);
+        QFETCH(QStringList, cells);
+        StatisticsPage page;
+        page.SetStandings(StandingsOf(kWorkedExample));
+        const QTableView* table = page.Table();
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(table->model()->columnCount(), 7);
+        const QStringList header{"Место",       "Участник №",   "Кругов",    "Последний круг",
+                                 "Лучший круг", "Средний круг", "Отставание"};
+        for (int col = 0; col < 7; ++col) {
+            QCOMPARE(table->model()->headerData(col, Qt::Horizontal).toString().replace('\n', ' '),
+                     header[col]);
+            QCOMPARE(Cell(table, row, col), cells[col]);
+        }
+        QVERIFY(!(table->model()->flags(table->model()->index(row, 3)) & Qt::ItemIsEditable));
+    }
+
+    void bestLapOfTheRaceStandsOut() {
+        StatisticsPage page;
+        // 7's first lap is faster than anything of 12's.
+        page.SetStandings(StandingsOf(
+            {{"12", "00:01:05:32", "00:02:11:03", "00:03:15:90"}, {"7", "00:01:00:00", "00:02:20:47"}}));
+        const QAbstractItemModel* model = page.Table()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int col = 0; col < model->columnCount(); ++col) {
+                const QModelIndex index = model->index(row, col);
+                const bool best = row == 1 && col == 4;
+                QCOMPARE(index.data(Qt::FontRole).value<QFont>().bold(), best);
+                QCOMPARE(index.data(Qt::BackgroundRole).isValid(), best);
+            }
+        }
+        QCOMPARE(Cell(page.Table(), 1, 4), QString("00:01:00:00"));
+        QCOMPARE(model->index(1, 4).data(Qt::BackgroundRole).value<QColor>(),
+                 StandingsModel::BestLapBackground());
+    }
+
+    void chartDrawsEveryCompetitorsLaps() {
+        StatisticsPage page;
+        page.SetStandings(StandingsOf(kWorkedExample));
+        QChart* chart = page.Chart();
+        // 9 has no lap yet and so no line.
+        QCOMPARE(chart->series().size(), 2);
+        QLineSeries* leader = SeriesNamed(chart, "12");
+        QLineSeries* second = SeriesNamed(chart, "7");
+        QVERIFY(leader && second);
+        QCOMPARE(leader->points(), (QList<QPointF>{{1, 65.32}, {2, 65.71}, {3, 64.87}}));
+        QCOMPARE(second->points(), (QList<QPointF>{{1, 69.84}, {2, 70.63}}));
+        QVERIFY(leader->pen().color() != second->pen().color());
+        QVERIFY(chart->legend()->isVisible());
+
+        // A later race replaces the lines; a cleared one leaves none.
+        page.SetStandings(StandingsOf({{"3", "00:00:40:00"}}));
+        QCOMPARE(chart->series().size(), 1);
+        QCOMPARE(chart->series().front()->name(), QString("3"));
+        page.SetStandings(Standings{});
+        QCOMPARE(chart->series().size(), 0);
+        QCOMPARE(page.Table()->model()->rowCount(), 0);
+    }
+
+    void followsTheFormAndOutlivesNothing() {
+        test::FormFixture fx;
+        TForm1& f = *fx.form;
+        auto page = std::make_unique<StatisticsPage>();
+        page->Follow(f);
+        f.StringGrid2.SetColCount(2);
+        f.StringGrid2.SetCell(0, 1, "7");
+        f.StringGrid2.SetCell(1, 1, "00:01:09:84");
+        fx.loop.ProcessMessages();
+        QCOMPARE(page->Table()->model()->rowCount(), 1);
+        QCOMPARE(Cell(page->Table(), 0, 4), QString("00:01:09:84"));
+
+        page.reset();
+        f.Button3.Click();
+        fx.loop.ProcessMessages();
+        QCOMPARE(f.Label18.Caption(), std::string("00:00:00:00"));
+    }
+};
+
+}  // namespace korvane
+
+QTEST_MAIN(korvane::StatisticsPageTest)
+#include "StatisticsPageTest.moc"
