@@ -188,10 +188,14 @@ void Binder::BindRadioButton(ui::RadioButton& radio, QRadioButton& widget) {
     widget.setAutoExclusive(false);
     widget.setFocusPolicy(Qt::NoFocus);
     widget.setAttribute(Qt::WA_TransparentForMouseEvents);
-    Watch(radio, widget, [&radio, &widget] {
+    auto show = [&radio, &widget] {
+        const QSignalBlocker block(&widget);
         widget.setText(ToQt(radio.Caption()));
         widget.setChecked(radio.Checked());
-    });
+    };
+    Watch(radio, widget, show);
+    // Should a click get through all the same, the lamp goes back to what the program lit.
+    connect(&widget, &QRadioButton::clicked, this, show);
 }
 
 void Binder::BindProgressBar(ui::ProgressBar& bar, QProgressBar& widget) {
