@@ -1,19 +1,23 @@
 #include "qt/FontFit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace korvane::qt {
@@ -79,6 +83,13 @@ std::optional<Caption> CaptionOf(QWidget& widget) {
         const int indicator = IndicatorRoom(button);
         return Caption{button.text(), RoomToTheRight(button) - indicator, indicator, &button};
     }
+    if (auto* table = qobject_cast<QTableView*>(&widget)) {
+        // The widest text a cell is meant for, within the column as designed and the item's margins.
+        const QString text = table->property("fitText").toString();
+        if (text.isEmpty()) return std::nullopt;
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        return Caption{text, table->horizontalHeader()->defaultSectionSize() - 2 * margin};
+    }
     if (auto* box = qobject_cast<QGroupBox*>(&widget)) {
         if (box->title().isEmpty()) return std::nullopt;
         // The title stands indented from both corners of the frame.
@@ -117,10 +128,10 @@ int FitPixels(FontGroup& group) {
 
 void FitFonts(QWidget& window) {
     const QString family = CyrillicFamily();
-    // Groups by the font as designed: point size and weight.
-    std::map<std::pair<int, bool>, FontGroup> groups;
-    auto groupOf = [&](const QFont& font) -> FontGroup& {
-        FontGroup& group = groups[{font.pointSize(), font.bold()}];
+    // Groups by the font as designed: point size, weight, and whether the control sets it itself.
+    std::map<std::tuple<int, bool, bool>, FontGroup> groups;
+    auto groupOf = [&](const QFont& font, bool own) -> FontGroup& {
+        FontGroup& group = groups[{font.pointSize(), font.bold(), own}];
         if (group.designedPixels == 0) {
             group.font = font;
             group.font.setFamily(family);
@@ -128,16 +139,18 @@ void FitFonts(QWidget& window) {
         }
         return group;
     };
-    FontGroup& windowGroup = groupOf(window.font());
+    FontGroup& windowGroup = groupOf(window.font(), false);
     const QList<QWidget*> widgets = window.findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        FontGroup& group = widget->testAttribute(Qt::WA_SetFont) ? groupOf(widget->font()) : windowGroup;
+        FontGroup& group =
+            widget->testAttribute(Qt::WA_SetFont) ? groupOf(widget->font(), true) : windowGroup;
         if (&group != &windowGroup) group.widgets.push_back(widget);
     }
     // Captions are measured with the family they will be drawn in, before any size changes.
     for (QWidget* widget : widgets) {
         if (auto caption = CaptionOf(*widget)) {
-            FontGroup& group = widget->testAttribute(Qt::WA_SetFont) ? groupOf(widget->font()) : windowGroup;
+            FontGroup& group =
+                widget->testAttribute(Qt::WA_SetFont) ? groupOf(widget->font(), true) : windowGroup;
             group.captions.push_back(*caption);
         }
     }
