@@ -21,8 +21,8 @@ namespace {
 const char* const kGroupFrames =
     "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
     "QGroupBox[title=\"\"] { margin-top: 0px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0px "
-    "2px; }";
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+    "                   left: 6px; padding: 0px 2px; }";
 
 }  // namespace
 

@@ -18,15 +18,15 @@ namespace {
 // Runs `inspect` on the modal dialog once it is up, from inside its event loop.
 template <class D>
 void WhenShown(std::function<void(D&)> inspect) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [inspect, poll] {
-        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            inspect(*dialog);
-        } else {
-            QTimer::singleShot(5, *poll);
-        }
-    };
-    QTimer::singleShot(0, *poll);
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, inspect] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->stop();
+        poll->deleteLater();
+        inspect(*dialog);
+    });
+    poll->start(5);
 }
 
 }  // namespace
