@@ -1,0 +1,24 @@
+#include "qt/CellDelegate.h"
+
+#include <QLineEdit>
+
+namespace korvane::qt {
+
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                                    const QModelIndex& /*index*/) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    connect(editor, &QLineEdit::textEdited, this,
+            [this, editor] { emit const_cast<CellDelegate*>(this)->commitData(editor); });
+    return editor;
+}
+
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) return QStyledItemDelegate::setEditorData(editor, index);
+    // Our own commit comes back as a change of the cell; rewriting the same text would move the cursor.
+    const QString text = index.data(Qt::EditRole).toString();
+    if (line->text() != text) line->setText(text);
+}
+
+}  // namespace korvane::qt

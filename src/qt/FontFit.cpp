@@ -1,0 +1,181 @@
+#include "qt/FontFit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableView>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace korvane::qt {
+
+namespace {
+
+QString CyrillicFamily() {
+    const QFont desktop = QApplication::font();
+    const QFontMetrics metrics(desktop);
+    for (char32_t letter : {U'Ж', U'ы', U'Ё'}) {
+        if (!metrics.inFontUcs4(letter)) return QStringLiteral("DejaVu Sans");
+    }
+    return QFontInfo(desktop).family();
+}
+
+// A caption that must fit, and the widget to widen when it may grow into free room.
+struct Caption {
+    QString text;
+    int room = 0;
+    int extra = 0;  // what the widget needs beside its text
+    QWidget* grow = nullptr;
+};
+
+// Space from the widget's left edge to the nearest sibling that starts to its right and shares its rows
+// (a few rows in common where boxes merely touch do not count), or to its parent's inner edge.
+int RoomToTheRight(const QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    const QRect own = widget.geometry();
+    int right = parent->width() - 2;
+    for (const QObject* object : parent->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(object);
+        if (!sibling || sibling == &widget || sibling->isWindow()) continue;
+        const QRect other = sibling->geometry();
+        const int shared = std::min(other.bottom(), own.bottom()) - std::max(other.top(), own.top()) + 1;
+        const bool sharesRows = shared > 2;
+        if (sharesRows && other.left() > own.left()) right = std::min(right, other.left());
+    }
+    return right - own.left();
+}
+
+int IndicatorRoom(const QAbstractButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
+    const QRect contents = button.style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, &button);
+    return button.width() - contents.width();
+}
+
+std::optional<Caption> CaptionOf(QWidget& widget) {
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        if (label->property("anchorRight").toBool() || label->text().isEmpty()) return std::nullopt;
+        return Caption{label->text(), RoomToTheRight(*label)};
+    }
+    if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect face = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        return Caption{button->text(), face.width()};
+    }
+    if (qobject_cast<QCheckBox*>(&widget) || qobject_cast<QRadioButton*>(&widget)) {
+        auto& button = static_cast<QAbstractButton&>(widget);
+        const int indicator = IndicatorRoom(button);
+        return Caption{button.text(), RoomToTheRight(button) - indicator, indicator, &button};
+    }
+    if (auto* table = qobject_cast<QTableView*>(&widget)) {
+        // The widest text a cell is meant for, within the column as designed and the item's margins.
+        const QString text = table->property("fitText").toString();
+        if (text.isEmpty()) return std::nullopt;
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        return Caption{text, table->horizontalHeader()->defaultSectionSize() - 2 * margin};
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(&widget)) {
+        if (box->title().isEmpty()) return std::nullopt;
+        // The title stands indented from both corners of the frame.
+        return Caption{box->title(), box->width() - 16};
+    }
+    return std::nullopt;
+}
+
+struct FontGroup {
+    QFont font;
+    int designedPixels = 0;
+    std::vector<QWidget*> widgets;  // those that set this font themselves
+    std::vector<Caption> captions;
+};
+
+int DesignedPixels(const QFont& font) {
+    return static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
+}
+
+int FitPixels(FontGroup& group) {
+    const int smallest = std::max(6, group.designedPixels * 2 / 3);
+    QFont font = group.font;
+    for (int pixels = group.designedPixels; pixels > smallest; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (const Caption& caption : group.captions) {
+            if (metrics.horizontalAdvance(caption.text) > caption.room) fits = false;
+        }
+        if (fits) return pixels;
+    }
+    return smallest;
+}
+
+}  // namespace
+
+void FitFonts(QWidget& window) {
+    const QString family = CyrillicFamily();
+    // Groups by the font as designed: point size, weight, and whether the control sets it itself.
+    std::map<std::tuple<int, bool, bool>, FontGroup> groups;
+    auto groupOf = [&](const QFont& font, bool own) -> FontGroup& {
+        FontGroup& group = groups[{font.pointSize(), font.bold(), own}];
+        if (group.designedPixels == 0) {
+            group.font = font;
+            group.font.setFamily(family);
+            group.designedPixels = DesignedPixels(font);
+        }
+        return group;
+    };
+    FontGroup& windowGroup = groupOf(window.font(), false);
+    const QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        FontGroup& group =
+            widget->testAttribute(Qt::WA_SetFont) ? groupOf(widget->font(), true) : windowGroup;
+        if (&group != &windowGroup) group.widgets.push_back(widget);
+    }
+    // Captions are measured with the family they will be drawn in, before any size changes.
+    for (QWidget* widget : widgets) {
+        if (auto caption = CaptionOf(*widget)) {
+            FontGroup& group =
+                widget->testAttribute(Qt::WA_SetFont) ? groupOf(widget->font(), true) : windowGroup;
+            group.captions.push_back(*caption);
+        }
+    }
+
+    QFont windowFont = windowGroup.font;
+    windowFont.setPixelSize(FitPixels(windowGroup));
+    window.setFont(windowFont);
+    for (auto& [key, group] : groups) {
+        if (&group == &windowGroup) continue;
+        const int pixels = FitPixels(group);
+        for (QWidget* widget : group.widgets) {
+            QFont font = widget->font();
+            font.setFamily(family);
+            font.setPixelSize(pixels);
+            widget->setFont(font);
+        }
+    }
+    for (auto& [key, group] : groups) {
+        for (const Caption& caption : group.captions) {
+            if (!caption.grow) continue;
+            const int needed =
+                QFontMetrics(caption.grow->font()).horizontalAdvance(caption.text) + caption.extra;
+            if (needed > caption.grow->width()) caption.grow->resize(needed, caption.grow->height());
+        }
+    }
+}
+
+}  // namespace korvane::qt

@@ -1,0 +1,43 @@
+#include "qt/LoopDriver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace korvane::qt {
+
+LoopDriver::LoopDriver(ui::EventLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &LoopDriver::Serve);
+    loop_.SetWakeup([this] {
+        if (!wakePending_.exchange(true))
+            QMetaObject::invokeMethod(this, &LoopDriver::Serve, Qt::QueuedConnection);
+    });
+}
+
+LoopDriver::~LoopDriver() {
+    loop_.SetWakeup(nullptr);
+}
+
+void LoopDriver::Serve() {
+    wakePending_ = false;
+    // Armed before serving, so that the loop goes on while a handler waits in a message box.
+    Rearm();
+    loop_.ProcessMessages();
+    Rearm();
+}
+
+void LoopDriver::Rearm() {
+    const std::optional<ui::Nanos> next = loop_.NextEventTime();
+    if (!next) {
+        timer_.stop();
+        return;
+    }
+    const ui::Nanos wait = *next - loop_.Now();
+    // Rounded up: a wake-up before the deadline would find nothing due and only go round again.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    timer_.start(static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max())));
+}
+
+}  // namespace korvane::qt

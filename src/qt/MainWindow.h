@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace korvane {
+class TForm1;
+}
+
+namespace korvane::qt {
+
+class Binder;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The form's window: the controls as laid out in MainWindow.ui, bound to the form's controls by name.
+// Its caption is the form's, the application's display name is the form's application title, and its
+// size is fixed. Closing it runs the form's close handler, which may keep it open.
+class MainWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // What the user does goes through here: see Binder::Run.
+    Binder& GetBinder() const { return *binder_; }
+
+    // The area the third tab's page covers, inside the tab strip. It is shown exactly while that tab is
+    // selected; a page set here fills it.
+    QWidget* StatisticsArea() const;
+    // Puts a page widget into that area (taking ownership), filling it and replacing the page before.
+    void SetStatisticsPage(QWidget* page);
+
+    // Moves the window to the form's stored position when the form has one and it lies on a screen;
+    // otherwise the window system places the window.
+    void PlaceWindow();
+
+  signals:
+    // After every user action, once the loop has served what fell due.
+    void ActionDone();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    TForm1& form_;
+    std::unique_ptr<Ui::MainWindow> ui_;
+    // Destroyed before the widgets, so no widget's dying signal reaches it.
+    std::unique_ptr<Binder> binder_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace korvane::qt

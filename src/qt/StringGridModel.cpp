@@ -1,0 +1,101 @@
+#include "qt/StringGridModel.h"
+
+#include <algorithm>
+
+#include "qt/Text.h"
+
+namespace korvane::qt {
+
+namespace {
+
+int DataRows(const ui::StringGrid& grid) {
+    return std::max(grid.RowCount() - 1, 0);
+}
+
+}  // namespace
+
+StringGridModel::StringGridModel(ui::StringGrid& grid, Runner run, QObject* parent)
+    : QAbstractTableModel(parent),
+      grid_(grid),
+      run_(std::move(run)),
+      rows_(DataRows(grid)),
+      cols_(grid.ColCount()) {
+    std::weak_ptr<bool> alive = alive_;
+    grid_.CellChanged.Connect([this, alive](int col, int row) {
+        if (alive.lock()) OnCellChanged(col, row);
+    });
+    grid_.ShapeChanged.Connect([this, alive] {
+        if (alive.lock()) OnShapeChanged();
+    });
+}
+
+StringGridModel::~StringGridModel() = default;
+
+int StringGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int StringGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cols_;
+}
+
+QVariant StringGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return ToQt(grid_.Cell(index.column(), GridRow(index.row())));
+}
+
+QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return ToQt(grid_.Cell(section, 0));
+}
+
+Qt::ItemFlags StringGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (grid_.Editable(index.column(), GridRow(index.row()))) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool StringGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    const int col = index.column();
+    const int row = GridRow(index.row());
+    const std::string text = ToCore(value.toString());
+    run_([&] { grid_.SetCell(col, row, text); });
+    return true;
+}
+
+void StringGridModel::OnCellChanged(int col, int row) {
+    if (col >= cols_) return;
+    if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+    } else if (row - 1 < rows_) {
+        const QModelIndex cell = index(row - 1, col);
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+void StringGridModel::OnShapeChanged() {
+    const int cols = grid_.ColCount();
+    if (cols > cols_) {
+        beginInsertColumns(QModelIndex(), cols_, cols - 1);
+        cols_ = cols;
+        endInsertColumns();
+    } else if (cols < cols_) {
+        beginRemoveColumns(QModelIndex(), cols, cols_ - 1);
+        cols_ = cols;
+        endRemoveColumns();
+    }
+    const int rows = DataRows(grid_);
+    if (rows > rows_) {
+        beginInsertRows(QModelIndex(), rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+        rows_ = rows;
+        endRemoveRows();
+    }
+}
+
+}  // namespace korvane::qt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <functional>
+#include <memory>
+
+#include "ui/StringGrid.h"
+
+namespace korvane::qt {
+
+// The view's model of a core grid. Grid row 0 is the fixed header row: it is shown as the horizontal
+// header and is no item of the model, so model row r is grid row r + 1. Every item is editable; an edit
+// goes to the grid through the runner (the loop's dispatch).
+class StringGridModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    using Runner = std::function<void(const std::function<void()>&)>;
+
+    StringGridModel(ui::StringGrid& grid, Runner run, QObject* parent = nullptr);
+    ~StringGridModel() override;
+
+    static int GridRow(int modelRow) { return modelRow + 1; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  private:
+    void OnCellChanged(int col, int row);
+    void OnShapeChanged();
+
+    ui::StringGrid& grid_;
+    Runner run_;
+    // The counts as the views last heard of them; the grid has already changed when it notifies.
+    int rows_;
+    int cols_;
+    // The grid's signals outlive this model; they check this before calling in.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace korvane::qt

@@ -1,0 +1,49 @@
+#include <QApplication>
+#include <QLocale>
+#include <memory>
+
+#include "app/TForm1.h"
+#include "audio/CaptureDevice.h"
+#include "audio/FakeCaptureDevice.h"
+#include "qt/LoopDriver.h"
+#include "qt/MainWindow.h"
+#include "qt/QtDialogs.h"
+#include "qt/Text.h"
+#include "ui/Clock.h"
+#include "ui/EventLoop.h"
+
+namespace {
+
+// The sound source the window listens to.
+std::unique_ptr<korvane::audio::CaptureDevice> MakeCaptureDevice() {
+    return std::make_unique<korvane::audio::FakeCaptureDevice>();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace korvane;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvane"));
+    // The taskbar text stays empty until the form names the program.
+    QGuiApplication::setApplicationDisplayName(QString(""));
+
+    ui::SteadyClock clock;
+    ui::EventLoop loop(clock);
+    qt::QtDialogs dialogs;
+    qt::LoopDriver driver(loop);
+    // Declared after the driver: the device, whose thread posts to the loop, stops first.
+    const std::unique_ptr<audio::CaptureDevice> capture = MakeCaptureDevice();
+
+    TForm1 form(FormEnv{loop, dialogs, *capture, qt::ToCore(QLocale::system().decimalPoint())});
+    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
+    loop.Dispatch([&] { form.FormCreate(); });
+
+    qt::MainWindow window(form);
+    dialogs.SetParent(&window);
+    QObject::connect(&window, &qt::MainWindow::ActionDone, &driver, &qt::LoopDriver::Rearm);
+    window.PlaceWindow();
+    window.show();
+    driver.Serve();
+    return QApplication::exec();
+}

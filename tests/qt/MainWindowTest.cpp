@@ -1,0 +1,404 @@
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "qt/MainWindow.h"
+#include "qt/SpinArrows.h"
+#include "qt/TabStrip.h"
+#include "qt/Text.h"
+#include "support/FormFixture.h"
+#include "ui/Error.h"
+
+using namespace korvane;
+
+namespace {
+
+bool FitsKind(ui::ControlKind kind, QWidget* w) {
+    using K = ui::ControlKind;
+    switch (kind) {
+        case K::Label:
+            return qobject_cast<QLabel*>(w);
+        case K::Button:
+            return qobject_cast<QPushButton*>(w);
+        case K::Edit:
+            return qobject_cast<QLineEdit*>(w);
+        case K::UpDown:
+            return qobject_cast<qt::SpinArrows*>(w) && w->size() == QSize(15, 21);
+        case K::TrackBar: {
+            auto* slider = qobject_cast<QSlider*>(w);
+            return slider && slider->orientation() == Qt::Horizontal && slider->tickInterval() == 1 &&
+                   slider->tickPosition() != QSlider::NoTicks;
+        }
+        case K::CheckBox:
+            return qobject_cast<QCheckBox*>(w);
+        case K::RadioButton: {
+            auto* radio = qobject_cast<QRadioButton*>(w);
+            return radio && !radio->autoExclusive();
+        }
+        case K::ProgressBar:
+            return qobject_cast<QProgressBar*>(w);
+        case K::TabControl:
+            return qobject_cast<QTabBar*>(w);
+        case K::Memo:
+            return qobject_cast<QPlainTextEdit*>(w);
+        // Labels, grids and memos are frames too; a panel is a plain one.
+        case K::Panel:
+            return w->metaObject() == &QFrame::staticMetaObject;
+        case K::GroupBox:
+            return qobject_cast<QGroupBox*>(w);
+        case K::StringGrid:
+            return qobject_cast<QTableView*>(w);
+    }
+    return false;
+}
+
+// Types text as a keyboard would, beyond Latin-1 too: one key press per character, the key code being
+// the character's upper case as Qt numbers its keys.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+    }
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::FormFixture> fx;
+    std::unique_ptr<qt::MainWindow> window;
+
+    TForm1& Form() { return *fx->form; }
+    template <class W = QWidget>
+    W* Widget(const char* name) {
+        W* w = window->findChild<W*>(QString::fromLatin1(name));
+        if (!w) qFatal("no widget %s", name);
+        return w;
+    }
+    void ClickTab(int index) {
+        auto* tabs = Widget<qt::TabStrip>("TabControl1");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    }
+
+  private slots:
+    void init() {
+        fx = std::make_unique<test::FormFixture>();
+        window = std::make_unique<qt::MainWindow>(*fx->form);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() {
+        window.reset();
+        fx.reset();
+    }
+
+    void everyControlHasItsWidget_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("parent");
+        test::FormFixture form;
+        for (ui::Control* c : form.form->Controls()) {
+            QTest::newRow(c->Name().c_str()) << qt::ToQt(c->Name()) << static_cast<int>(c->Kind())
+                                             << qt::ToQt(TForm1::ParentOf(c->Name()));
+        }
+    }
+    void everyControlHasItsWidget() {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(QString, parent);
+        const QList<QWidget*> found = window->findChildren<QWidget*>(name);
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(FitsKind(static_cast<ui::ControlKind>(kind), found[0]), found[0]->metaObject()->className());
+        QWidget* expectedParent = parent.isEmpty() ? window.get() : window->findChild<QWidget*>(parent);
+        QVERIFY(expectedParent);
+        QCOMPARE(found[0]->parentWidget(), expectedParent);
+    }
+
+    // A widget named like a control that the form does not have is a misnamed or stray one.
+    void noWidgetNamedLikeAControlIsUnbound() {
+        QSet<QString> controls;
+        for (ui::Control* c : Form().Controls()) controls.insert(qt::ToQt(c->Name()));
+        const QRegularExpression controlName(
+            QStringLiteral("^(Label|Button|Edit|UpDown|TrackBar|CheckBox|RadioButton|ProgressBar|TabControl|"
+                           "Memo|Panel|GroupBox|"
+                           "StringGrid)\\d+$"));
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (controlName.match(w->objectName()).hasMatch())
+                QVERIFY2(controls.contains(w->objectName()), qPrintable(w->objectName()));
+        }
+    }
+
+    void tabKeyVisitsTheControlsInOrder() {
+        const QStringList expected = {"Button1",   "Button2",     "Button3",   "Edit1",       "UpDown1",
+                                      "CheckBox2", "StringGrid1", "TrackBar1", "TrackBar2",   "TrackBar3",
+                                      "CheckBox1", "Button4",     "Button5",   "TabControl1", "StringGrid2",
+                                      "Button6",   "Memo1",       "Button7"};
+        QStringList visited;
+        QWidget* start = Widget("Button1");
+        QWidget* w = start;
+        do {
+            if (expected.contains(w->objectName()) && (w->focusPolicy() & Qt::TabFocus))
+                visited << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != start);
+        QCOMPARE(visited, expected);
+    }
+
+    void windowIsFixedWithoutMaximise() {
+        QCOMPARE(window->size(), QSize(711, 527));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+    }
+
+    void captionAndTitleComeFromTheForm() {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane v0.7"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Korvane v0.7"));
+        Form().Window.SetCaption("Заезд");
+        QCOMPARE(window->windowTitle(), QStringLiteral("Заезд"));
+    }
+
+    // Every caption can be drawn in its font, and none is cut off or runs into its neighbour.
+    void captionsShowWhole() {
+        for (ui::Control* c : Form().Controls()) {
+            QWidget* w = Widget(c->Name().c_str());
+            QString text;
+            int room = w->width();
+            if (auto* button = qobject_cast<QPushButton*>(w)) {
+                text = button->text();
+                room -= 4;
+            } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+                text = box->text();
+                room -= 18;
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                text = label->text();
+            } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+                text = group->title();
+            }
+            if (text.isEmpty()) continue;
+            const QFontMetrics metrics(w->font());
+            QVERIFY2(metrics.inFontUcs4(U'Ж') && metrics.inFontUcs4(U'ы'), c->Name().c_str());
+            QVERIFY2(metrics.horizontalAdvance(text) <= room, c->Name().c_str());
+        }
+        // The clock and its hundredths stand side by side.
+        for (auto [clock, hundredths] : {std::pair{"Label1", "Label15"}, std::pair{"Label3", "Label16"}}) {
+            QVERIFY(Widget(clock)->geometry().right() < Widget(hundredths)->geometry().left());
+        }
+    }
+
+    void clickReachesTheHandler() {
+        Form().Memo1.SetText("заметка");
+        ClickTab(1);
+        QVERIFY(Widget("Memo1")->isVisible());
+        QCOMPARE(Widget<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("заметка"));
+        QTest::mouseClick(Widget("Button6"), Qt::LeftButton);
+        QCOMPARE(Form().Memo1.Text(), std::string());
+        QCOMPARE(Widget<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+    }
+
+    void typedNotesReachTheMemo() {
+        ClickTab(1);
+        Type(Widget("Memo1"), QStringLiteral("№7 упал"));
+        QCOMPARE(qt::ToQt(Form().Memo1.Text()), QStringLiteral("№7 упал"));
+    }
+
+    void tabShowsItsPage_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("lapTable");
+        QTest::addColumn<bool>("notes");
+        QTest::addColumn<bool>("statistics");
+        QTest::newRow("results") << 0 << true << false << false;
+        QTest::newRow("notes") << 1 << false << true << false;
+        QTest::newRow("statistics") << 2 << false << false << true;
+    }
+    void tabShowsItsPage() {
+        QFETCH(int, tab);
+        QFETCH(bool, lapTable);
+        QFETCH(bool, notes);
+        QFETCH(bool, statistics);
+        Form().StringGrid2.SetCell(0, 1, "17");
+        if (tab == 0) ClickTab(2);  // so that coming back is a change
+        ClickTab(tab);
+        QCOMPARE(Form().TabControl1.TabIndex(), tab);
+        QCOMPARE(Widget("StringGrid2")->isVisible(), lapTable);
+        QCOMPARE(Widget("Panel1")->isVisible(), notes);
+        QCOMPARE(Widget("Memo1")->isVisible(), notes);
+        QVERIFY(window->StatisticsArea());
+        QCOMPARE(window->StatisticsArea()->isVisible(), statistics);
+        QCOMPARE(Form().StringGrid2.Cell(0, 1), std::string("17"));
+    }
+
+    void statisticsPageFillsItsArea() {
+        auto* page = new QWidget;
+        window->SetStatisticsPage(page);
+        QCOMPARE(page->parentWidget(), window->StatisticsArea());
+        ClickTab(2);
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->size(), window->StatisticsArea()->size());
+        ClickTab(0);
+        QVERIFY(!page->isVisible());
+    }
+
+    void sliderKeysMoveTheTrackBar_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right") << int(Qt::Key_Right) << 1 << "60";
+        QTest::newRow("page") << int(Qt::Key_PageUp) << 2 << "110";
+        QTest::newRow("end") << int(Qt::Key_End) << 10 << "510";
+    }
+    void sliderKeysMoveTheTrackBar() {
+        QFETCH(int, key);
+        QFETCH(int, position);
+        QFETCH(QString, shown);
+        QTest::keyClick(Widget("TrackBar1"), static_cast<Qt::Key>(key));
+        QCOMPARE(Form().TrackBar1.Position(), position);
+        QCOMPARE(Widget<QLabel>("Label12")->text(), shown);
+    }
+
+    void checkBoxFollowsItsControl() {
+        auto* box = Widget<QCheckBox>("CheckBox1");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(Form().CheckBox1.Checked());
+        Form().CheckBox1.SetChecked(false);
+        QVERIFY(!box->isChecked());
+    }
+
+    void lampsIgnoreTheUser() {
+        auto* lamp = Widget<QRadioButton>("RadioButton1");
+        QTest::mouseClick(lamp, Qt::LeftButton, {}, QPoint(8, lamp->height() / 2));
+        QVERIFY(!lamp->isChecked());
+        QVERIFY(!Form().RadioButton1.Checked());
+        Form().RadioButton1.SetChecked(true);
+        QVERIFY(lamp->isChecked());
+        QVERIFY(!Widget<QRadioButton>("RadioButton2")->isChecked());
+    }
+
+    void coreChangesReachTheWidgets() {
+        TForm1& f = Form();
+        f.Edit1.SetText("90");  // first: the change resets the race, clock texts and pass log included
+        f.Button1.SetCaption("Пуск");
+        f.Button3.SetEnabled(false);
+        f.Label1.SetCaption("00:01:02");
+        f.StringGrid1.SetCell(1, 2, "00:00:05:12");
+        f.StringGrid2.SetColCount(2);
+        f.StringGrid2.SetCell(1, 0, "Круг 1");
+        f.ProgressBar1.SetPosition(40);
+        f.CheckBox2.SetChecked(true);
+        f.TrackBar3.SetPosition(5);
+        QCOMPARE(Widget<QPushButton>("Button1")->text(), QStringLiteral("Пуск"));
+        QVERIFY(!Widget("Button3")->isEnabled());
+        QCOMPARE(Widget<QLabel>("Label1")->text(), QStringLiteral("00:01:02"));
+        auto* grid = Widget<QTableView>("StringGrid1");
+        QCOMPARE(grid->model()->index(1, 1).data().toString(), QStringLiteral("00:00:05:12"));
+        auto* laps = Widget<QTableView>("StringGrid2");
+        QCOMPARE(laps->model()->columnCount(), 2);
+        QCOMPARE(laps->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Круг 1"));
+        QCOMPARE(Widget<QProgressBar>("ProgressBar1")->value(), 40);
+        QVERIFY(Widget<QCheckBox>("CheckBox2")->isChecked());
+        QCOMPARE(Widget<QSlider>("TrackBar3")->value(), 5);
+        QCOMPARE(Widget<QLabel>("Label6")->text(), QStringLiteral("0,5"));
+        QCOMPARE(Widget<QLineEdit>("Edit1")->text(), QStringLiteral("90"));
+    }
+
+    // Row 0 of a grid is its header and cannot be edited; an edit of a pass-log cell reaches the cell with
+    // every keystroke, before the editor closes.
+    void passLogEditReachesTheCell() {
+        auto* grid = Widget<QTableView>("StringGrid1");
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Участник №"));
+        QCOMPARE(grid->model()->rowCount(), 4);
+        QVERIFY(grid->horizontalHeader()->isVisible());
+        const QModelIndex first = grid->model()->index(0, 0);
+        grid->setCurrentIndex(first);
+        grid->edit(first);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(first));
+        QVERIFY(editor);
+        Type(editor, QStringLiteral("12"));
+        QCOMPARE(Form().StringGrid1.Cell(0, 1), std::string("12"));
+        QCOMPARE(Form().StringGrid1.Cell(0, 0), std::string("Участник №"));
+        // Typing inside the text keeps the cursor where it is.
+        editor->setCursorPosition(1);
+        Type(editor, QStringLiteral("3"));
+        QCOMPARE(Form().StringGrid1.Cell(0, 1), std::string("132"));
+        QCOMPARE(editor->cursorPosition(), 2);
+    }
+
+    void rideTimeTakesOnlyDigits_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digit") << "5" << 0 << "605";
+        QTest::newRow("letter") << "a" << 0 << "60";
+        QTest::newRow("minus") << "-" << 0 << "60";
+        QTest::newRow("space") << " " << 0 << "60";
+        QTest::newRow("cyrillic") << "ж" << 0 << "60";
+        QTest::newRow("enter") << "" << int(Qt::Key_Return) << "60";
+        QTest::newRow("backspace") << "" << int(Qt::Key_Backspace) << "6";
+    }
+    void rideTimeTakesOnlyDigits() {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        auto* edit = Widget<QLineEdit>("Edit1");
+        edit->setFocus();
+        edit->end(false);
+        // A change of the ride time resets the race and so empties the pass log.
+        Form().StringGrid1.SetCell(1, 1, "00:00:01:00");
+        if (key != 0) {
+            QTest::keyClick(edit, static_cast<Qt::Key>(key));
+        } else {
+            Type(edit, typed);
+        }
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(qt::ToQt(Form().Edit1.Text()), text);
+        QCOMPARE(Form().StringGrid1.Cell(1, 1).empty(), text != QStringLiteral("60"));
+    }
+
+    void arrowsStepTheRideTime() {
+        auto* edit = Widget<QLineEdit>("Edit1");
+        QTest::keyClick(edit, Qt::Key_Up);
+        QCOMPARE(edit->text(), QStringLiteral("65"));
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(edit->text(), QStringLiteral("55"));
+        auto* arrows = Widget<qt::SpinArrows>("UpDown1");
+        QTest::mouseClick(arrows->UpButton(), Qt::LeftButton);
+        QCOMPARE(qt::ToQt(Form().Edit1.Text()), QStringLiteral("60"));
+        QCOMPARE(edit->text(), QStringLiteral("60"));
+    }
+
+    void handlerErrorGoesToTheErrorBox() {
+        Form().Button7.OnClick = [] { throw Error("Нельзя"); };
+        QTest::mouseClick(Widget("Button7"), Qt::LeftButton);
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
+        QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
+        QCOMPARE(fx->dialogs.boxes[0].title, std::string("Korvane v0.7"));
+        QCOMPARE(fx->dialogs.boxes[0].text, std::string("Нельзя."));
+    }
+
+    void closeStoresThePosition() {
+        window->move(120, 90);
+        QVERIFY(window->close());
+        QCOMPARE(Form().Window.Left(), window->x());
+        QCOMPARE(Form().Window.Top(), window->y());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,134 @@
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "qt/QtDialogs.h"
+#include "ui/SaveDialog.h"
+
+using namespace korvane;
+
+namespace {
+
+// Runs `inspect` on the modal dialog once it is up, from inside its event loop.
+template <class D>
+void WhenShown(std::function<void(D&)> inspect) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, inspect] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->stop();
+        poll->deleteLater();
+        inspect(*dialog);
+    });
+    poll->start(5);
+}
+
+}  // namespace
+
+class QtDialogsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void filterListBecomesNameFilters_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("text") << "txt|.txt" << QStringList{"txt (*.txt)"};
+        QTest::newRow("workbook") << "xls|.xls" << QStringList{"xls (*.xls)"};
+        QTest::newRow("two") << "Все|*.*|csv|.csv;.txt" << QStringList{"Все (*.*)", "csv (*.csv *.txt)"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void filterListBecomesNameFilters() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, filters);
+        QCOMPARE(qt::QtDialogs::NameFilters(filter.toStdString()), filters);
+    }
+
+    void saveDialogShowsTheSettingsAndReturnsTheChoice() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        ui::SaveDialog save("SaveDialog1", "result", "txt|.txt", 2);
+        save.SetTitle("Сохранить как");
+        QString title, filter, chosen;
+        bool confirms = true;
+        WhenShown<QFileDialog>([&](QFileDialog& d) {
+            title = d.windowTitle();
+            filter = d.selectedNameFilter();
+            confirms = !d.testOption(QFileDialog::DontConfirmOverwrite);
+            static_cast<QDialog&>(d).accept();
+        });
+        const auto answer = qt::QtDialogs().AskSaveFileName(save);
+        QDir::setCurrent(previous);
+        QCOMPARE(title, QStringLiteral("Сохранить как"));
+        QCOMPARE(filter, QStringLiteral("txt (*.txt)"));
+        QVERIFY(!confirms);
+        QVERIFY(answer.has_value());
+        QCOMPARE(QString::fromStdString(*answer), QDir(dir.path()).filePath(QStringLiteral("result")));
+    }
+
+    void cancelledSaveDialogReturnsNothing() {
+        ui::SaveDialog save("SaveDialog2", "results", "xls|.xls", 2);
+        WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+        QVERIFY(!qt::QtDialogs().AskSaveFileName(save).has_value());
+    }
+
+    void boxesShowTitleTextAndIcon_data() {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("message") << false << int(QMessageBox::NoIcon);
+        QTest::newRow("error") << true << int(QMessageBox::Critical);
+    }
+    void boxesShowTitleTextAndIcon() {
+        QFETCH(bool, error);
+        QFETCH(int, icon);
+        QString title, text, button;
+        int shownIcon = -1;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            title = box.windowTitle();
+            text = box.text();
+            shownIcon = box.icon();
+            QCOMPARE(box.buttons().size(), 1);
+            box.buttons()[0]->click();
+        });
+        qt::QtDialogs dialogs;
+        if (error) {
+            dialogs.ShowError("Korvane v0.7", "Ошибка <записи>.");
+        } else {
+            dialogs.ShowMessage("Korvane v0.7", "Ошибка <записи>.");
+        }
+        QCOMPARE(title, QStringLiteral("Korvane v0.7"));
+        QCOMPARE(text, QStringLiteral("Ошибка <записи>."));
+        QCOMPARE(shownIcon, icon);
+    }
+
+    void questionAnswersInRussian_data() {
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << "Да" << true;
+        QTest::newRow("no") << "Нет" << false;
+    }
+    void questionAnswersInRussian() {
+        QFETCH(QString, click);
+        QFETCH(bool, yes);
+        QStringList buttons;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            for (QAbstractButton* b : box.buttons()) buttons << b->text();
+            for (QAbstractButton* b : box.buttons()) {
+                if (b->text() == click) b->click();
+            }
+        });
+        QCOMPARE(qt::QtDialogs().AskYesNo("Korvane v0.7", "Сохранить?"), yes);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Да", "Нет"}));
+    }
+};
+
+QTEST_MAIN(QtDialogsTest)
+#include "QtDialogsTest.moc"
