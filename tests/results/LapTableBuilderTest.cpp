@@ -20,9 +20,10 @@ const std::string t1 = "00:01:05:32", t2 = "00:01:09:84", t3 = "00:02:11:03", t4
                   t5 = "00:03:15:90", t6 = "00:04:01:15";
 
 struct Step {
-    enum Op { kType, kPass, kEraseTime, kRefresh } op;
+    enum Op { kType, kPass, kEraseTime, kRefresh, kEditLap } op;
     int row = 0;
     std::string text;
+    int col = 0;
 };
 Step Type(int row, std::string number) {
     return {Step::kType, row, std::move(number)};
@@ -35,6 +36,10 @@ Step EraseTime(int row) {
 }
 Step Refresh() {
     return {Step::kRefresh, 0, ""};
+}
+// The operator's own edit of a lap-table cell.
+Step EditLap(int col, int row, std::string text) {
+    return {Step::kEditLap, row, std::move(text), col};
 }
 
 std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
@@ -59,7 +64,11 @@ struct Scenario {
     const char* name;
     std::vector<Step> steps;
     Table expected;
+    int liveRiders = -1;  // checked when not -1
 };
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class LapTable : public ::testing::TestWithParam<Scenario> {};
 
@@ -78,6 +87,9 @@ TEST_P(LapTable, Builds) {
             case Step::kEraseTime:
                 drive.EraseTime(s.row);
                 break;
+            case Step::kEditLap:
+                f.StringGrid2.SetCell(s.col, s.row, s.text);
+                break;
             case Step::kRefresh: {
                 const Table log = test::Shown(f.StringGrid1);
                 const RaceState before = f.RS;
@@ -91,6 +103,9 @@ TEST_P(LapTable, Builds) {
         }
     }
     EXPECT_EQ(test::Shown(f.StringGrid2), GetParam().expected);
+    if (GetParam().liveRiders != -1) {
+        EXPECT_EQ(f.RS.LiveRiders, GetParam().liveRiders);
+    }
 
     // Refresh depends on the pass log alone.
     drive.Refresh();
@@ -111,11 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Competitor 7 has no row at its second pass: it gets the first free row, lap 1 left to Refresh.
         Scenario{"TypedAfterwardsLateLapGetsItsOwnRow",
                  kTypedAfterwards,
-                 {{H, K(1), K(2), K(3)}, {"12", t1, t3, t5}, {"7", "", t4, ""}}},
+                 {{H, K(1), K(2), K(3)}, {"12", t1, t3, t5}, {"7", "", t4, ""}},
+                 2},
         Scenario{"TypedAfterwardsRefresh", Join(kTypedAfterwards, {Refresh()}), kWorkedTable},
         Scenario{"NewCompetitorAfterLateLapTakesTheNextRow",
                  Join(kTypedAfterwards, {Type(6, "9"), Pass(t6)}),
-                 {{H, K(1), K(2), K(3)}, {"12", t1, t3, t5}, {"7", "", t4, ""}, {"9", t6, "", ""}}},
+                 {{H, K(1), K(2), K(3)}, {"12", t1, t3, t5}, {"7", "", t4, ""}, {"9", t6, "", ""}},
+                 3},
         Scenario{"NumbersDifferByteForByte",
                  {Type(1, "7"), Type(2, "7 "), Type(3, "07"), Type(4, "7"), Pass(t1), Pass(t2), Pass(t3),
                   Pass(t4)},
@@ -163,10 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
         // No live competitor yet, so the live count of riders would put it over row 1.
         Scenario{"NewCompetitorAfterRefreshTakesTheNextRow",
                  {Pass(t1), Pass(t2), Type(1, "1"), Type(2, "2"), Refresh(), Type(3, "3"), Pass(t3)},
-                 {{H, K(1)}, {"1", t1}, {"2", t2}, {"3", t3}}},
+                 {{H, K(1)}, {"1", t1}, {"2", t2}, {"3", t3}},
+                 1},
         Scenario{"NewCompetitorKeepsTheWidthOfARebuiltTable",
                  {Pass(t1), Pass(t2), Type(1, "1"), Type(2, "1"), Refresh(), Type(3, "2"), Pass(t3)},
                  {{H, K(1), K(2)}, {"1", t1, t2}, {"2", t3, ""}}},
+        // Nothing the operator typed into the lap table is overwritten by a new competitor.
+        Scenario{"NewCompetitorKeepsTheOperatorsTextInTheEmptyRow",
+                 {EditLap(1, 1, "note"), Type(1, "5"), Pass(t1)},
+                 {{H, K(1)}, {"", "note"}, {"5", t1}},
+                 1},
         Scenario{"NewCompetitorWidensATableRefreshLeftNarrow",
                  {Type(1, "5"), Pass(t1), Type(1, ""), Refresh(), Type(2, "6"), Pass(t2)},
                  {{H, K(1)}, {"6", t2}}}),
