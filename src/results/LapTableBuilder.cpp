@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "app/TForm1.h"
 #include "race/RaceState.h"
@@ -33,6 +33,44 @@ void AddCompetitorRow(ui::StringGrid& lap, const std::string& number, int col, c
     lap.SetCell(col, row, time);
     lap.SetRowCount(std::max(lap.RowCount(), row + 1));
 }
+
+// A competitor's pass count so far in a rebuild, and its lap-table row.
+struct Competitor {
+    int passes = 0;
+    int row = 0;
+};
+
+// Competitors of a rebuild by number, the numbers viewed in place in the pass log. Open addressing in
+// one block, sized for every row being a competitor of its own, so it never fills up: a long log is
+// counted without an allocation per competitor.
+class CompetitorIndex {
+  public:
+    explicit CompetitorIndex(int rows) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * static_cast<std::size_t>(std::max(rows, 0))) capacity *= 2;
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+    }
+
+    Competitor& operator[](std::string_view number) {
+        std::size_t i = std::hash<std::string_view>{}(number)&mask_;
+        while (slots_[i].used && slots_[i].number != number) i = (i + 1) & mask_;
+        if (!slots_[i].used) {
+            slots_[i].used = true;
+            slots_[i].number = number;
+        }
+        return slots_[i].competitor;
+    }
+
+  private:
+    struct Slot {
+        std::string_view number;
+        Competitor competitor;
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
 
 }  // namespace
 
@@ -77,14 +115,9 @@ void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap) {
     // The first row below the data rows is emptied too.
     for (int row = 1; row <= lap.RowCount(); ++row) lap.ClearRow(row);
 
-    // A competitor's pass count so far and its lap-table row. Every competitor gets exactly one row in
-    // a rebuild, so its row is the last one holding its number.
-    struct Competitor {
-        int passes = 0;
-        int row = 0;
-    };
-    std::unordered_map<std::string_view, Competitor> competitors;
-    competitors.reserve(static_cast<std::size_t>(std::max(log.RowCount(), 0)));
+    // Every competitor gets exactly one row in a rebuild, so the row it got is the last one holding its
+    // number.
+    CompetitorIndex competitors(log.RowCount());
 
     // The counts do not limit what is stored, so they are set once at the end, to what growing them
     // row by row would give.
