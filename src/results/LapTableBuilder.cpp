@@ -52,13 +52,12 @@ class CompetitorIndex {
         mask_ = capacity - 1;
     }
 
+    // The caller counts the pass at once: a count above 0 is what marks a slot as taken.
     Competitor& operator[](std::string_view number) {
-        std::size_t i = std::hash<std::string_view>{}(number)&mask_;
-        while (slots_[i].used && slots_[i].number != number) i = (i + 1) & mask_;
-        if (!slots_[i].used) {
-            slots_[i].used = true;
-            slots_[i].number = number;
-        }
+        const std::size_t hash = std::hash<std::string_view>{}(number);
+        std::size_t i = hash & mask_;
+        while (slots_[i].competitor.passes != 0 && slots_[i].number != number) i = (i + 1) & mask_;
+        slots_[i].number = number;
         return slots_[i].competitor;
     }
 
@@ -66,7 +65,6 @@ class CompetitorIndex {
     struct Slot {
         std::string_view number;
         Competitor competitor;
-        bool used = false;
     };
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
