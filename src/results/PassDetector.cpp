@@ -1,9 +1,57 @@
 #include "results/PassDetector.h"
 
 #include "app/TForm1.h"
+#include "results/LapTableBuilder.h"
 
 namespace korvane {
 
-void TForm1::Timer2Timer() {}
+namespace {
+
+// A level of the last metered sample in this band means the input has gone quiet.
+bool Quiet(std::int32_t level) {
+    return level >= 0 && level <= 3;
+}
+
+}  // namespace
+
+void TForm1::Timer2Timer() {
+    RS.DeadTicks = TrackBar3.Position();
+
+    // Each lamp shows what this tick saw, so both go dark first.
+    RadioButton1.SetChecked(false);
+    RadioButton2.SetChecked(false);
+    if (RS.HitSeen != RS.HitCount) RadioButton2.SetChecked(true);
+
+    // Whatever arrives during the dead time is absorbed, also at the tick at which it runs out.
+    if (RS.DeadLeft != 0) {
+        --RS.DeadLeft;
+        RS.HitSeen = RS.HitCount;
+    }
+
+    if (RS.HitSeen != RS.HitCount && RS.DeadLeft == 0 && RS.FilterBlock == 0) {
+        // One row more keeps four rows free below the next one for numbers typed ahead.
+        StringGrid1.SetRowCount(StringGrid1.RowCount() + 1);
+        StringGrid1.SetCell(1, RS.PassRow, Label1.Caption() + Label15.Caption());
+        UpdateLapTableLive(*this);
+        RS.HitSeen = RS.HitCount;
+        ++RS.PassRow;
+        RS.DeadLeft = RS.DeadTicks;
+        RadioButton1.SetChecked(true);
+    }
+
+    // The filter decides for the next tick from the level read at this one's predecessor: a quiet
+    // reading lifts the block and throws away what the loud sound has left pending.
+    if (CheckBox1.Checked()) {
+        if (!Quiet(RS.PrevLevel)) {
+            RS.FilterBlock = 1;
+        } else {
+            RS.FilterBlock = 0;
+            RS.HitSeen = RS.HitCount;
+        }
+        RS.PrevLevel = RS.Level;
+    } else {
+        RS.FilterBlock = 0;
+    }
+}
 
 }  // namespace korvane

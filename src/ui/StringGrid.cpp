@@ -51,4 +51,10 @@ void StringGrid::ClearRow(int row) {
     for (int col = 0; col < stored; ++col) SetCell(col, row, "");
 }
 
+bool StringGrid::RowEmpty(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return true;
+    return std::all_of(rows_[row].begin(), rows_[row].end(),
+                       [](const std::string& cell) { return cell.empty(); });
+}
+
 }  // namespace korvane::ui

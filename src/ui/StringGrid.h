@@ -10,7 +10,7 @@ namespace korvane::ui {
 // Text cells addressed (column, row) from 0. The counts decide what is shown and what loops cover,
 // not what is stored: cells beyond them keep their text and read back as stored.
 class StringGrid : public Control {
-public:
+  public:
     StringGrid(std::string name, int colCount, int rowCount)
         : Control(ControlKind::StringGrid, std::move(name)), colCount_(colCount), rowCount_(rowCount) {}
 
@@ -26,6 +26,8 @@ public:
     void ClearCol(int col);
     // Empties every stored cell of the row, also those at or beyond ColCount.
     void ClearRow(int row);
+    // Whether every stored cell of the row, also those at or beyond ColCount, is empty.
+    bool RowEmpty(int row) const;
 
     // Row 0 is the fixed header; the operator edits rows 1 and below.
     bool Editable(int /*col*/, int row) const { return row >= 1; }
@@ -34,7 +36,7 @@ public:
     Signal<int, int> CellChanged;
     Signal<> ShapeChanged;
 
-private:
+  private:
     std::vector<std::vector<std::string>> rows_;
     int colCount_;
     int rowCount_;

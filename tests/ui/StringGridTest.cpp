@@ -42,6 +42,16 @@ TEST(StringGrid, EmptyingARowTouchesEveryStoredCellOfIt) {
     g.ClearRow(50);  // never stored: nothing happens
 }
 
+TEST(StringGrid, ARowIsEmptyOnlyWhenEveryStoredCellOfItIs) {
+    StringGrid g("g", 1, 3);
+    EXPECT_TRUE(g.RowEmpty(1));
+    g.SetCell(5, 1, "beyond the columns");
+    EXPECT_FALSE(g.RowEmpty(1));
+    g.SetCell(5, 1, "");
+    EXPECT_TRUE(g.RowEmpty(1));
+    EXPECT_TRUE(g.RowEmpty(40));
+}
+
 TEST(StringGrid, RaisesNotificationsOnlyForRealChanges) {
     StringGrid g("g", 2, 3);
     int cells = 0, shapes = 0;

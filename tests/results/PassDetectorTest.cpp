@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "support/FormFixture.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Two(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+// What the clock displays show at detector tick n (counted over every run of the test).
+std::string ElapsedText(int tick) {
+    return "00:" + Two(tick / 60) + ":" + Two(tick % 60);
+}
+std::string HundredthsText(int tick) {
+    return ":" + Two(tick * 7 % 100);
+}
+
+// The form with its detector timer, in simulated time. The level meter is played by buffers that
+// complete inside a given window (window n lies between ticks n - 1 and n of the current run), the clock
+// by captions set before each tick. Every tick is checked: the signal lamp shows whether the count had
+// moved, the pass lamp whether a pass was stamped, the stamp is the clock's text, and four free rows
+// stay below the next one.
+class Rig {
+  public:
+    Rig(int dead, bool filter, int restLevel) : f(*fx.form) {
+        f.TrackBar3.SetPosition(dead);
+        f.CheckBox1.SetChecked(filter);
+        f.RS.Level = restLevel;
+        f.Timer2.OnTimer = [this] { Tick(); };
+    }
+
+    void Start() {
+        f.Timer4.SetEnabled(false);
+        f.Timer2.SetEnabled(true);
+        base_ = fx.clock.Now();
+    }
+    void Stop() {
+        f.Timer2.SetEnabled(false);
+        f.Timer4.SetEnabled(true);
+    }
+    void Run(int ticks) { fx.RunFor(ticks * 100ms); }
+
+    // A capture buffer completing in the given window of the current run: its loud samples and the
+    // level of its last sample.
+    void Buffer(int window, int hits, int level) {
+        At(window, [this, hits, level] {
+            f.RS.HitCount += hits;
+            f.RS.Level = level;
+        });
+    }
+    void Tone(int from, int to, int level) {
+        for (int w = from; w <= to; ++w) Buffer(w, 50, level);
+    }
+    void At(int window, std::function<void()> action) {
+        fx.loop.PostAt(base_ + window * 100ms - 50ms, std::move(action));
+    }
+
+    test::FormFixture fx;
+    TForm1& f;
+    int tick = 0;
+    std::vector<int> passes;
+    std::vector<int> signals;
+
+  private:
+    void Tick() {
+        ++tick;
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        f.Label1.SetCaption(ElapsedText(tick));
+        f.Label15.SetCaption(HundredthsText(tick));
+        const int row = f.RS.PassRow;
+        const std::string number = f.StringGrid1.Cell(0, row);
+        const bool moved = f.RS.HitSeen != f.RS.HitCount;
+
+        f.Timer2Timer();
+
+        const bool passed = f.RS.PassRow != row;
+        EXPECT_EQ(f.RadioButton2.Checked(), moved);
+        EXPECT_EQ(f.RadioButton1.Checked(), passed);
+        EXPECT_EQ(f.StringGrid1.RowCount(), f.RS.PassRow + 4);
+        if (passed) {
+            EXPECT_EQ(f.RS.PassRow, row + 1);
+            EXPECT_EQ(f.StringGrid1.Cell(1, row), ElapsedText(tick) + HundredthsText(tick));
+            EXPECT_EQ(f.StringGrid1.Cell(0, row), number);
+            passes.push_back(tick);
+        } else {
+            EXPECT_EQ(f.StringGrid1.Cell(1, row), "");
+        }
+        if (moved) signals.push_back(tick);
+    }
+
+    ui::Nanos base_{0};
+};
+
+std::vector<int> Every(int first, int step, int last) {
+    std::vector<int> v;
+    for (int t = first; t <= last; t += step) v.push_back(t);
+    return v;
+}
+
+constexpr int kLoud = 40;   // a last sample far from the rest level
+constexpr int kQuiet = 1;   // a last sample inside the quiet band
+constexpr int kAtZero = 9;  // what an input resting at 0 reads
+
+class DeadTime : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeadTime, LongToneWithoutFilterPassesEveryDPlusOneTicks) {
+    const int d = GetParam();
+    Rig rig(d, false, kQuiet);
+    rig.Start();
+    rig.Tone(1, 60, kLoud);
+    rig.Run(60);
+    EXPECT_EQ(rig.passes, Every(1, d + 1, 60));
+    EXPECT_EQ(rig.signals, Every(1, 1, 60));
+}
+
+TEST_P(DeadTime, LongToneWithFilterPassesOnce) {
+    Rig rig(GetParam(), true, kQuiet);
+    rig.Start();
+    rig.Tone(5, 40, kLoud);
+    rig.Buffer(41, 0, kQuiet);
+    rig.Run(60);
+    EXPECT_EQ(rig.passes, std::vector<int>{5});
+}
+
+INSTANTIATE_TEST_SUITE_P(D, DeadTime, ::testing::Range(1, 11),
+                         [](const auto& info) { return "D" + std::to_string(info.param); });
+
+// Two competitors 0.3 s apart, each a short click whose buffer ends quiet.
+class TwoClicks : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(TwoClicks, SecondGetsItsOwnPassOnlyForShortDeadTimes) {
+    const auto [d, filter] = GetParam();
+    Rig rig(d, filter, kQuiet);
+    rig.Start();
+    rig.Buffer(5, 30, kQuiet);
+    rig.Buffer(8, 30, kQuiet);
+    rig.Run(20);
+    EXPECT_EQ(rig.passes, (d <= 2 ? std::vector<int>{5, 8} : std::vector<int>{5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(D, TwoClicks, ::testing::Combine(::testing::Range(1, 11), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "D" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Filter" : "NoFilter");
+                         });
+
+// The input rests at a level and one click arrives with its buffer ending at that level.
+class QuietBand : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuietBand, FilterLetsAClickThroughOnlyFromTheQuietBand) {
+    const int level = GetParam();
+    const bool quiet = level >= 0 && level <= 3;
+    Rig rig(1, true, level);
+    rig.Start();
+    rig.Buffer(5, 30, level);
+    rig.Run(15);
+    EXPECT_EQ(rig.passes, (quiet ? std::vector<int>{5} : std::vector<int>{}));
+    // Held back, the hits keep the signal lamp lit.
+    EXPECT_EQ(rig.signals, (quiet ? std::vector<int>{5} : Every(5, 1, 15)));
+}
+
+TEST_P(QuietBand, WithoutFilterEveryLevelPasses) {
+    Rig rig(1, false, GetParam());
+    rig.Start();
+    rig.Buffer(5, 30, GetParam());
+    rig.Run(15);
+    EXPECT_EQ(rig.passes, std::vector<int>{5});
+}
+
+INSTANTIATE_TEST_SUITE_P(Level, QuietBand, ::testing::Values(-1, 0, 1, 2, 3, 4, kAtZero, 1000),
+                         [](const auto& info) {
+                             return info.param < 0 ? "Minus" + std::to_string(-info.param)
+                                                   : "L" + std::to_string(info.param);
+                         });
+
+// A script of buffers and control changes over one run.
+struct Event {
+    int window;
+    int hits = 0;
+    int level = 0;
+    int dead = 0;     // when not 0: the dead-time slider is set to it
+    int filter = -1;  // when 0 or 1: the filter switch is set to it
+    bool isBuffer = true;
+};
+Event Buf(int window, int hits, int level) {
+    return {window, hits, level};
+}
+Event SetDead(int window, int d) {
+    return {window, 0, 0, d, -1, false};
+}
+Event SetFilter(int window, bool on) {
+    return {window, 0, 0, 0, on ? 1 : 0, false};
+}
+std::vector<Event> ToneEvents(int from, int to, int level) {
+    std::vector<Event> v;
+    for (int w = from; w <= to; ++w) v.push_back(Buf(w, 50, level));
+    return v;
+}
+std::vector<Event> Cat(std::vector<Event> a, const std::vector<Event>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Script {
+    const char* name;
+    int dead;
+    bool filter;
+    int restLevel;
+    std::vector<Event> events;
+    std::vector<int> passes;
+};
+void PrintTo(const Script& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class Scripted : public ::testing::TestWithParam<Script> {};
+
+TEST_P(Scripted, Passes) {
+    const Script& s = GetParam();
+    Rig rig(s.dead, s.filter, s.restLevel);
+    rig.Start();
+    for (const Event& e : s.events) {
+        if (e.isBuffer) {
+            rig.Buffer(e.window, e.hits, e.level);
+        } else {
+            rig.At(e.window, [&rig, e] {
+                if (e.dead != 0) rig.f.TrackBar3.SetPosition(e.dead);
+                if (e.filter >= 0) rig.f.CheckBox1.SetChecked(e.filter == 1);
+            });
+        }
+    }
+    rig.Run(30);
+    EXPECT_EQ(rig.passes, s.passes);
+}
+
+// Tone over windows 5..10, then the input reads quiet again from window 11.
+const std::vector<Event> kToneThenQuiet = Cat(ToneEvents(5, 10, kLoud), {Buf(11, 0, kQuiet)});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Scripted,
+    ::testing::Values(
+        Script{"NoHitsNoPass", 1, false, kQuiet, {}, {}},
+        Script{"HitsInsideTheDeadTimeAreAbsorbed",
+               3,
+               false,
+               kQuiet,
+               {Buf(2, 5, 1), Buf(3, 5, 1), Buf(5, 5, 1)},
+               {2}},
+        Script{"HitsInTheWindowWhereTheDeadTimeEndsAreAbsorbed",
+               3,
+               false,
+               kQuiet,
+               {Buf(2, 5, 1), Buf(5, 5, 1), Buf(6, 5, 1)},
+               {2, 6}},
+        Script{"DeadTimeInForceIsTheSlidersAtThePass",
+               5,
+               false,
+               kQuiet,
+               Cat(ToneEvents(1, 20, kLoud), {SetDead(3, 1)}),
+               {1, 7, 9, 11, 13, 15, 17, 19}},
+        // With the filter, the tone's last loud reading blocks two more ticks.
+        Script{"ClickOneWindowAfterToneIsLost",
+               1,
+               true,
+               kQuiet,
+               Cat(kToneThenQuiet, {Buf(11, 30, kQuiet)}),
+               {5}},
+        Script{"ClickTwoWindowsAfterToneIsLost",
+               1,
+               true,
+               kQuiet,
+               Cat(kToneThenQuiet, {Buf(12, 30, kQuiet)}),
+               {5}},
+        Script{"ClickThreeWindowsAfterTonePasses",
+               1,
+               true,
+               kQuiet,
+               Cat(kToneThenQuiet, {Buf(13, 30, kQuiet)}),
+               {5, 13}},
+        // An input resting at 0 holds every pass back until a tick reads quiet; the reading of tick n
+        // lifts the block for tick n + 2 and throws away what was pending.
+        Script{"LoudRestHoldsPassesBack", 1, true, kAtZero, {Buf(3, 30, kAtZero), Buf(15, 30, kAtZero)}, {}},
+        Script{"QuietReadingThrowsPendingHitsAway",
+               1,
+               true,
+               kAtZero,
+               {Buf(3, 30, kAtZero), Buf(10, 0, kQuiet)},
+               {}},
+        Script{"ClickRightAfterTheQuietReadingIsLost",
+               1,
+               true,
+               kAtZero,
+               {Buf(3, 30, kAtZero), Buf(10, 0, kQuiet), Buf(11, 30, kQuiet)},
+               {}},
+        Script{"ClickTwoTicksAfterTheQuietReadingPasses",
+               1,
+               true,
+               kAtZero,
+               {Buf(3, 30, kAtZero), Buf(10, 0, kQuiet), Buf(12, 30, kQuiet)},
+               {12}},
+        Script{"ClearingTheFilterLetsPendingHitsPassAtTheSecondTick",
+               1,
+               true,
+               kAtZero,
+               {Buf(3, 30, kAtZero), SetFilter(7, false)},
+               {8}},
+        // Switched on, the filter first decides from the level it read when it was last on: 0 at start.
+        Script{"FilterSwitchedOnFirstDecidesFromItsOldReading",
+               1,
+               false,
+               kAtZero,
+               {SetFilter(3, true), Buf(4, 30, kAtZero)},
+               {4}},
+        Script{"FilterSwitchedOnThenBlocksOnTheLoudRest",
+               1,
+               false,
+               kAtZero,
+               {SetFilter(3, true), Buf(5, 30, kAtZero)},
+               {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What lies between a Stop, whose last buffer leaves hits pending, and the next Start.
+enum class Between { kNothing, kReset, kDeadTimeLeft, kFilterHolds };
+
+class StopStart : public ::testing::TestWithParam<Between> {};
+
+TEST_P(StopStart, PendingHitsRegisterAtTheFirstTickAfterStart) {
+    const Between between = GetParam();
+    const bool filter = between == Between::kFilterHolds;
+    Rig rig(between == Between::kDeadTimeLeft ? 10 : 1, filter, kQuiet);
+    rig.Start();
+    if (between == Between::kDeadTimeLeft) rig.Buffer(4, 30, kQuiet);
+    if (filter) rig.Tone(2, 5, kLoud);
+    rig.Run(5);
+    rig.Stop();
+    const std::vector<int> before = rig.passes;
+    rig.f.RS.HitCount += 7;  // the last buffer of the stop handshake
+    if (between == Between::kReset) rig.f.Button3.Click();
+    rig.Run(20);
+    ASSERT_EQ(rig.tick, 5);
+    rig.Start();
+    rig.Run(5);
+    std::vector<int> expected = before;
+    if (between == Between::kNothing) expected.push_back(6);
+    EXPECT_EQ(rig.passes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopStart,
+                         ::testing::Values(Between::kNothing, Between::kReset, Between::kDeadTimeLeft,
+                                           Between::kFilterHolds),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Between::kNothing:
+                                     return "Nothing";
+                                 case Between::kReset:
+                                     return "Reset";
+                                 case Between::kDeadTimeLeft:
+                                     return "DeadTimeLeft";
+                                 case Between::kFilterHolds:
+                                     return "FilterHolds";
+                             }
+                             return "";
+                         });
+
+// A dead time of 5 after a pass at tick 1, cut by a Stop after k ticks of it, runs on after Start: the
+// next pass of a steady signal comes at the same tick count whatever k is.
+class DeadTimeAcrossStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeadTimeAcrossStop, RunsOnFromWhereItStood) {
+    const int k = GetParam();
+    Rig rig(5, false, kQuiet);
+    rig.Start();
+    rig.Tone(1, 1 + k, kLoud);
+    rig.Run(1 + k);
+    rig.Stop();
+    EXPECT_EQ(rig.f.RS.DeadLeft, 5 - k);
+    rig.Run(30);
+    rig.Start();
+    rig.Tone(1, 12 - k, kLoud);
+    rig.Run(12 - k);
+    EXPECT_EQ(rig.passes, (std::vector<int>{1, 7, 13}));
+}
+
+INSTANTIATE_TEST_SUITE_P(K, DeadTimeAcrossStop, ::testing::Range(0, 5),
+                         [](const auto& info) { return "After" + std::to_string(info.param); });
+
+TEST(PassDetector, StampsTheRowWithItsTypedNumberAndLetsTheLapTableFollow) {
+    Rig rig(1, false, kQuiet);
+    rig.f.StringGrid1.SetCell(0, 1, "12");
+    rig.f.StringGrid1.SetCell(0, 3, "12");
+    rig.Start();
+    rig.Buffer(2, 5, kQuiet);
+    rig.Buffer(4, 5, kQuiet);
+    rig.Buffer(6, 5, kQuiet);
+    rig.Run(8);
+    ASSERT_EQ(rig.passes, (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(rig.f.StringGrid1.Cell(0, 2), "");
+    const ui::StringGrid& lap = rig.f.StringGrid2;
+    EXPECT_EQ(lap.ColCount(), 3);
+    EXPECT_EQ(lap.RowCount(), 2);
+    EXPECT_EQ(lap.Cell(0, 1), "12");
+    EXPECT_EQ(lap.Cell(1, 1), ElapsedText(2) + HundredthsText(2));
+    EXPECT_EQ(lap.Cell(2, 1), ElapsedText(6) + HundredthsText(6));
+}
+
+}  // namespace
+}  // namespace korvane
