@@ -1,6 +1,7 @@
 #include "results/PassDetector.h"
 
 #include "app/TForm1.h"
+#include "race/RaceClock.h"
 #include "results/LapTableBuilder.h"
 
 namespace korvane {
@@ -31,7 +32,7 @@ void TForm1::Timer2Timer() {
     if (RS.HitSeen != RS.HitCount && RS.DeadLeft == 0 && RS.FilterBlock == 0) {
         // One row more keeps four rows free below the next one for numbers typed ahead.
         StringGrid1.SetRowCount(StringGrid1.RowCount() + 1);
-        StringGrid1.SetCell(1, RS.PassRow, Label1.Caption() + Label15.Caption());
+        StringGrid1.SetCell(1, RS.PassRow, PassTimeText(*this));
         UpdateLapTableLive(*this);
         RS.HitSeen = RS.HitCount;
         ++RS.PassRow;
