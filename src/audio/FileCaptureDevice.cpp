@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -95,20 +94,21 @@ class Decoder {
   private:
     static std::string OpenFailure(const std::string& path) {
         const int systemError = errno;
-        switch (sf_error(nullptr)) {
+        const int code = sf_error(nullptr);
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return "файл не найден";
+        if (std::filesystem::is_directory(path, ec)) return "это папка, а не файл";
+        if (code == SF_ERR_SYSTEM && systemError == EACCES) return "нет доступа к файлу";
+        if (std::filesystem::file_size(path, ec) == 0 && !ec) return "файл пуст";
+        switch (code) {
             case SF_ERR_UNRECOGNISED_FORMAT:
                 return "формат файла не распознан";
-            case SF_ERR_MALFORMED_FILE:
-                return "файл повреждён";
             case SF_ERR_UNSUPPORTED_ENCODING:
                 return "кодировка звука в файле не поддерживается";
-            default: {
-                std::error_code ec;
-                if (!std::filesystem::exists(path, ec)) return "файл не найден";
-                if (std::filesystem::is_directory(path, ec)) return "это папка, а не файл";
-                if (systemError == EACCES) return "нет доступа к файлу";
-                return std::string("файл не читается (") + sf_strerror(nullptr) + ")";
-            }
+            case SF_ERR_SYSTEM:
+                return "файл не читается";
+            default:
+                return "файл повреждён";
         }
     }
 
