@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/Settings.h"
+#include "audio/Capture.h"
 #include "race/ResetRace.h"
 
 namespace korvane {
@@ -31,7 +32,7 @@ TForm1::TForm1(FormEnv env)
     Timer4.SetEnabled(true);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { ReleaseCapture(*this); }
 
 void TForm1::WireHandlers() {
     Button1.OnClick = [this] { Button1Click(); };
