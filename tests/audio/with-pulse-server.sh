@@ -10,9 +10,10 @@ chmod 700 "$dir"
 
 # Whether the daemon still runs; a zombie waiting for whoever adopted it to reap it counts as stopped.
 running() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ $state != Z* ]]
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # The state follows the command name, which is in parentheses.
+    [[ ${stat##*) } != Z* ]]
 }
 
 stop_server() {
