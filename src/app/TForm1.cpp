@@ -32,7 +32,9 @@ TForm1::TForm1(FormEnv env)
     Timer4.SetEnabled(true);
 }
 
-TForm1::~TForm1() { ReleaseCapture(*this); }
+TForm1::~TForm1() {
+    ReleaseCapture(*this);
+}
 
 void TForm1::WireHandlers() {
     Button1.OnClick = [this] { Button1Click(); };
