@@ -48,9 +48,12 @@ struct FileDevice : ::testing::Test {
     std::unique_ptr<FileCaptureDevice> device;
 
     void SetUp() override {
+        // One folder per test; a parameterised test's name holds a slash.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         dir = fs::temp_directory_path() /
               ("korvane-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               name);
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
