@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -51,9 +52,7 @@ struct FileDevice : ::testing::Test {
         // One folder per test; a parameterised test's name holds a slash.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        dir = fs::temp_directory_path() /
-              ("korvane-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               name);
+        dir = fs::temp_directory_path() / ("korvane-file-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
