@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <memory>
 
@@ -25,6 +26,12 @@ int main(int argc, char* argv[]) {
     using namespace korvane;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
+    // Wayland desktops find the taskbar icon through the desktop entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/korvane-48.png"));
+    icon.addFile(QStringLiteral(":/icons/korvane-256.png"));
+    QApplication::setWindowIcon(icon);
     // The taskbar text stays empty until the form names the program.
     QGuiApplication::setApplicationDisplayName(QString(""));
 
