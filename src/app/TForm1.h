@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RideJournal.h"
 #include "race/RaceState.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -72,6 +73,9 @@ public:
     void Timer3Timer();
     void Timer4Timer();
     void Timer5Timer();
+    // The operator changed a cell of the pass log (the view calls this; the program's own writes go
+    // to the grid directly).
+    void PassLogEdited(int col, int row, const std::string& text);
 
     ui::Form Window{711, 527};
     ui::Application App;
@@ -142,6 +146,8 @@ public:
     ui::SaveDialog SaveDialog2{"SaveDialog2", "results", "xls|.xls", 2};
 
     RaceState RS;
+    // The journal and recording of the ride, for restoring it after a crash.
+    RideJournal Journal{*this};
 
 private:
     void WireHandlers();
