@@ -204,6 +204,7 @@ void RideJournal::RideStarted(bool resume) {
         if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
         StartRideSamples(form_.RS);
     }
+    if (!enabled_) return;
     std::string lines;
     if (!file_.IsOpen()) lines = OpenNew();
     if (!file_.IsOpen()) return;

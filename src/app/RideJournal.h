@@ -66,6 +66,9 @@ class RideJournal {
 
     // Local date and time as the journal writes it.
     std::string NowText() const;
+    // Off for a form that replays a recording: nothing is written, nothing is offered for restoring.
+    void SetEnabled(bool on) { enabled_ = on; }
+    bool Enabled() const { return enabled_; }
     // Tests give the time that names the ride's files.
     void SetWallClock(WallClock clock) { wallClock_ = std::move(clock); }
 
@@ -94,6 +97,7 @@ class RideJournal {
     bool settingsWritten_ = false;
     bool stopPending_ = false;
     bool dying_ = false;
+    bool enabled_ = true;
     int nextPart_ = 1;
     std::unique_ptr<RideRecorder> recorder_;
     std::vector<std::unique_ptr<RideRecorder>> finishing_;

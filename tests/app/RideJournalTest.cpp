@@ -523,6 +523,32 @@ TEST_F(RideJournalTest, ACleanEndDeletesTheOldestRideBeyondFifty) {
     EXPECT_EQ(journals.back(), mine);
 }
 
+TEST_F(RideJournalTest, AReplayingFormKeepsNoJournalAndOffersNothing) {
+    {
+        test::FormFixture fx;
+        test::RideDriver ride(*fx.form);
+        ride.Start();
+        ride.ClockAt(1, 1);
+        ride.Pass(1);
+    }
+    test::FormFixture fx;
+    fx.form->Journal.SetEnabled(false);
+    fx.dialogs.answerYes = true;
+    EXPECT_FALSE(OfferRestore(*fx.form));
+    test::RideDriver ride(*fx.form);
+    ride.Start();
+    ride.ClockAt(2, 2);
+    ride.Pass(2);
+    ride.Type(0, 1, "3");
+    EXPECT_FALSE(fx.form->Journal.IsOpen());
+    EXPECT_EQ(Journals(home_.Rides()).size(), 1u);
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+}
+
+TEST(RideJournalTestSetup, NoTestTouchesTheRidesOfTheUserRunningIt) {
+    EXPECT_EQ(RidesFolder().string().rfind(fs::temp_directory_path().string(), 0), 0u) << RidesFolder();
+}
+
 struct FolderCase {
     const char* name;
     const char* xdg;  // nullptr: unset
