@@ -198,6 +198,7 @@ void RideJournal::FlushPendingStop() {
 }
 
 void RideJournal::RideStarted(bool resume) {
+    offerClaimed_ = true;
     FlushPendingStop();
     ReapRecorders();
     if (!resume) {

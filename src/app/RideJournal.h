@@ -66,6 +66,12 @@ class RideJournal {
 
     // Local date and time as the journal writes it.
     std::string NowText() const;
+    // OfferRestore asks at most once for a form, and not at all once a ride has started on it.
+    bool ClaimRestoreOffer() {
+        const bool first = !offerClaimed_;
+        offerClaimed_ = true;
+        return first;
+    }
     // Off for a form that replays a recording: nothing is written, nothing is offered for restoring.
     void SetEnabled(bool on) { enabled_ = on; }
     bool Enabled() const { return enabled_; }
@@ -98,6 +104,7 @@ class RideJournal {
     bool stopPending_ = false;
     bool dying_ = false;
     bool enabled_ = true;
+    bool offerClaimed_ = false;
     int nextPart_ = 1;
     std::unique_ptr<RideRecorder> recorder_;
     std::vector<std::unique_ptr<RideRecorder>> finishing_;

@@ -92,7 +92,7 @@ void RestoreRide(TForm1& f, const JournalContents& j) {
 }
 
 bool OfferRestore(TForm1& f) {
-    if (!f.Journal.Enabled()) return false;
+    if (!f.Journal.Enabled() || !f.Journal.ClaimRestoreOffer()) return false;
     const std::filesystem::path folder = RidesFolder();
     const auto newest = NewestJournal(folder);
     if (!newest) return false;

@@ -545,6 +545,31 @@ TEST_F(RideJournalTest, AReplayingFormKeepsNoJournalAndOffersNothing) {
     EXPECT_TRUE(fx.dialogs.boxes.empty());
 }
 
+TEST_F(RideJournalTest, TheOfferComesOnceAndNeverAfterAStart) {
+    const auto unfinishedRide = [] {
+        test::FormFixture fx;
+        test::RideDriver ride(*fx.form);
+        ride.Start();
+        ride.ClockAt(1, 1);
+        ride.Pass(1);
+    };
+    unfinishedRide();
+    {
+        test::FormFixture fx;
+        fx.dialogs.answerYes = true;
+        EXPECT_TRUE(OfferRestore(*fx.form));
+        EXPECT_FALSE(OfferRestore(*fx.form));
+        EXPECT_EQ(Questions(fx.dialogs), 1);
+    }
+    {
+        // A ride started before the offer came: its own journal is not asked about.
+        test::FormFixture fx;
+        test::RideDriver(*fx.form).Start();
+        EXPECT_FALSE(OfferRestore(*fx.form));
+        EXPECT_EQ(Questions(fx.dialogs), 0);
+    }
+}
+
 TEST(RideJournalTestSetup, NoTestTouchesTheRidesOfTheUserRunningIt) {
     EXPECT_EQ(RidesFolder().string().rfind(fs::temp_directory_path().string(), 0), 0u) << RidesFolder();
 }
