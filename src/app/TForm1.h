@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RideJournal.h"
 #include "race/RaceState.h"
 #include "results/Standings.h"
 #include "ui/Controls.h"
@@ -75,6 +76,9 @@ public:
     void Timer4Timer();
     void Timer5Timer();
     void CaptureWatchTimer();
+    // The operator changed a cell of the pass log (the view calls this; the program's own writes go
+    // to the grid directly).
+    void PassLogEdited(int col, int row, const std::string& text);
 
     ui::Form Window{711, 527};
     ui::Application App;
@@ -147,6 +151,8 @@ public:
     ui::SaveDialog SaveDialog2{"SaveDialog2", "results", "xls|.xls", 2};
 
     RaceState RS;
+    // The journal and recording of the ride, for restoring it after a crash.
+    RideJournal Journal{*this};
 
     // The standings of the lap table, recomputed once after each burst of lap-table changes
     // (results/StandingsUpdate.cpp); StandingsChanged follows every recompute.
