@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "app/RideRestore.h"
 #include "app/Settings.h"
 #include "audio/Capture.h"
 #include "race/ResetRace.h"
@@ -52,6 +53,7 @@ void TForm1::WireHandlers() {
     TrackBar2.OnChange = [this] { TrackBar2Change(); };
     TrackBar3.OnChange = [this] { TrackBar3Change(); };
     TabControl1.OnChange = [this] { TabControl1Change(); };
+    StringGrid1.OnEdit = [this](int col, int row, const std::string& text) { PassLogEdited(col, row, text); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
     Timer2.OnTimer = [this] { Timer2Timer(); };
     Timer3.OnTimer = [this] { Timer3Timer(); };
@@ -99,6 +101,8 @@ void TForm1::FormCreate() {
     TrackBar1Change();
     TrackBar2Change();
     TrackBar3Change();
+    // Asked once the window shows: whether to bring back a ride the program did not end cleanly.
+    Loop().Post([this] { OfferRestore(*this); });
 }
 
 void TForm1::TrackBar1Change() { Label12.SetCaption(std::to_string(TrackBar1.Position() * 50 + 10)); }
