@@ -23,6 +23,7 @@ TForm1::TForm1(FormEnv env)
       Timer3(env.loop, "Timer3", 10ms),
       Timer2(env.loop, "Timer2", 100ms),
       Timer4(env.loop, "Timer4", 10ms),
+      CaptureWatch(env.loop, "CaptureWatch", 100ms),
       env_(env) {
     Memo1.SetVisible(false);
     Panel1.SetVisible(false);
@@ -53,6 +54,7 @@ void TForm1::WireHandlers() {
     Timer3.OnTimer = [this] { Timer3Timer(); };
     Timer4.OnTimer = [this] { Timer4Timer(); };
     Timer5.OnTimer = [this] { Timer5Timer(); };
+    CaptureWatch.OnTimer = [this] { CaptureWatchTimer(); };
 }
 
 std::vector<ui::Control*> TForm1::Controls() {

@@ -74,6 +74,7 @@ public:
     void Timer3Timer();
     void Timer4Timer();
     void Timer5Timer();
+    void CaptureWatchTimer();
 
     ui::Form Window{711, 527};
     ui::Application App;
@@ -139,6 +140,8 @@ public:
     ui::Timer Timer3;
     ui::Timer Timer2;
     ui::Timer Timer4;
+    // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
+    ui::Timer CaptureWatch;
 
     ui::SaveDialog SaveDialog1{"SaveDialog1", "result", "txt|.txt", 2};
     ui::SaveDialog SaveDialog2{"SaveDialog2", "results", "xls|.xls", 2};

@@ -1,11 +1,95 @@
 #include "audio/Capture.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/TForm1.h"
+#include "audio/CaptureDevice.h"
 
 namespace korvane {
 
-void OpenCapture(TForm1& /*form*/) {}
+namespace {
 
-void CloseCapture(TForm1& /*form*/) {}
+using namespace std::chrono_literals;
+
+void ShowStall(TForm1& form) {
+    RaceState& rs = form.RS;
+    if (rs.CaptureStalled) return;
+    rs.CaptureStalled = true;
+    rs.CaptionBeforeStall = form.Window.Caption();
+    form.Window.SetCaption(rs.CaptionBeforeStall + " — нет звука: вход «" + form.Capture().SourceName() +
+                           "» не отвечает");
+}
+
+void ClearStall(TForm1& form) {
+    RaceState& rs = form.RS;
+    if (!rs.CaptureStalled) return;
+    rs.CaptureStalled = false;
+    form.Window.SetCaption(rs.CaptionBeforeStall);
+}
+
+}  // namespace
+
+std::chrono::nanoseconds CloseWaitLimit(int bufferSamples) {
+    // A sound card returns the buffer within one buffer period; four of them, and never less than a
+    // second, leave room for a busy server before the device is taken for dead.
+    return std::max<std::chrono::nanoseconds>(1s, 4 * audio::SamplesDuration(bufferSamples));
+}
+
+void OpenCapture(TForm1& form) {
+    RaceState& rs = form.RS;
+    if (rs.CaptureClosing) {
+        rs.CaptureReopenHeld = true;
+        return;
+    }
+    // One device and one buffer: a second open would lose track of the first.
+    if (rs.CaptureOpen) return;
+
+    rs.BufferSamples = form.TrackBar1.Position() * 500 + 100;
+    form.Capture().Open(audio::CaptureFormat{},
+                        [&form](std::span<std::int16_t> buffer) { form.WaveInData(buffer); });
+    rs.WaveMemory = std::vector<std::int16_t>(static_cast<std::size_t>(rs.BufferSamples));
+    rs.CaptureOpen = true;
+    form.Capture().AddBuffer(rs.WaveMemory);
+    rs.CaptureLive = true;
+    rs.LastFill = form.Loop().Now();
+    form.CaptureWatch.SetEnabled(true);
+    form.Capture().Start();
+}
+
+void CloseCapture(TForm1& form) {
+    RaceState& rs = form.RS;
+    if (rs.CaptureClosing) {
+        // Reached from a handler inside the wait below: that close is already under way and will do the
+        // work; an open held meanwhile is called off.
+        rs.CaptureReopenHeld = false;
+        return;
+    }
+    if (!rs.CaptureLive) return;
+
+    rs.CaptureClosing = true;
+    rs.CaptureLive = false;
+    ui::EventLoop& loop = form.Loop();
+    loop.RunUntil([&rs] { return rs.CaptureLive; }, loop.Now() + CloseWaitLimit(rs.BufferSamples));
+    rs.CaptureLive = false;
+    form.Capture().Reset();
+    form.Capture().Close();
+    rs.WaveMemory = std::vector<std::int16_t>();
+    rs.CaptureOpen = false;
+    rs.CaptureClosing = false;
+    form.CaptureWatch.SetEnabled(false);
+    ClearStall(form);
+
+    if (std::exchange(rs.CaptureReopenHeld, false)) OpenCapture(form);
+}
+
+void TForm1::CaptureWatchTimer() {
+    if (!RS.CaptureOpen || RS.CaptureClosing) return;
+    if (Loop().Now() - RS.LastFill > kCaptureStallAfter) {
+        ShowStall(*this);
+    } else {
+        ClearStall(*this);
+    }
+}
 
 }  // namespace korvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -15,21 +15,34 @@ struct CaptureFormat {
     int bitsPerSample = 16;
 };
 
+// How long `samples` samples of the capture format last.
+constexpr std::chrono::nanoseconds SamplesDuration(std::int64_t samples, int sampleRate = 22050) {
+    return std::chrono::nanoseconds(samples * 1'000'000'000 / sampleRate);
+}
+
 // A sound source the capture protocol is written against. One buffer circulates: the device fills the
-// queued buffer and posts its completion to the form's loop; the form hands it back with AddBuffer.
+// queued buffer and posts its completion into the form's loop; the form meters it and hands it back
+// with AddBuffer. Every call is made on the loop's thread.
 class CaptureDevice {
-public:
+  public:
+    // Runs on the loop's thread once the queued buffer is full; `buffer` is the span given to AddBuffer,
+    // which belongs to the caller again until it is handed back.
     using Completion = std::function<void(std::span<std::int16_t> buffer)>;
 
     virtual ~CaptureDevice() = default;
 
-    // Raises korvane::Error with a message for the operator when the source cannot be opened.
+    // Opens the source in `format`. When it cannot, throws korvane::Error with a message for the operator
+    // that names the source and the reason, and leaves nothing open.
     virtual void Open(const CaptureFormat& format, Completion onFilled) = 0;
+    // Gives the device the buffer to fill. Never fails: a source that breaks later just stops returning it.
     virtual void AddBuffer(std::span<std::int16_t> buffer) = 0;
+    // Capturing begins.
     virtual void Start() = 0;
+    // Capturing stops and the device lets go of its buffer: once Reset returns no completion runs, not
+    // even one already posted.
     virtual void Reset() = 0;
     virtual void Close() = 0;
-    // A name for the source, for messages.
+    // The source's name, for messages.
     virtual std::string SourceName() const = 0;
 };
 

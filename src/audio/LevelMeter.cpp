@@ -1,9 +1,30 @@
 #include "audio/LevelMeter.h"
 
+#include <algorithm>
+
 #include "app/TForm1.h"
+#include "audio/CaptureDevice.h"
 
 namespace korvane {
 
-void TForm1::WaveInData(std::span<std::int16_t> /*buffer*/) {}
+void TForm1::WaveInData(std::span<std::int16_t> buffer) {
+    const std::int32_t threshold = TrackBar2.Position() * 10;
+    const std::size_t n = std::min(buffer.size(), static_cast<std::size_t>(std::max(RS.BufferSamples, 0)));
+    // The count only ever meets an equality test, so it may wrap; unsigned arithmetic makes that defined.
+    std::uint32_t hits = static_cast<std::uint32_t>(RS.HitCount);
+    for (std::size_t i = 0; i < n; ++i) {
+        RS.Level = SampleLevel(buffer[i]);
+        if (RS.Level > threshold) ++hits;
+    }
+    RS.HitCount = static_cast<std::int32_t>(hits);
+    RS.LastFill = Loop().Now();
+
+    if (RS.CaptureLive) {
+        Capture().AddBuffer(buffer);
+    } else {
+        // The close is waiting for this buffer: keep it, and tell the close it is back.
+        RS.CaptureLive = true;
+    }
+}
 
 }  // namespace korvane

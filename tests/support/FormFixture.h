@@ -14,6 +14,7 @@ namespace korvane::test {
 struct FormFixture {
     explicit FormFixture(std::string decimalSeparator = ",", bool create = true)
         : loop(clock),
+          device(loop),
           form(std::make_unique<TForm1>(FormEnv{loop, dialogs, device, std::move(decimalSeparator)})) {
         loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
         if (create) form->FormCreate();

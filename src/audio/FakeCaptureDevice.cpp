@@ -1,0 +1,83 @@
+#include "audio/FakeCaptureDevice.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ui/Error.h"
+
+namespace korvane::audio {
+
+FakeCaptureDevice::FakeCaptureDevice(ui::EventLoop& loop) : loop_(loop), gate_(loop) {}
+
+FakeCaptureDevice::~FakeCaptureDevice() {
+    gate_.Withdraw();
+}
+
+void FakeCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) {
+    calls.push_back("Open");
+    if (refuseOpen) throw Error("Нет звукового входа «fake»: " + *refuseOpen);
+    format_ = format;
+    gate_.Arm(std::move(onFilled));
+    open_ = true;
+}
+
+void FakeCaptureDevice::AddBuffer(std::span<std::int16_t> buffer) {
+    calls.push_back("AddBuffer");
+    queued_ = buffer;
+    StreamQueued();
+}
+
+void FakeCaptureDevice::Start() {
+    calls.push_back("Start");
+    started_ = true;
+    startTime_ = loop_.Now();
+    streamed_ = 0;
+    StreamQueued();
+}
+
+void FakeCaptureDevice::Reset() {
+    calls.push_back("Reset");
+    started_ = false;
+    queued_ = {};
+    gate_.Withdraw();
+}
+
+void FakeCaptureDevice::Close() {
+    calls.push_back("Close");
+    started_ = false;
+    open_ = false;
+    queued_ = {};
+    gate_.Withdraw();
+}
+
+void FakeCaptureDevice::SetSample(std::size_t index, std::int16_t value) {
+    if (index < queued_.size()) queued_[index] = value;
+}
+
+void FakeCaptureDevice::Complete(ui::Nanos after) {
+    if (queued_.empty() || !returning_) return;
+    gate_.PostAt(loop_.Now() + after, std::exchange(queued_, {}), [this] { ++delivered_; });
+}
+
+void FakeCaptureDevice::Stream(Source source) {
+    source_ = std::move(source);
+    StreamQueued();
+}
+
+void FakeCaptureDevice::ResumeReturning() {
+    returning_ = true;
+    if (source_) {
+        StreamQueued();
+    } else if (started_) {
+        Complete();
+    }
+}
+
+void FakeCaptureDevice::StreamQueued() {
+    if (!source_ || !started_ || !returning_ || queued_.empty()) return;
+    for (std::int16_t& sample : queued_) sample = source_(streamed_++);
+    gate_.PostAt(std::max(loop_.Now(), startTime_ + SamplesDuration(streamed_)), std::exchange(queued_, {}),
+                 [this] { ++delivered_; });
+}
+
+}  // namespace korvane::audio

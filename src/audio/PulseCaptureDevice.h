@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "audio/CaptureDevice.h"
+#include "ui/EventLoop.h"
+
+namespace korvane::audio {
+
+// The sound server's input through PulseAudio's client library (PipeWire desktops serve the same). The
+// server's thread reads the source in fragments of about 10 ms and fills the queued buffer; the full
+// buffer's completion is posted into `loop`. What arrives while the form holds the buffer is kept (up
+// to 30 s) and fills it as soon as it is handed back, so no sound is lost in between.
+class PulseCaptureDevice : public CaptureDevice {
+  public:
+    // `source`: the server's name of the input; empty for the server's default input.
+    explicit PulseCaptureDevice(ui::EventLoop& loop, std::string source = {});
+    ~PulseCaptureDevice() override;
+    PulseCaptureDevice(const PulseCaptureDevice&) = delete;
+    PulseCaptureDevice& operator=(const PulseCaptureDevice&) = delete;
+
+    void Open(const CaptureFormat& format, Completion onFilled) override;
+    void AddBuffer(std::span<std::int16_t> buffer) override;
+    void Start() override;
+    void Reset() override;
+    void Close() override;
+    // The input's name as the server gave it once open; before that the name asked for, or "по умолчанию".
+    std::string SourceName() const override;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace korvane::audio

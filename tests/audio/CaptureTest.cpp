@@ -1,0 +1,289 @@
+#include "audio/Capture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/CaptureDevice.h"
+#include "support/FormFixture.h"
+#include "ui/Error.h"
+#include "ui/Timer.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+constexpr const char* kTitle = "Korvane v0.7";
+
+struct CaptureFixture : ::testing::Test {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+
+    void FillQueued(std::int16_t value) {
+        for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, value);
+    }
+    std::size_t Count(std::string_view call) const {
+        return static_cast<std::size_t>(std::count(fx.device.calls.begin(), fx.device.calls.end(), call));
+    }
+};
+
+TEST_F(CaptureFixture, OpenCirculatesOneBufferOfTheSliderSizeInTheOneFormat) {
+    f.TrackBar1.SetPosition(3);
+    OpenCapture(f);
+    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start"));
+    EXPECT_EQ(fx.device.Format().sampleRate, 22050);
+    EXPECT_EQ(fx.device.Format().channels, 1);
+    EXPECT_EQ(fx.device.Format().bitsPerSample, 16);
+    EXPECT_TRUE(f.RS.CaptureLive);
+    EXPECT_EQ(f.RS.BufferSamples, 1600);
+    ASSERT_EQ(fx.device.Queued().size(), 1600u);
+    EXPECT_EQ(fx.device.Queued().data(), f.RS.WaveMemory.data());
+
+    // The same buffer goes straight back; a new slider position waits for the next open.
+    f.TrackBar1.SetPosition(9);
+    FillQueued(1234);
+    fx.device.Complete();
+    fx.loop.ProcessMessages();
+    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "AddBuffer"));
+    EXPECT_EQ(fx.device.Queued().data(), f.RS.WaveMemory.data());
+    EXPECT_EQ(fx.device.Queued().size(), 1600u);
+}
+
+TEST_F(CaptureFixture, EachOpenReadsTheSliderAnewAndTakesAFreshBuffer) {
+    f.TrackBar1.SetPosition(0);
+    OpenCapture(f);
+    FillQueued(-20000);
+    fx.device.Complete(1ms);
+    CloseCapture(f);
+    EXPECT_TRUE(f.RS.WaveMemory.empty());
+
+    f.TrackBar1.SetPosition(10);
+    OpenCapture(f);
+    EXPECT_EQ(f.RS.BufferSamples, 5100);
+    ASSERT_EQ(fx.device.Queued().size(), 5100u);
+    for (std::int16_t s : fx.device.Queued()) ASSERT_EQ(s, 0);
+    EXPECT_THAT(fx.device.calls,
+                ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close", "Open", "AddBuffer", "Start"));
+}
+
+TEST_F(CaptureFixture, CloseWhileClosedCallsNothing) {
+    const ui::Nanos before = fx.clock.Now();
+    CloseCapture(f);
+    EXPECT_TRUE(fx.device.calls.empty());
+    EXPECT_EQ(fx.clock.Now(), before);
+    EXPECT_FALSE(f.RS.CaptureLive);
+}
+
+TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows) {
+    f.TrackBar1.SetPosition(10);
+    OpenCapture(f);
+    fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
+    fx.RunFor(1s);
+    ASSERT_EQ(fx.device.Delivered(), 4);
+    EXPECT_EQ(f.RS.HitCount, 4 * 5100);
+
+    CloseCapture(f);
+    // The pump moved the clock to the completion of the fifth buffer, metered it and kept it.
+    EXPECT_EQ(fx.clock.Now(), audio::SamplesDuration(5 * 5100));
+    EXPECT_EQ(f.RS.HitCount, 5 * 5100);
+    EXPECT_EQ(f.RS.Level, 291);
+    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_TRUE(f.RS.WaveMemory.empty());
+    EXPECT_FALSE(fx.device.IsOpen());
+    EXPECT_EQ(Count("AddBuffer"), 5u);
+    EXPECT_THAT(std::vector(fx.device.calls.end() - 3, fx.device.calls.end()),
+                ElementsAre("AddBuffer", "Reset", "Close"));
+
+    const auto calls = fx.device.calls;
+    fx.RunFor(2s);
+    EXPECT_EQ(fx.device.Delivered(), 5);
+    EXPECT_EQ(f.RS.HitCount, 5 * 5100);
+    EXPECT_EQ(fx.device.calls, calls);
+}
+
+TEST_F(CaptureFixture, ABufferArrivingDuringTheHandshakeIsMeteredNotHandedBack) {
+    OpenCapture(f);
+    FillQueued(-9000);
+    fx.device.SetSample(99, 1250);
+    fx.device.Complete(3ms);
+    const ui::Nanos before = fx.clock.Now();
+    CloseCapture(f);
+    EXPECT_EQ(fx.clock.Now() - before, 3ms);
+    EXPECT_EQ(f.RS.HitCount, 99);
+    EXPECT_EQ(f.RS.Level, 3);
+    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
+    EXPECT_FALSE(f.RS.CaptureLive);
+}
+
+class StalledDevice : public CaptureFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
+    f.TrackBar1.SetPosition(GetParam());
+    int ticks = 0;
+    ui::Timer other(fx.loop, "other", 10ms);
+    other.OnTimer = [&] { ++ticks; };
+    other.SetEnabled(true);
+    OpenCapture(f);
+    fx.device.StopReturning();
+    fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
+
+    const ui::Nanos before = fx.clock.Now();
+    CloseCapture(f);
+    const ui::Nanos waited = fx.clock.Now() - before;
+    EXPECT_EQ(waited, CloseWaitLimit(f.RS.BufferSamples));
+    EXPECT_LE(waited, std::max<ui::Nanos>(1s, 4 * audio::SamplesDuration(f.RS.BufferSamples)));
+    EXPECT_EQ(ticks, 100);
+    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_TRUE(f.RS.WaveMemory.empty());
+    EXPECT_FALSE(fx.device.IsOpen());
+    EXPECT_EQ(f.RS.HitCount, 0);
+
+    // The input can be opened again.
+    fx.device.ResumeReturning();
+    OpenCapture(f);
+    fx.RunFor(300ms);
+    EXPECT_TRUE(f.RS.CaptureLive);
+    EXPECT_GT(f.RS.HitCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, StalledDevice, ::testing::Values(0, 10),
+                         [](const auto& info) { return "Buffer" + std::to_string(info.param); });
+
+TEST_F(CaptureFixture, ACompletionLaterThanTheBoundNeverReachesTheMeter) {
+    OpenCapture(f);
+    FillQueued(30000);
+    fx.device.Complete(3s);
+    CloseCapture(f);
+    EXPECT_EQ(fx.clock.Now(), 1s);
+    fx.RunFor(5s);
+    EXPECT_EQ(fx.device.Delivered(), 0);
+    EXPECT_EQ(f.RS.HitCount, 0);
+}
+
+TEST_F(CaptureFixture, ARefusedOpenIsReportedAndLeavesNothingOpen) {
+    fx.device.refuseOpen = "устройство занято";
+    try {
+        OpenCapture(f);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Нет звукового входа «fake»: устройство занято");
+    }
+    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_TRUE(f.RS.WaveMemory.empty());
+    EXPECT_FALSE(f.CaptureWatch.Enabled());
+    EXPECT_FALSE(fx.device.IsOpen());
+    CloseCapture(f);
+    EXPECT_THAT(fx.device.calls, ElementsAre("Open"));
+
+    // From a handler, the error box tells the operator.
+    fx.loop.Dispatch([&] { OpenCapture(f); });
+    ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
+    EXPECT_EQ(fx.dialogs.boxes[0].text, "Нет звукового входа «fake»: устройство занято.");
+}
+
+TEST_F(CaptureFixture, ASecondOpenKeepsTheOpenCapture) {
+    OpenCapture(f);
+    const std::int16_t* buffer = f.RS.WaveMemory.data();
+    f.TrackBar1.SetPosition(4);
+    OpenCapture(f);
+    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start"));
+    EXPECT_EQ(f.RS.WaveMemory.data(), buffer);
+    EXPECT_EQ(f.RS.BufferSamples, 100);
+}
+
+TEST_F(CaptureFixture, AnOpenFromInsideTheHandshakeIsHeldUntilTheCloseIsDone) {
+    OpenCapture(f);
+    fx.device.Complete(3ms);
+    std::size_t callsAfterNestedOpen = 0;
+    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
+        f.TrackBar1.SetPosition(2);
+        OpenCapture(f);
+        callsAfterNestedOpen = fx.device.calls.size();
+    });
+    CloseCapture(f);
+    EXPECT_EQ(callsAfterNestedOpen, 3u);
+    EXPECT_THAT(fx.device.calls,
+                ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close", "Open", "AddBuffer", "Start"));
+    EXPECT_TRUE(f.RS.CaptureLive);
+    EXPECT_EQ(fx.device.Queued().size(), 1100u);
+}
+
+TEST_F(CaptureFixture, ACloseFromInsideTheHandshakeIsIgnored) {
+    OpenCapture(f);
+    fx.device.Complete(3ms);
+    // One while the buffer is still out, one right after it came back, before the wait sees it.
+    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] { CloseCapture(f); });
+    fx.loop.PostAt(fx.clock.Now() + 3ms, [&] { CloseCapture(f); });
+    CloseCapture(f);
+    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
+    EXPECT_EQ(fx.clock.Now(), 3ms);
+    EXPECT_FALSE(f.RS.CaptureLive);
+}
+
+TEST_F(CaptureFixture, AnOpenThenACloseFromInsideTheHandshakeLeaveItClosed) {
+    OpenCapture(f);
+    fx.device.Complete(3ms);
+    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] { OpenCapture(f); });
+    fx.loop.PostAt(fx.clock.Now() + 2ms, [&] { CloseCapture(f); });
+    CloseCapture(f);
+    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
+    EXPECT_FALSE(f.RS.CaptureOpen);
+}
+
+TEST_F(CaptureFixture, ASilentInputIsShownInTheCaptionWithinASecondAndTheClockGoesOn) {
+    int ticks = 0;
+    ui::Timer other(fx.loop, "other", 10ms);
+    other.OnTimer = [&] { ++ticks; };
+    other.SetEnabled(true);
+    f.TrackBar1.SetPosition(10);
+    OpenCapture(f);
+    fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
+    fx.RunFor(2s);
+    EXPECT_EQ(f.Window.Caption(), kTitle);
+
+    fx.device.StopReturning();
+    const ui::Nanos stalled = fx.clock.Now();
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Window.Caption() != kTitle; }, stalled + 1s));
+    EXPECT_EQ(f.Window.Caption(), std::string(kTitle) + " — нет звука: вход «fake» не отвечает");
+    EXPECT_EQ(f.App.Title(), kTitle);
+    const int ticksBefore = ticks;
+    fx.RunFor(1s);
+    EXPECT_EQ(ticks - ticksBefore, 100);
+
+    fx.device.ResumeReturning();
+    fx.RunFor(200ms);
+    EXPECT_EQ(f.Window.Caption(), kTitle);
+
+    fx.device.StopReturning();
+    fx.RunFor(1s);
+    ASSERT_NE(f.Window.Caption(), kTitle);
+    CloseCapture(f);
+    EXPECT_EQ(f.Window.Caption(), kTitle);
+}
+
+class SteadyInput : public CaptureFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SteadyInput, RaisesNoAlarm) {
+    f.TrackBar1.SetPosition(GetParam());
+    OpenCapture(f);
+    fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
+    int changes = 0;
+    f.Window.Changed.Connect([&] { ++changes; });
+    fx.RunFor(20s);
+    EXPECT_EQ(changes, 0);
+    EXPECT_GT(fx.device.Delivered(), 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, SteadyInput, ::testing::Values(0, 10),
+                         [](const auto& info) { return "Buffer" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,143 @@
+#include "audio/LevelMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "audio/Capture.h"
+#include "support/FormFixture.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One buffer through the whole path: the fake device fills it, the loop delivers it to the meter.
+struct MeterCase {
+    const char* name;
+    int sensitivity;                 // TrackBar2
+    int bufferSize;                  // TrackBar1
+    std::int16_t fill;               // every sample...
+    std::vector<std::int16_t> head;  // ...but these at the start
+    std::vector<std::int16_t> tail;  // ...and these at the end
+    std::int32_t level;
+    std::int32_t hits;
+};
+
+class Meter : public ::testing::TestWithParam<MeterCase> {};
+
+TEST_P(Meter, CountsLoudSamplesAndTakesTheLevelOfTheLastOne) {
+    const MeterCase& c = GetParam();
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    f.TrackBar1.SetPosition(c.bufferSize);
+    f.TrackBar2.SetPosition(c.sensitivity);
+    f.RS.HitCount = 41;
+    OpenCapture(f);
+    const std::size_t n = fx.device.Queued().size();
+    ASSERT_EQ(n, static_cast<std::size_t>(c.bufferSize * 500 + 100));
+    for (std::size_t i = 0; i < n; ++i) fx.device.SetSample(i, c.fill);
+    for (std::size_t i = 0; i < c.head.size(); ++i) fx.device.SetSample(i, c.head[i]);
+    for (std::size_t i = 0; i < c.tail.size(); ++i) fx.device.SetSample(n - c.tail.size() + i, c.tail[i]);
+    fx.device.Complete();
+    fx.loop.ProcessMessages();
+    EXPECT_EQ(f.RS.Level, c.level);
+    EXPECT_EQ(f.RS.HitCount, 41 + c.hits);
+}
+
+constexpr int kAll = 100;
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelMeter, Meter,
+    ::testing::Values(MeterCase{"Silence", 8, 0, 0, {}, {}, 9, 0},
+                      MeterCase{"SilenceAtTheMostSensitive", 1, 0, 0, {}, {}, 9, 0},
+                      MeterCase{"RestingAt900", 8, 0, 900, {}, {}, 0, 0},
+                      MeterCase{"P1Plus1950IsLoud", 1, 0, 1950, {}, {}, 11, kAll},
+                      MeterCase{"P1Plus1949IsNot", 1, 0, 1949, {}, {}, 10, 0},
+                      MeterCase{"P1Minus150IsLoud", 1, 0, -150, {}, {}, 11, kAll},
+                      MeterCase{"P1Minus149IsNot", 1, 0, -149, {}, {}, 10, 0},
+                      MeterCase{"P10Plus10950IsLoud", 10, 0, 10950, {}, {}, 101, kAll},
+                      MeterCase{"P10Plus10949IsNot", 10, 0, 10949, {}, {}, 100, 0},
+                      MeterCase{"P10Minus9150IsLoud", 10, 0, -9150, {}, {}, 101, kAll},
+                      MeterCase{"P10Minus9149IsNot", 10, 0, -9149, {}, {}, 100, 0},
+                      MeterCase{"Halfway1250GoesDown", 8, 0, 1250, {}, {}, 3, 0},
+                      MeterCase{"Above1251GoesUp", 8, 0, 1251, {}, {}, 4, 0},
+                      MeterCase{"Halfway850GoesDown", 8, 0, 850, {}, {}, 1, 0},
+                      MeterCase{"Above851GoesUp", 8, 0, 851, {}, {}, 0, 0},
+                      MeterCase{"Below949GoesDown", 8, 0, 949, {}, {}, 0, 0},
+                      MeterCase{"Halfway950GoesUp", 8, 0, 950, {}, {}, 1, 0},
+                      MeterCase{"HalfwayMinus250GoesUp", 1, 0, -250, {}, {}, 11, kAll},
+                      MeterCase{"LoudEarlyQuietLast", 8, 0, 0, {30000}, {}, 9, 1},
+                      MeterCase{"LoudLastOfTheLargest", 8, 10, 0, {}, {30000}, 291, 1},
+                      MeterCase{"EverySampleOfTheLargest", 8, 10, -20000, {}, {}, 209, 5100},
+                      MeterCase{"QuietLastAfterLoudRun", 8, 0, -32768, {}, {900}, 0, kAll - 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A full-scale square wave is loud at every sensitivity; the level is that of its last half-wave.
+class SquareWave : public ::testing::TestWithParam<int> {};
+
+TEST_P(SquareWave, IsLoudThroughoutAtEverySensitivity) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    f.TrackBar2.SetPosition(GetParam());
+    OpenCapture(f);
+    for (bool endHigh : {true, false}) {
+        const std::int32_t before = f.RS.HitCount;
+        const std::size_t n = fx.device.Queued().size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool high = (i % 2 == n % 2) != endHigh;
+            fx.device.SetSample(i, high ? std::int16_t{32767} : std::int16_t{-32768});
+        }
+        fx.device.Complete();
+        fx.loop.ProcessMessages();
+        EXPECT_EQ(f.RS.HitCount - before, 100);
+        EXPECT_EQ(f.RS.Level, endHigh ? 319 : 337);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelMeter, SquareWave, ::testing::Range(1, 11),
+                         [](const auto& info) { return "P" + std::to_string(info.param); });
+
+TEST(LevelMeter, IntegerLevelsMatchTheRoundedQuotientForEverySample) {
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    for (int s = std::numeric_limits<std::int16_t>::min(); s <= std::numeric_limits<std::int16_t>::max();
+         ++s) {
+        const auto rounded = static_cast<std::int64_t>(std::nearbyint(s / 100.0));
+        ASSERT_EQ(SampleLevel(static_cast<std::int16_t>(s)), std::llabs(rounded - 9)) << s;
+    }
+}
+
+TEST(LevelMeter, TheSensitivityIsReadForEachBuffer) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    f.TrackBar2.SetPosition(10);
+    OpenCapture(f);
+    const auto feed = [&](std::int16_t value) {
+        for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, value);
+        fx.device.Complete();
+        fx.loop.ProcessMessages();
+    };
+    feed(5000);
+    EXPECT_EQ(f.RS.HitCount, 0);
+    f.TrackBar2.SetPosition(3);
+    feed(5000);
+    EXPECT_EQ(f.RS.HitCount, 100);
+}
+
+TEST(LevelMeter, TheHitCountWrapsAround) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    OpenCapture(f);
+    f.RS.HitCount = std::numeric_limits<std::int32_t>::max() - 10;
+    for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, 30000);
+    fx.device.Complete();
+    fx.loop.ProcessMessages();
+    EXPECT_EQ(f.RS.HitCount, std::numeric_limits<std::int32_t>::min() + 89);
+}
+
+}  // namespace
+}  // namespace korvane
