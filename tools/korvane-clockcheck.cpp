@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     korvane::ui::SteadyClock clock;
     korvane::ui::EventLoop loop(clock);
     PrintedDialogs dialogs;
-    korvane::audio::FakeCaptureDevice device;
+    korvane::audio::FakeCaptureDevice device(loop);
     korvane::TForm1 form(korvane::FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     // The window is not created: no settings file is read or written, only the clock runs.

@@ -15,8 +15,8 @@
 namespace {
 
 // The sound source the window listens to.
-std::unique_ptr<korvane::audio::CaptureDevice> MakeCaptureDevice() {
-    return std::make_unique<korvane::audio::FakeCaptureDevice>();
+std::unique_ptr<korvane::audio::CaptureDevice> MakeCaptureDevice(korvane::ui::EventLoop& loop) {
+    return std::make_unique<korvane::audio::FakeCaptureDevice>(loop);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     qt::QtDialogs dialogs;
     qt::LoopDriver driver(loop);
     // Declared after the driver: the device, whose thread posts to the loop, stops first.
-    const std::unique_ptr<audio::CaptureDevice> capture = MakeCaptureDevice();
+    const std::unique_ptr<audio::CaptureDevice> capture = MakeCaptureDevice(loop);
 
     TForm1 form(FormEnv{loop, dialogs, *capture, qt::ToCore(QLocale::system().decimalPoint())});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
