@@ -309,7 +309,7 @@ TEST(RaceClock, StartArmsTheRunsTicksFromOneInstant) {
     CreepingClock clock;
     ui::EventLoop loop(clock);
     test::FakeDialogs dialogs;
-    audio::FakeCaptureDevice device;
+    audio::FakeCaptureDevice device(loop);
     TForm1 f(FormEnv{loop, dialogs, device});
     f.FormCreate();
     f.Button1.Click();
