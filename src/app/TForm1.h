@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -163,6 +164,11 @@ public:
 private:
     void WireHandlers();
     void WireStandings();
+    // Run-control clicks that come while the capture's close waits for its buffer are held and run, in
+    // order, once that close is done (race/RunControl.cpp).
+    bool HoldWhileCaptureCloses(std::function<void()> click);
+    void ReleaseHeldClicks();
+    std::vector<std::function<void()>> heldClicks_;
 
     Standings standings_;
     bool standingsStale_ = false;

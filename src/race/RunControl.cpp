@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/TForm1.h"
+#include "audio/Capture.h"
 #include "race/RaceClock.h"
 #include "ui/Error.h"
 
@@ -26,8 +28,29 @@ std::int32_t ParseRideMinutes(const std::string& text) {
 
 }  // namespace
 
+bool TForm1::HoldWhileCaptureCloses(std::function<void()> click) {
+    // The close pumps the loop while it waits for the buffer. A click served in there would open or
+    // close the one capture in the middle of its own close; it runs as soon as the close is done.
+    if (!RS.CaptureClosing) return false;
+    heldClicks_.push_back(std::move(click));
+    return true;
+}
+
+void TForm1::ReleaseHeldClicks() {
+    if (RS.CaptureClosing) return;
+    // Posted, not run here: each runs as a click of its own, with its own error box, in the order given.
+    for (auto& click : std::exchange(heldClicks_, {})) Loop().Post(std::move(click));
+}
+
 void TForm1::Button1Click() {
-    RS.RideMinutes = ParseRideMinutes(Edit1.Text());
+    if (HoldWhileCaptureCloses([this] {
+            if (Button1.Enabled()) Button1Click();
+        }))
+        return;
+    // Read before the device is opened: a ride length that is not a number leaves nothing open.
+    const std::int32_t minutes = ParseRideMinutes(Edit1.Text());
+    if (RS.CaptureByAutostart != 1) OpenCapture(*this);
+    RS.RideMinutes = minutes;
     PrepareCountdown(*this);
     // The run's ticks start from one instant: coinciding ticks then come in their fixed order, so the
     // displays and the detector always see a counted second together with its hundredths.
@@ -46,6 +69,8 @@ void TForm1::Button1Click() {
     Button5.SetEnabled(false);
     CheckBox2.SetEnabled(false);
     CheckBox2.SetChecked(false);
+    // Opened (or continued) while Paused still tells a resume from a fresh ride.
+    Journal.RideStarted(RS.Paused == 1);
     RS.Paused = 0;
     RS.CaptureByAutostart = 0;
 }
@@ -64,10 +89,42 @@ void TForm1::Button2Click() {
     Timer5.SetEnabled(false);
     CheckBox2.SetEnabled(true);
     RS.Paused = 1;
+    if (RS.CaptureLive) CloseCapture(*this);
+    // After the close, so the recording holds the last buffer too.
+    Journal.RideStopped();
+    ReleaseHeldClicks();
 }
 
-void TForm1::CheckBox2Click() {}
+void TForm1::CheckBox2Click() {
+    // Held, the click runs later on the mark as it then stands.
+    if (HoldWhileCaptureCloses([this] { CheckBox2Click(); })) return;
+    if (CheckBox2.Checked()) {
+        try {
+            OpenCapture(*this);
+        } catch (const Error&) {
+            // Nothing could be opened: the box must not claim that Autostart is armed.
+            CheckBox2.SetChecked(false);
+            throw;
+        }
+        RS.CaptureByAutostart = 1;
+        return;
+    }
+    if (Timer1.Enabled()) return;
+    if (!RS.CaptureLive) return;
+    CloseCapture(*this);
+    RS.CaptureByAutostart = 0;
+    ReleaseHeldClicks();
+}
 
-void TForm1::Timer4Timer() {}
+void TForm1::Timer4Timer() {
+    // While a close waits for its buffer, an arming clicked meanwhile is still held: the watch waits.
+    if (!CheckBox2.Checked() || RS.CaptureClosing) return;
+    if (RS.Level <= TrackBar2.Position() * 10) return;
+    Timer4.SetEnabled(false);
+    Button1.Click();
+    // The sound that started the run is absorbed by the first detector tick.
+    RS.DeadLeft = 1;
+    RS.HitCount = RS.HitSeen;
+}
 
 }  // namespace korvane

@@ -58,6 +58,8 @@ struct ClockRun {
         f.Button2.OnClick = [this, stop] {
             // A Stop served late (after a stalled loop) freezes the count at the last tick served.
             const std::int64_t counted = TicksAt(DueAt(f.Timer5));
+            // The capture gives its buffer back at once, so Stop's handshake takes no time here.
+            fx.device.Complete();
             stop();
             ticksBefore = counted;
             running = false;

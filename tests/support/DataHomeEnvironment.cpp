@@ -8,18 +8,20 @@ namespace korvane::test {
 namespace {
 
 // Every test runs with a data folder of its own, so that no test reads or writes the rides of the
-// user who runs them.
-class DataHomeEnvironment : public ::testing::Environment {
+// user who runs them, nor finds a ride that an earlier test left unfinished.
+class DataHomePerTest : public ::testing::EmptyTestEventListener {
   public:
-    void SetUp() override { home_ = std::make_unique<TempDataHome>(); }
-    void TearDown() override { home_.reset(); }
+    void OnTestStart(const ::testing::TestInfo&) override { home_ = std::make_unique<TempDataHome>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { home_.reset(); }
 
   private:
     std::unique_ptr<TempDataHome> home_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kDataHome =
-    ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment);
+[[maybe_unused]] const bool kDataHome = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DataHomePerTest);
+    return true;
+}();
 
 }  // namespace
 }  // namespace korvane::test

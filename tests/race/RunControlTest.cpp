@@ -1,0 +1,705 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "race/TimeText.h"
+#include "support/FormFixture.h"
+#include "ui/Error.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int16_t kLoud = 20000;  // level 191: above every sensitivity's threshold
+constexpr std::int16_t kRest = 0;      // level 9: below every threshold
+
+// The run state as the operator and the sound card see it: which timers run, the two flags, the
+// Autostart box and whether a capture device is open.
+struct RunState {
+    std::string timers;
+    int paused;
+    int byAutostart;
+    bool boxChecked;
+    bool boxEnabled;
+    bool captureOpen;
+
+    bool operator==(const RunState&) const = default;
+};
+
+void PrintTo(const RunState& s, std::ostream* os) {
+    *os << "{timers: " << s.timers << ", Paused " << s.paused << ", CaptureByAutostart " << s.byAutostart
+        << ", box " << (s.boxChecked ? "checked" : "unchecked") << (s.boxEnabled ? "" : " disabled")
+        << ", capture " << (s.captureOpen ? "open" : "closed") << "}";
+}
+
+RunState Idle() {
+    return {"Timer4", 0, 0, false, true, false};
+}
+RunState Armed(int paused) {
+    return {"Timer4", paused, 1, true, true, true};
+}
+RunState Running() {
+    return {"Timer1 Timer3 Timer2 Timer5", 0, 0, false, false, true};
+}
+RunState Stopped() {
+    return {"Timer4", 1, 0, false, true, false};
+}
+
+// The form in simulated time with a sound card that streams whatever `sound` says for each sample
+// (numbered from the device's Start).
+struct RunControl : ::testing::Test {
+    RunControl() {
+        fx.device.Stream([this](std::int64_t n) { return sound(n); });
+    }
+
+    RunState State() const {
+        std::string timers;
+        for (const ui::Timer* t : {&f.Timer1, &f.Timer3, &f.Timer2, &f.Timer5, &f.Timer4}) {
+            if (!t->Enabled()) continue;
+            if (!timers.empty()) timers += " ";
+            timers += t->Name();
+        }
+        // The form's record and the device must agree on whether a capture is open.
+        EXPECT_EQ(f.RS.CaptureOpen, fx.device.IsOpen());
+        EXPECT_EQ(f.RS.CaptureLive, fx.device.IsOpen());
+        return {timers,
+                f.RS.Paused,
+                f.RS.CaptureByAutostart,
+                f.CheckBox2.Checked(),
+                f.CheckBox2.Enabled(),
+                fx.device.IsOpen()};
+    }
+
+    // What the operator does, each as one message of the loop (an error goes to the error box).
+    void Press(ui::Button& button) {
+        ASSERT_TRUE(button.Enabled()) << button.Name() << " is disabled";
+        fx.loop.Dispatch([&] { button.Click(); });
+        fx.loop.ProcessMessages();
+    }
+    void Start() { Press(f.Button1); }
+    void Stop() { Press(f.Button2); }
+    void ToggleAutostart() {
+        ASSERT_TRUE(f.CheckBox2.Enabled());
+        fx.loop.Dispatch([&] { f.CheckBox2.UserClick(); });
+        fx.loop.ProcessMessages();
+    }
+    // A sound loud enough to start an armed Autostart, until the run has started.
+    void SoundUntilRunning() {
+        sound = [](std::int64_t) { return kLoud; };
+        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Timer1.Enabled(); }, fx.clock.Now() + 1s));
+        sound = [](std::int64_t) { return kRest; };
+    }
+
+    int Count(std::string_view call) const {
+        return static_cast<int>(std::count(fx.device.calls.begin(), fx.device.calls.end(), call));
+    }
+    std::vector<std::string> ErrorTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : fx.dialogs.boxes)
+            if (box.kind == "error") texts.push_back(box.text);
+        return texts;
+    }
+
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    std::function<std::int16_t(std::int64_t)> sound = [](std::int64_t) { return kRest; };
+    // Set by a test once its Stop or disarm has returned.
+    bool closeDone = false;
+};
+
+// ---- The state table: every transition ----
+
+struct Transition {
+    const char* name;
+    std::function<void(RunControl&)> from;
+    RunState before;
+    std::function<void(RunControl&)> action;
+    RunState after;
+    // What else the transition promises.
+    std::function<void(RunControl&)> check = [](RunControl&) {};
+};
+
+void PrintTo(const Transition& t, std::ostream* os) {
+    *os << t.name;
+}
+
+void FromIdle(RunControl&) {}
+void FromStopped(RunControl& r) {
+    r.Start();
+    r.fx.RunFor(3s);
+    r.Stop();
+}
+void FromArmed(RunControl& r) {
+    r.ToggleAutostart();
+}
+void FromArmedAfterStop(RunControl& r) {
+    FromStopped(r);
+    r.ToggleAutostart();
+}
+void FromRunning(RunControl& r) {
+    r.Start();
+    r.fx.RunFor(1500ms);
+}
+
+// After one more second of running: a fresh ride of 60 minutes, or one resumed after 3 s.
+void CountsAFreshRide(RunControl& r) {
+    r.fx.RunFor(1s);
+    EXPECT_EQ(r.f.Label1.Caption(), "00:00:01");
+    EXPECT_EQ(r.f.Label3.Caption(), "00:59:59");
+}
+void ResumesTheStoppedRide(RunControl& r) {
+    r.fx.RunFor(1s);
+    EXPECT_EQ(r.f.Label1.Caption(), "00:00:04");
+    EXPECT_EQ(r.f.Label3.Caption(), "00:59:56");
+}
+void UsesTheArmedCapture(RunControl& r) {
+    EXPECT_EQ(r.Count("Open"), r.Count("Close") + 1);
+    const std::size_t before = r.fx.device.calls.size();
+    r.Stop();
+    EXPECT_THAT(
+        std::vector(r.fx.device.calls.begin() + static_cast<std::ptrdiff_t>(before), r.fx.device.calls.end()),
+        ::testing::ElementsAre("Reset", "Close"));
+}
+void ClearsTheRace(RunControl& r) {
+    EXPECT_EQ(r.f.Label1.Caption(), "00:00:00");
+    EXPECT_EQ(r.f.ProgressBar1.Position(), 0);
+    EXPECT_EQ(r.f.RS.ElapsedSec, 0);
+    EXPECT_EQ(r.f.RS.Hundredths, 0.0);
+}
+
+const Transition kTransitions[] = {
+    {"IdleArm", FromIdle, Idle(), [](RunControl& r) { r.ToggleAutostart(); }, Armed(0)},
+    {"StoppedArm", FromStopped, Stopped(), [](RunControl& r) { r.ToggleAutostart(); }, Armed(1)},
+    {"ArmedDisarmToIdle", FromArmed, Armed(0), [](RunControl& r) { r.ToggleAutostart(); }, Idle()},
+    {"ArmedDisarmToStopped", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.ToggleAutostart(); },
+     Stopped()},
+    {"IdleStartFresh", FromIdle, Idle(), [](RunControl& r) { r.Start(); }, Running(), CountsAFreshRide},
+    {"StoppedStartResumes", FromStopped, Stopped(), [](RunControl& r) { r.Start(); }, Running(),
+     ResumesTheStoppedRide},
+    {"ArmedStartFresh", FromArmed, Armed(0), [](RunControl& r) { r.Start(); }, Running(),
+     [](RunControl& r) {
+         CountsAFreshRide(r);
+         UsesTheArmedCapture(r);
+     }},
+    {"ArmedSoundFresh", FromArmed, Armed(0), [](RunControl& r) { r.SoundUntilRunning(); }, Running(),
+     [](RunControl& r) {
+         CountsAFreshRide(r);
+         UsesTheArmedCapture(r);
+     }},
+    {"ArmedAfterStopSoundResumes", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.SoundUntilRunning(); },
+     Running(), ResumesTheStoppedRide},
+    {"ArmedAfterStopStartResumes", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.Start(); }, Running(),
+     ResumesTheStoppedRide},
+    {"RunningStopByOperator", FromRunning, Running(), [](RunControl& r) { r.Stop(); }, Stopped(),
+     [](RunControl& r) { EXPECT_EQ(r.f.Label1.Caption(), "00:00:01"); }},
+    {"RunningStopByTheClock",
+     [](RunControl& r) {
+         r.f.Edit1.SetText("1");
+         r.Start();
+     },
+     Running(), [](RunControl& r) { r.fx.RunFor(60s); }, Stopped(),
+     [](RunControl& r) {
+         EXPECT_EQ(r.f.Label1.Caption(), "00:01:00");
+         EXPECT_EQ(r.f.Label3.Caption(), "00:00:00");
+     }},
+    {"ZeroMinuteRideStopsAtTheFirstSecond",
+     [](RunControl& r) {
+         r.f.Edit1.SetText("0");
+         r.Start();
+         r.fx.RunFor(999ms);
+     },
+     Running(), [](RunControl& r) { r.fx.RunFor(1ms); }, Stopped(),
+     [](RunControl& r) { EXPECT_EQ(r.f.Label1.Caption(), "00:00:01"); }},
+    {"StoppedReset", FromStopped, Stopped(), [](RunControl& r) { r.Press(r.f.Button3); }, Idle(),
+     ClearsTheRace},
+    {"StoppedRideLengthTyped", FromStopped, Stopped(), [](RunControl& r) { r.f.Edit1.TypeKey('5'); }, Idle(),
+     ClearsTheRace},
+    {"StoppedRideLengthBySpinner", FromStopped, Stopped(), [](RunControl& r) { r.f.UpDown1.StepDown(); },
+     Idle(), ClearsTheRace},
+    {"IdleResetKeepsIdle", FromIdle, Idle(), [](RunControl& r) { r.Press(r.f.Button3); }, Idle(),
+     ClearsTheRace},
+    {"ArmedResetKeepsArmed", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.Press(r.f.Button3); },
+     Armed(0), ClearsTheRace},
+};
+
+class Transitions : public RunControl, public ::testing::WithParamInterface<Transition> {};
+
+TEST_P(Transitions, LeadToTheStateOfTheTable) {
+    const Transition& t = GetParam();
+    t.from(*this);
+    ASSERT_EQ(State(), t.before);
+    t.action(*this);
+    EXPECT_EQ(State(), t.after);
+    t.check(*this);
+    EXPECT_TRUE(ErrorTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunControl, Transitions, ::testing::ValuesIn(kTransitions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Enabled controls and timers at program start, after Start and after Stop ----
+
+struct EnabledRow {
+    const char* name;
+    std::function<bool(const TForm1&)> enabled;
+    bool atStart;
+    bool afterStart;
+    bool afterStop;
+};
+
+void PrintTo(const EnabledRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+template <class T>
+std::function<bool(const TForm1&)> EnabledOf(T TForm1::*member) {
+    return [member](const TForm1& f) { return (f.*member).Enabled(); };
+}
+
+const EnabledRow kEnabledRows[] = {
+    {"Button1", EnabledOf(&TForm1::Button1), true, false, true},
+    {"Button2", EnabledOf(&TForm1::Button2), false, true, false},
+    {"Button3", EnabledOf(&TForm1::Button3), true, false, true},
+    {"Edit1", EnabledOf(&TForm1::Edit1), true, false, true},
+    {"Button4", EnabledOf(&TForm1::Button4), true, false, true},
+    {"Button5", EnabledOf(&TForm1::Button5), true, false, true},
+    {"CheckBox2", EnabledOf(&TForm1::CheckBox2), true, false, true},
+    {"Timer1", EnabledOf(&TForm1::Timer1), false, true, false},
+    {"Timer3", EnabledOf(&TForm1::Timer3), false, true, false},
+    {"Timer2", EnabledOf(&TForm1::Timer2), false, true, false},
+    {"Timer5", EnabledOf(&TForm1::Timer5), false, true, false},
+    {"Timer4", EnabledOf(&TForm1::Timer4), true, false, true},
+    // Run control leaves these alone.
+    {"UpDown1", EnabledOf(&TForm1::UpDown1), true, true, true},
+    {"TrackBar1", EnabledOf(&TForm1::TrackBar1), true, true, true},
+    {"TrackBar2", EnabledOf(&TForm1::TrackBar2), true, true, true},
+    {"TrackBar3", EnabledOf(&TForm1::TrackBar3), true, true, true},
+    {"CheckBox1", EnabledOf(&TForm1::CheckBox1), true, true, true},
+    {"Button7", EnabledOf(&TForm1::Button7), true, true, true},
+};
+
+class EnabledState : public RunControl, public ::testing::WithParamInterface<EnabledRow> {};
+
+TEST_P(EnabledState, FollowsStartAndStop) {
+    const EnabledRow& row = GetParam();
+    EXPECT_EQ(row.enabled(f), row.atStart);
+    Start();
+    EXPECT_EQ(row.enabled(f), row.afterStart);
+    fx.RunFor(2s);
+    Stop();
+    EXPECT_EQ(row.enabled(f), row.afterStop);
+    fx.RunFor(2s);
+    EXPECT_EQ(row.enabled(f), row.afterStop);
+    Start();
+    EXPECT_EQ(row.enabled(f), row.afterStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunControl, EnabledState, ::testing::ValuesIn(kEnabledRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControl, StopLeavesTheAutostartMarkAsItIs) {
+    ToggleAutostart();
+    Start();
+    EXPECT_FALSE(f.CheckBox2.Checked());
+    Stop();
+    EXPECT_FALSE(f.CheckBox2.Checked());
+    EXPECT_TRUE(f.CheckBox2.Enabled());
+    EXPECT_EQ(State(), Stopped());
+}
+
+// ---- Edge cases ----
+
+TEST_F(RunControl, AManualStartCountsHitsGatheredWhileArmed) {
+    ToggleAutostart();
+    // Loud samples inside one buffer whose last sample is quiet: counted, but Autostart is not set off.
+    sound = [](std::int64_t n) { return n >= 1000 && n < 1050 ? kLoud : kRest; };
+    fx.RunFor(1s);
+    ASSERT_EQ(f.RS.HitCount, 50);
+    ASSERT_FALSE(f.Timer1.Enabled());
+    Start();
+    fx.RunFor(100ms);
+    EXPECT_EQ(f.RS.PassRow, 2);
+    // The first detector tick, 0.1 s into the run: 6 counting ticks of 1.56 hundredths.
+    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:00:09");
+}
+
+TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
+    ToggleAutostart();
+    // A burst that ends loud on a buffer's last sample, and a click 3.5 s later.
+    sound = [](std::int64_t n) {
+        const bool burst = n >= 22050 && n < 22050 + 300;
+        const bool click = n >= 99225 && n < 99225 + 50;
+        return burst || click ? kLoud : kRest;
+    };
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Timer1.Enabled(); }, 2s));
+    const ui::Nanos started = fx.clock.Now();
+    EXPECT_EQ(f.RS.HitCount, f.RS.HitSeen);
+    EXPECT_EQ(f.RS.DeadLeft, 1);
+    fx.RunFor(100ms);
+    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_FALSE(f.RadioButton1.Checked());
+    fx.loop.RunUntil([] { return false; }, started + 5s);
+    ASSERT_EQ(f.RS.PassRow, 2);
+    // The burst's first buffer completed at 1.0023 s and the watch started the run at its tick at 1.01 s.
+    // The click's buffer completes at 4.5034 s, stamped at the detector tick 3.5 s into the run: 224
+    // counting ticks.
+    EXPECT_EQ(started, 1010ms);
+    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:03:49");
+}
+
+TEST_F(RunControl, StopLeavesLevelSoArmingRightAfterALoudEndStartsAtOnce) {
+    sound = [](std::int64_t) { return kLoud; };
+    Start();
+    fx.RunFor(2s);
+    Stop();
+    EXPECT_EQ(f.RS.Level, 191);
+    EXPECT_EQ(State(), Stopped());
+
+    // The new capture's first buffer takes 231 ms; the watch ticks after 10 ms.
+    f.TrackBar1.SetPosition(10);
+    const int delivered = fx.device.Delivered();
+    ToggleAutostart();
+    fx.RunFor(10ms);
+    EXPECT_EQ(State(), Running());
+    EXPECT_EQ(fx.device.Delivered(), delivered);
+}
+
+TEST_F(RunControl, AfterAResetTheLevelIsQuietAndArmingWaitsForSound) {
+    sound = [](std::int64_t) { return kLoud; };
+    Start();
+    fx.RunFor(2s);
+    Stop();
+    Press(f.Button3);
+    EXPECT_EQ(f.RS.Level, 0);
+    sound = [](std::int64_t) { return kRest; };
+    ToggleAutostart();
+    fx.RunFor(1s);
+    EXPECT_EQ(State(), Armed(0));
+}
+
+// A race with two competitors and three passes, then a change of the ride length.
+struct RideChange {
+    const char* name;
+    std::function<void(TForm1&)> change;
+};
+
+void PrintTo(const RideChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RideLengthChange : public RunControl, public ::testing::WithParamInterface<RideChange> {};
+
+TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
+    f.TrackBar3.SetPosition(1);
+    f.StringGrid1.SetCell(0, 1, "7");
+    f.StringGrid1.SetCell(0, 2, "12");
+    f.StringGrid1.SetCell(0, 3, "7");
+    sound = [](std::int64_t n) {
+        for (const std::int64_t at : {22050, 2 * 22050, 3 * 22050})
+            if (n >= at && n < at + 50) return kLoud;
+        return kRest;
+    };
+    Start();
+    fx.RunFor(4s);
+    Stop();
+    ASSERT_EQ(f.RS.PassRow, 4);
+    ASSERT_EQ(f.StringGrid2.RowCount(), 3);
+    ASSERT_EQ(f.StringGrid2.Cell(0, 1), "7");
+
+    GetParam().change(f);
+    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.StringGrid1.RowCount(), 5);
+    for (int row = 1; row < 5; ++row) {
+        EXPECT_EQ(f.StringGrid1.Cell(0, row), "") << row;
+        EXPECT_EQ(f.StringGrid1.Cell(1, row), "") << row;
+    }
+    EXPECT_EQ(f.StringGrid2.RowCount(), 2);
+    EXPECT_EQ(f.StringGrid2.ColCount(), 1);
+    EXPECT_EQ(f.StringGrid2.Cell(0, 1), "");
+    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
+    EXPECT_EQ(State(), Idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunControl, RideLengthChange,
+                         ::testing::Values(RideChange{"TypedDigit", [](TForm1& f) { f.Edit1.TypeKey('0'); }},
+                                           RideChange{"Backspace", [](TForm1& f) { f.Edit1.TypeKey('\b'); }},
+                                           RideChange{"SpinnerUp", [](TForm1& f) { f.UpDown1.StepUp(); }},
+                                           RideChange{"SpinnerDown",
+                                                      [](TForm1& f) { f.UpDown1.StepDown(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControl, TheRideLengthCannotChangeDuringARun) {
+    Start();
+    f.Edit1.TypeKey('5');
+    f.UpDown1.StepUp();
+    EXPECT_EQ(f.Edit1.Text(), "60");
+}
+
+// ---- A Start or an arming that fails changes nothing and leaves nothing open ----
+
+// Everything a failed Start must leave as it was.
+struct FormPicture {
+    std::vector<std::string> controls;
+    std::vector<std::string> timers;
+    std::int32_t rideMinutes, paused, byAutostart, leftMin, leftHour;
+    int progressMax;
+    std::string label1, label3;
+    bool captureOpen;
+    std::vector<std::string_view> calls;
+
+    static FormPicture Of(const test::FormFixture& fx) {
+        const TForm1& f = *fx.form;
+        FormPicture p;
+        for (ui::Control* c : fx.form->Controls()) {
+            std::string line = c->Name() + (c->Enabled() ? " enabled" : " disabled");
+            if (c == &f.CheckBox2) line += f.CheckBox2.Checked() ? " checked" : " unchecked";
+            p.controls.push_back(line);
+        }
+        for (const ui::Timer* t : {&f.Timer5, &f.Timer1, &f.Timer3, &f.Timer2, &f.Timer4}) {
+            p.timers.push_back(t->Name() +
+                               (t->Enabled() ? " at " + std::to_string(t->NextDeadline().count()) : " off"));
+        }
+        p.rideMinutes = f.RS.RideMinutes;
+        p.paused = f.RS.Paused;
+        p.byAutostart = f.RS.CaptureByAutostart;
+        p.leftMin = f.RS.LeftMin;
+        p.leftHour = f.RS.LeftHour;
+        p.progressMax = f.ProgressBar1.Max();
+        p.label1 = f.Label1.Caption();
+        p.label3 = f.Label3.Caption();
+        p.captureOpen = f.RS.CaptureOpen;
+        p.calls = fx.device.calls;
+        return p;
+    }
+    bool operator==(const FormPicture&) const = default;
+};
+
+struct FailedStart {
+    const char* name;
+    std::function<void(RunControl&)> from;
+    const char* rideText;
+    bool deviceRefuses;
+    const char* error;
+};
+
+void PrintTo(const FailedStart& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedStarts : public RunControl, public ::testing::WithParamInterface<FailedStart> {};
+
+TEST_P(FailedStarts, ChangeNothingAndLeaveNothingOpen) {
+    const FailedStart& c = GetParam();
+    c.from(*this);
+    f.Edit1.SetText(c.rideText);
+    if (c.deviceRefuses) fx.device.refuseOpen = "устройство занято";
+    const FormPicture before = FormPicture::Of(fx);
+    const RunState state = State();
+
+    Start();
+    const std::size_t newCalls = fx.device.calls.size() - before.calls.size();
+    FormPicture after = FormPicture::Of(fx);
+    // A refused open asked the device once, and the device left nothing open.
+    if (c.deviceRefuses) {
+        EXPECT_EQ(newCalls, 1u);
+        EXPECT_EQ(after.calls.back(), "Open");
+        after.calls.pop_back();
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(State(), state);
+    EXPECT_THAT(ErrorTexts(), ::testing::ElementsAre(c.error));
+
+    // Nothing goes on behind the operator's back, and the next good Start opens one capture.
+    fx.RunFor(3s);
+    EXPECT_EQ(State(), state);
+    fx.device.refuseOpen.reset();
+    f.Edit1.SetText("60");
+    const int opens = Count("Open");
+    Start();
+    EXPECT_EQ(State(), Running());
+    EXPECT_EQ(Count("Open"), opens + (state.captureOpen ? 0 : 1));
+    Stop();
+    EXPECT_FALSE(fx.device.IsOpen());
+    EXPECT_EQ(Count("Open"), Count("Close") + (c.deviceRefuses ? 1 : 0)) << "one open was refused";
+}
+
+const FailedStart kFailedStarts[] = {
+    {"EmptyRideLength", FromIdle, "", false, "'' is not a valid integer value."},
+    {"RideLengthBeyond32Bits", FromIdle, "2147483648", false, "'2147483648' is not a valid integer value."},
+    {"ElevenDigits", FromIdle, "99999999999", false, "'99999999999' is not a valid integer value."},
+    {"EmptyRideLengthAfterStop", FromStopped, "", false, "'' is not a valid integer value."},
+    {"EmptyRideLengthWhileArmed", FromArmed, "", false, "'' is not a valid integer value."},
+    {"DeviceRefuses", FromIdle, "60", true, "Нет звукового входа «fake»: устройство занято."},
+    {"DeviceRefusesAfterStop", FromStopped, "60", true, "Нет звукового входа «fake»: устройство занято."},
+};
+
+INSTANTIATE_TEST_SUITE_P(RunControl, FailedStarts, ::testing::ValuesIn(kFailedStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControl, ARideLengthAtTheTopOfThe32BitRangeStarts) {
+    f.Edit1.SetText("2147483647");
+    Start();
+    EXPECT_EQ(State(), Running());
+    EXPECT_EQ(f.RS.RideMinutes, 2147483647);
+}
+
+TEST_F(RunControl, ArmingADeviceThatCannotBeOpenedUnchecksTheBoxAndSaysWhy) {
+    fx.device.refuseOpen = "устройство занято";
+    ToggleAutostart();
+    EXPECT_EQ(State(), Idle());
+    EXPECT_THAT(ErrorTexts(), ::testing::ElementsAre("Нет звукового входа «fake»: устройство занято."));
+    EXPECT_THAT(fx.device.calls, ::testing::ElementsAre("Open"));
+
+    fx.device.refuseOpen.reset();
+    ToggleAutostart();
+    EXPECT_EQ(State(), Armed(0));
+}
+
+TEST_F(RunControl, AnAutostartOnABadRideLengthStopsWatchingAndKeepsTheCapture) {
+    ToggleAutostart();
+    f.Edit1.SetText("");
+    fx.RunFor(200ms);
+    const std::int32_t seen = f.RS.HitSeen;
+    sound = [](std::int64_t) { return kLoud; };
+    fx.RunFor(100ms);
+    EXPECT_THAT(ErrorTexts(), ::testing::ElementsAre("'' is not a valid integer value."));
+    EXPECT_FALSE(f.Timer4.Enabled());
+    EXPECT_FALSE(f.Timer1.Enabled());
+    EXPECT_TRUE(f.CheckBox2.Checked());
+    EXPECT_TRUE(fx.device.IsOpen());
+    EXPECT_EQ(f.RS.HitSeen, seen);
+    EXPECT_NE(f.RS.HitCount, f.RS.HitSeen);
+    EXPECT_EQ(f.RS.DeadLeft, 0);
+    // No further attempt, so no further box.
+    fx.RunFor(2s);
+    EXPECT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(Count("Open"), 1);
+}
+
+// ---- Clicks that come while Stop's handshake waits for the buffer ----
+
+struct HeldClick {
+    const char* name;
+    std::function<void(RunControl&)> from;
+    // Ends the run or the arming; its handshake waits for the buffer.
+    std::function<void(RunControl&)> close;
+    std::vector<std::function<void(TForm1&)>> clicks;
+    RunState after;
+};
+
+void PrintTo(const HeldClick& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void ClickStart(TForm1& f) {
+    if (f.Button1.Enabled()) f.Button1.Click();
+}
+void ClickAutostart(TForm1& f) {
+    f.CheckBox2.UserClick();
+}
+
+void OperatorStops(RunControl& r) {
+    r.Stop();
+}
+void ClockStops(RunControl& r) {
+    ASSERT_TRUE(r.fx.loop.RunUntil([&r] { return r.closeDone; }, r.fx.clock.Now() + 2s));
+}
+void Disarms(RunControl& r) {
+    r.ToggleAutostart();
+}
+void RunningOneMinute(RunControl& r) {
+    r.f.Edit1.SetText("1");
+    r.Start();
+    r.fx.RunFor(59s);
+}
+
+class HeldClicks : public RunControl, public ::testing::WithParamInterface<HeldClick> {};
+
+TEST_P(HeldClicks, RunInOrderOnceTheCloseIsDoneAndNeverReachTheDeviceBefore) {
+    const HeldClick& c = GetParam();
+    // The largest buffer: the handshake waits up to 231 ms.
+    f.TrackBar1.SetPosition(10);
+    c.from(*this);
+    int servedInside = 0;
+    std::vector<std::size_t> callsAtClick;
+    ui::Nanos closeBegins{-1};
+    std::size_t callsAtClose = 0;
+    // Each click lands 1 ms, 2 ms, ... after the close began.
+    auto onClose = [&] {
+        closeBegins = fx.clock.Now();
+        callsAtClose = fx.device.calls.size();
+        for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+            fx.loop.PostAt(closeBegins + std::chrono::milliseconds(i + 1), [&, i] {
+                if (f.RS.CaptureClosing) ++servedInside;
+                c.clicks[i](f);
+                callsAtClick.push_back(fx.device.calls.size());
+            });
+        }
+    };
+    auto stop = f.Button2.OnClick;
+    f.Button2.OnClick = [&, stop] {
+        onClose();
+        stop();
+        closeDone = true;
+    };
+    auto box = f.CheckBox2.OnClick;
+    f.CheckBox2.OnClick = [&, box] {
+        const bool closes = closeBegins.count() < 0 && !f.CheckBox2.Checked();
+        if (closes) onClose();
+        box();
+        if (closes) closeDone = true;
+    };
+    c.close(*this);
+    fx.loop.ProcessMessages();
+    ASSERT_GE(closeBegins.count(), 0);
+    // Every click came while the close waited, and none of them touched the device.
+    EXPECT_EQ(servedInside, static_cast<int>(c.clicks.size()));
+    for (const std::size_t calls : callsAtClick) EXPECT_EQ(calls, callsAtClose);
+    EXPECT_EQ(State(), c.after);
+    // The device was opened and closed strictly in turn.
+    std::string_view last = "Close";
+    for (const std::string_view call : fx.device.calls) {
+        if (call != "Open" && call != "Close") continue;
+        EXPECT_NE(call, last);
+        last = call;
+    }
+    EXPECT_TRUE(ErrorTexts().empty());
+}
+
+const HeldClick kHeldClicks[] = {
+    {"StartInTheOperatorsStop", FromRunning, OperatorStops, {ClickStart}, Running()},
+    {"StartInTheClocksStop", RunningOneMinute, ClockStops, {ClickStart}, Running()},
+    {"ArmInTheOperatorsStop", FromRunning, OperatorStops, {ClickAutostart}, Armed(1)},
+    {"ArmInTheClocksStop", RunningOneMinute, ClockStops, {ClickAutostart}, Armed(1)},
+    {"ArmAndDisarmInTheStop", FromRunning, OperatorStops, {ClickAutostart, ClickAutostart}, Stopped()},
+    {"ArmThenStartInTheStop", FromRunning, OperatorStops, {ClickAutostart, ClickStart}, Running()},
+    {"StartTwiceInTheStop", FromRunning, OperatorStops, {ClickStart, ClickStart}, Running()},
+    {"StartInTheDisarm", FromArmed, Disarms, {ClickStart}, Running()},
+    {"ArmAgainInTheDisarm", FromArmed, Disarms, {ClickAutostart}, Armed(0)},
+};
+
+INSTANTIATE_TEST_SUITE_P(RunControl, HeldClicks, ::testing::ValuesIn(kHeldClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControl, AHeldStartThatFailsChangesNothingAfterTheStop) {
+    f.TrackBar1.SetPosition(10);
+    Start();
+    fx.RunFor(2s);
+    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
+        fx.device.refuseOpen = "устройство занято";
+        f.Button1.Click();
+    });
+    Stop();
+    fx.loop.ProcessMessages();
+    EXPECT_EQ(State(), Stopped());
+    EXPECT_THAT(ErrorTexts(), ::testing::ElementsAre("Нет звукового входа «fake»: устройство занято."));
+}
+
+}  // namespace
+}  // namespace korvane
