@@ -91,12 +91,16 @@ std::string TForm1::ParentOf(const std::string& name) {
     return it == parents.end() ? std::string() : it->second;
 }
 
-void TForm1::FormCreate() {
+void TForm1::SetUpWindow() {
     Window.SetCaption(kTitle);
     App.SetTitle(kTitle);
     Button2.SetEnabled(false);
     ClearPassLog(StringGrid1);
     ClearLapTable(StringGrid2);
+}
+
+void TForm1::FormCreate() {
+    SetUpWindow();
     ReadSettings(*this);
     TrackBar1Change();
     TrackBar2Change();

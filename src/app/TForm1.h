@@ -54,6 +54,9 @@ public:
 
     // Handlers.
     void FormCreate();
+    // The caption, the titles, Stop disabled and both tables cleared: the part of FormCreate that
+    // depends on nothing outside the program (the replay command starts from it alone).
+    void SetUpWindow();
     // Writes the settings; never throws, and the window closes after it in every case.
     void FormClose();
     void WaveInData(std::span<std::int16_t> buffer);

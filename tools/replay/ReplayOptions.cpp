@@ -101,12 +101,16 @@ Options (defaults are the window's):
   --txt FILE          save the lap table as text, as the window does (".txt" is appended)
   --xls FILE          save the lap table as a workbook (".xls" is appended)
   --standings         print the standings after the lap table, after a second empty line
-  --exact             add the exact time of each pass's first loud sample (seconds) to the pass log
+  --exact             add a third field to each pass: the exact time of its first loud sample, in
+                      seconds from the Start (six decimals)
   --help              show this text
 
 Output (standard output, UTF-8): the pass log (number TAB time), an empty line, then the lap table
-with its cells separated by TAB. Diagnostics go to standard error. Exit status 2 for a bad option
-or a recording that cannot be read.
+with its cells separated by TAB. Diagnostics, and the messages the window would show, go to
+standard error. The settings file options.ini is not read.
+
+Exit status: 0 on success, 1 when an export fails, 2 for a bad option or a recording that cannot
+be read.
 )";
 }
 

@@ -1,0 +1,230 @@
+#include "replay/Replay.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/TextExport.h"
+#include "export/WorkbookExport.h"
+#include "replay/ReplayOptions.h"
+#include "results/Standings.h"
+#include "support/ClickTrack.h"
+#include "support/TempDir.h"
+#include "ui/StringGrid.h"
+
+namespace korvane::replay {
+namespace {
+
+// A recorded race of 12 s: six clicks, numbers typed ahead for each.
+const std::vector<double> kClicks = {1.0, 2.5, 4.04, 6.2, 8.0, 9.53};
+const char* const kNumbers = "7\n12\n7\n\n12\n7\n";
+
+// Stamped at the first detector tick after each click's 100-sample buffer completes.
+const char* const kPassLog =
+    "Участник №\tВремя\n"
+    "7\t00:00:01:09\n"
+    "12\t00:00:02:59\n"
+    "7\t00:00:04:09\n"
+    "\t00:00:06:29\n"
+    "12\t00:00:08:09\n"
+    "7\t00:00:09:59\n";
+const char* const kLapTable =
+    "Участник №\tКруг 1\tКруг 2\tКруг 3\n"
+    "7\t00:00:01:09\t00:00:04:09\t00:00:09:59\n"
+    "12\t00:00:02:59\t00:00:08:09\t\n";
+
+// The lap table above as the form's grid holds it.
+struct ExpectedLapGrid : ui::StringGrid {
+    ExpectedLapGrid() : ui::StringGrid("StringGrid2", 4, 3) {
+        const std::vector<std::vector<std::string>> rows = {
+            {"Участник №", "Круг 1", "Круг 2", "Круг 3"},
+            {"7", "00:00:01:09", "00:00:04:09", "00:00:09:59"},
+            {"12", "00:00:02:59", "00:00:08:09", ""}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) SetCell(c, r, rows[r][c]);
+    }
+};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+struct Replay : ::testing::Test {
+    Replay() {
+        test::ClickTrack::Of(12.0, kClicks).Write(Wav());
+        test::TempDir::Write(Numbers(), kNumbers);
+    }
+    std::string Wav() const { return dir.Path("race.wav"); }
+    std::string Numbers() const { return dir.Path("numbers.txt"); }
+
+    Outcome Run(std::vector<std::string> args) const {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = ReplayMain(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(Replay, PrintsThePassLogAndTheLapTable) {
+    const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable);
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Replay, ExactAddsTheMomentOfEachPassesFirstLoudSample) {
+    const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--exact"});
+    EXPECT_EQ(o.status, 0);
+    // 9.53 s is sample 210137 of 22050 per second.
+    EXPECT_EQ(o.out, std::string("Участник №\tВремя\n"
+                                 "7\t00:00:01:09\t1.000000\n"
+                                 "12\t00:00:02:59\t2.500000\n"
+                                 "7\t00:00:04:09\t4.040000\n"
+                                 "\t00:00:06:29\t6.200000\n"
+                                 "12\t00:00:08:09\t8.000000\n"
+                                 "7\t00:00:09:59\t9.530023\n"
+                                 "\n") +
+                         kLapTable);
+}
+
+TEST_F(Replay, StandingsFollowTheLapTable) {
+    const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--standings"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable + "\n" +
+                         FormatStandingsTsv(ComputeStandings(ExpectedLapGrid())));
+}
+
+TEST_F(Replay, AnyRateAndChannelCountGiveTheSameRace) {
+    const std::string flac = dir.Path("race.flac");
+    test::ClickTrack::Of(12.0, kClicks).Write(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 2);
+    const Outcome o = Run({flac, "--numbers", Numbers(), "--delay", "3"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable);
+}
+
+TEST_F(Replay, AutostartStartsTheRideOnTheFirstClick) {
+    // The watch reads the last sample of the last buffer every 10 ms: a click of 20 ms sets it off.
+    test::ClickTrack track = test::ClickTrack::Of(12.0, kClicks);
+    track.clickSamples = 441;
+    const std::string wav = dir.Path("long-clicks.wav");
+    track.Write(wav);
+    const Outcome o = Run({wav, "--numbers", Numbers(), "--delay", "3", "--autostart"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // The watch starts the run at its tick at 1.01 s, when the first click has filled a buffer, and the
+    // click itself is absorbed. Each other click is stamped at the first detector tick of the run after
+    // its first loud buffer completes: 1.50, 3.10, 5.20, 7.00 and 8.60 s into the run.
+    EXPECT_EQ(o.out,
+              "Участник №\tВремя\n"
+              "7\t00:00:01:49\n"
+              "12\t00:00:03:09\n"
+              "7\t00:00:05:18\n"
+              "\t00:00:07:00\n"
+              "12\t00:00:08:59\n"
+              "\n"
+              "Участник №\tКруг 1\tКруг 2\n"
+              "7\t00:00:01:49\t00:00:05:18\n"
+              "12\t00:00:03:09\t00:00:08:59\n");
+}
+
+TEST_F(Replay, AnAutostartThatNeverGoesOffTimesNothing) {
+    const std::string quiet = dir.Path("quiet.wav");
+    test::ClickTrack::Of(5.0, {}).Write(quiet);
+    const Outcome o = Run({quiet, "--autostart"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Участник №\tВремя\n\nУчастник №\n\n");
+}
+
+TEST_F(Replay, TheClockEndsTheRide) {
+    // A ride of 0 minutes ends at the first second, before the first click is stamped.
+    const Outcome o = Run({Wav(), "--numbers", Numbers(), "--ride", "0"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Участник №\tВремя\n\nУчастник №\n\n");
+}
+
+TEST_F(Replay, ExportsAreTheWindowsFiles) {
+    const std::string base = dir.Path("result");
+    const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--txt", base, "--xls", base});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable);
+    EXPECT_EQ(o.err, "korvane-replay: Успешно сохранено!\n");
+    const ExpectedLapGrid expected;
+    EXPECT_EQ(test::TempDir::Read(base + ".txt"), LapTableTextFile(expected));
+    EXPECT_EQ(test::TempDir::Read(base + ".xls"), LapTableWorkbook(expected));
+}
+
+struct Failure {
+    const char* name;
+    std::vector<std::string> args;  // "WAV" and "DIR/" stand for the recording and the test's folder
+    int status;
+    const char* err;  // a part of the diagnostics
+    bool printsTables;
+};
+
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class Failures : public Replay, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(Failures, AreClearOnStandardErrorWithTheirStatus) {
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        if (a == "WAV") a = Wav();
+        if (a.rfind("DIR/", 0) == 0) a = dir.Path(a.substr(4));
+        args.push_back(a);
+    }
+    test::TempDir::Write(dir.Path("notes.txt"), "not a recording");
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, GetParam().status);
+    EXPECT_NE(o.err.find(GetParam().err), std::string::npos) << o.err;
+    if (GetParam().printsTables) {
+        EXPECT_EQ(o.out.rfind("Участник №\tВремя\n", 0), 0u) << o.out;
+    } else {
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, Failures,
+    ::testing::Values(
+        Failure{"MissingRecording", {"DIR/none.wav"}, 2, "none.wav»: файл не найден.", false},
+        Failure{"NotARecording", {"DIR/notes.txt"}, 2, "notes.txt»: формат файла не распознан.", false},
+        Failure{
+            "MissingRecordingWithAutostart", {"DIR/none.wav", "--autostart"}, 2, "файл не найден.", false},
+        Failure{"UnknownOption", {"WAV", "--fast"}, 2, "unknown option --fast", false},
+        Failure{"BufferOutOfRange", {"WAV", "--buffer", "11"}, 2, "--buffer wants 0..10", false},
+        Failure{"RideBeyond32Bits",
+                {"WAV", "--ride", "99999999999"},
+                2,
+                "'99999999999' is not a valid integer value.",
+                false},
+        Failure{"MissingNumbers", {"WAV", "--numbers", "DIR/none.txt"}, 2, "numbers file", false},
+        Failure{"TextIntoAMissingFolder",
+                {"WAV", "--numbers", "DIR/notes.txt", "--txt", "DIR/no/such"},
+                1,
+                "Не удалось сохранить файл",
+                true},
+        Failure{"WorkbookIntoAMissingFolder",
+                {"WAV", "--numbers", "DIR/notes.txt", "--xls", "DIR/no/such"},
+                1,
+                "Не удалось сохранить файл",
+                true},
+        Failure{"NothingToSave", {"WAV", "--txt", "DIR/out"}, 1, "Нефиг писать!", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Replay, HelpPrintsTheUsage) {
+    const Outcome o = Run({"--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, ReplayUsage());
+    EXPECT_EQ(o.err, "");
+}
+
+}  // namespace
+}  // namespace korvane::replay

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "replay/ReplayOptions.h"
+
+namespace korvane::replay {
+
+// Exit statuses of korvane-replay.
+inline constexpr int kReplayOk = 0;
+inline constexpr int kReplayExportFailed = 1;
+inline constexpr int kReplayBadInput = 2;
+
+// Re-times the recording: the form without a window, in simulated time, with Start pressed (or
+// Autostart armed) at the recording's first sample, until the recording ends or the clock ends the
+// ride. Writes the pass log and the lap table (and the standings when asked) to `out`, every box the
+// form would show to `err`, and runs the exports asked for. Returns the exit status.
+int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err);
+
+// The whole command: the command line (without the program's name), then RunReplay.
+int ReplayMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace korvane::replay
