@@ -62,7 +62,7 @@ void RideJournal::Problem(const std::string& message) {
     // Posted, never shown from inside the handler that met the problem: a pass is registered to the
     // end before any box opens.
     TForm1& f = form_;
-    f.Loop().Post([&f, message] { f.Dialogs().ShowError(f.App.Title(), message); });
+    f.PostToSelf([&f, message] { f.Dialogs().ShowError(f.App.Title(), message); });
 }
 
 void RideJournal::Write(const std::string& lines) {
@@ -233,7 +233,7 @@ void RideJournal::RideStopped() {
     FinishRecording();
     if (!file_.IsOpen()) return;
     stopPending_ = true;
-    form_.Loop().Post([this] { FlushPendingStop(); });
+    form_.PostToSelf([this] { FlushPendingStop(); });
 }
 
 void RideJournal::RideEnded(RideEnd why) {

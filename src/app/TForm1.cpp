@@ -106,7 +106,7 @@ void TForm1::FormCreate() {
     TrackBar2Change();
     TrackBar3Change();
     // Asked once the window shows: whether to bring back a ride the program did not end cleanly.
-    Loop().Post([this] { OfferRestore(*this); });
+    PostToSelf([this] { OfferRestore(*this); });
 }
 
 void TForm1::TrackBar1Change() { Label12.SetCaption(std::to_string(TrackBar1.Position() * 50 + 10)); }

@@ -43,6 +43,12 @@ public:
     ~TForm1();
 
     ui::EventLoop& Loop() const { return env_.loop; }
+    // Posts a message to the form itself: it runs on the loop unless the form is gone by then.
+    void PostToSelf(std::function<void()> message) {
+        Loop().Post([alive = std::weak_ptr<bool>(alive_), message = std::move(message)] {
+            if (alive.lock()) message();
+        });
+    }
     ui::Dialogs& Dialogs() const { return env_.dialogs; }
     audio::CaptureDevice& Capture() const { return env_.capture; }
     const std::string& DecimalSeparator() const { return env_.decimalSeparator; }
@@ -175,8 +181,8 @@ private:
 
     Standings standings_;
     bool standingsStale_ = false;
-    // A recompute still queued when the form is gone finds this expired.
-    std::shared_ptr<bool> standingsAlive_ = std::make_shared<bool>(true);
+    // A message the form posted to itself and still queued when the form is gone finds this expired.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     FormEnv env_;
 };

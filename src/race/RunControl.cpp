@@ -39,7 +39,7 @@ bool TForm1::HoldWhileCaptureCloses(std::function<void()> click) {
 void TForm1::ReleaseHeldClicks() {
     if (RS.CaptureClosing) return;
     // Posted, not run here: each runs as a click of its own, with its own error box, in the order given.
-    for (auto& click : std::exchange(heldClicks_, {})) Loop().Post(std::move(click));
+    for (auto& click : std::exchange(heldClicks_, {})) PostToSelf(std::move(click));
 }
 
 void TForm1::Button1Click() {

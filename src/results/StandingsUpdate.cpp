@@ -17,9 +17,7 @@ void TForm1::WireStandings() {
     const auto markStale = [this] {
         if (standingsStale_) return;
         standingsStale_ = true;
-        Loop().Post([this, alive = std::weak_ptr<bool>(standingsAlive_)] {
-            if (alive.lock()) UpdateStandings();
-        });
+        PostToSelf([this] { UpdateStandings(); });
     };
     StringGrid2.CellChanged.Connect([markStale](int, int) { markStale(); });
     StringGrid2.ShapeChanged.Connect(markStale);
