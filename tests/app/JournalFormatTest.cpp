@@ -5,17 +5,9 @@
 
 #include "app/JournalFormat.h"
 
+#include "support/CaseNames.h"
 namespace korvane {
 namespace {
-
-// Table rows print as their names.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
 
 JournalContents::Clock ClockAt(int seconds, int ticks) {
     JournalContents::Clock c;

@@ -17,17 +17,9 @@
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
 
+#include "support/CaseNames.h"
 namespace korvane {
 namespace {
-
-// Table rows print as their names.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
 
 namespace fs = std::filesystem;
 

@@ -13,17 +13,9 @@
 #include "app/RideRecorder.h"
 #include "support/TempDataHome.h"
 
+#include "support/CaseNames.h"
 namespace korvane {
 namespace {
-
-// Table rows print as their names.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
 
 namespace fs = std::filesystem;
 
