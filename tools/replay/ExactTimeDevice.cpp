@@ -24,10 +24,22 @@ void ExactTimeDevice::Meter(std::span<const std::int16_t> buffer) {
     // HitSeen level with HitCount marks a pass; the ones after it belong to the same pass.
     if (rs.HitCount == rs.HitSeen) {
         const std::int32_t threshold = form_->TrackBar2.Position() * 10;
-        const auto loud = std::find_if(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n),
-                                       [threshold](std::int16_t s) { return SampleLevel(s) > threshold; });
-        if (loud != buffer.begin() + static_cast<std::ptrdiff_t>(n))
-            firstHitSample_ = rideSample_ + (loud - buffer.begin());
+        if (threshold != quietFor_) {
+            // The level grows with the distance of the sample from the rest point, so the quiet samples
+            // are one range of values; two comparisons a sample instead of the level's arithmetic.
+            quietFor_ = threshold;
+            quietLow_ = 32767;
+            quietHigh_ = -32768;
+            for (int s = -32768; s <= 32767; ++s) {
+                if (SampleLevel(static_cast<std::int16_t>(s)) > threshold) continue;
+                quietLow_ = std::min(quietLow_, s);
+                quietHigh_ = std::max(quietHigh_, s);
+            }
+        }
+        const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(n);
+        const auto loud = std::find_if(buffer.begin(), end,
+                                       [this](std::int16_t s) { return s < quietLow_ || s > quietHigh_; });
+        if (loud != end) firstHitSample_ = rideSample_ + (loud - buffer.begin());
     }
     rideSample_ += static_cast<std::int64_t>(n);
 }

@@ -41,6 +41,10 @@ class ExactTimeDevice : public audio::CaptureDevice {
     int rate_ = 22050;
     std::int64_t rideSample_ = 0;
     std::int64_t firstHitSample_ = 0;
+    // The range of sample values that are not loud at the threshold `quietFor_`.
+    std::int32_t quietFor_ = -1;
+    int quietLow_ = 0;
+    int quietHigh_ = 0;
 };
 
 }  // namespace korvane::replay
