@@ -9,6 +9,7 @@ packages=(
     libpulse-dev libsndfile1-dev libsoxr-dev
     pulseaudio xvfb xauth fonts-dejavu-core
     python3 python3-xlrd
+    dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -108,6 +108,7 @@ void TForm1::FormClose() {
     } catch (const std::exception& e) {
         Dialogs().ShowError(App.Title(), ui::ErrorBoxText(e.what()));
     }
+    Journal.WindowClosing();
 }
 
 }  // namespace korvane

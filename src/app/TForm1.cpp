@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <map>
 
+#include "app/RideRestore.h"
 #include "app/Settings.h"
+#include "audio/Capture.h"
 #include "race/ResetRace.h"
 
 namespace korvane {
@@ -32,7 +34,9 @@ TForm1::TForm1(FormEnv env)
     Timer4.SetEnabled(true);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    ReleaseCapture(*this);
+}
 
 void TForm1::WireHandlers() {
     Button1.OnClick = [this] { Button1Click(); };
@@ -49,6 +53,7 @@ void TForm1::WireHandlers() {
     TrackBar2.OnChange = [this] { TrackBar2Change(); };
     TrackBar3.OnChange = [this] { TrackBar3Change(); };
     TabControl1.OnChange = [this] { TabControl1Change(); };
+    StringGrid1.OnEdit = [this](int col, int row, const std::string& text) { PassLogEdited(col, row, text); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
     Timer2.OnTimer = [this] { Timer2Timer(); };
     Timer3.OnTimer = [this] { Timer3Timer(); };
@@ -86,16 +91,22 @@ std::string TForm1::ParentOf(const std::string& name) {
     return it == parents.end() ? std::string() : it->second;
 }
 
-void TForm1::FormCreate() {
+void TForm1::SetUpWindow() {
     Window.SetCaption(kTitle);
     App.SetTitle(kTitle);
     Button2.SetEnabled(false);
     ClearPassLog(StringGrid1);
     ClearLapTable(StringGrid2);
+}
+
+void TForm1::FormCreate() {
+    SetUpWindow();
     ReadSettings(*this);
     TrackBar1Change();
     TrackBar2Change();
     TrackBar3Change();
+    // Asked once the window shows: whether to bring back a ride the program did not end cleanly.
+    Loop().Post([this] { OfferRestore(*this); });
 }
 
 void TForm1::TrackBar1Change() { Label12.SetCaption(std::to_string(TrackBar1.Position() * 50 + 10)); }

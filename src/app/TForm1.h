@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RideJournal.h"
 #include "race/RaceState.h"
 #include "results/Standings.h"
 #include "ui/Controls.h"
@@ -53,6 +54,9 @@ public:
 
     // Handlers.
     void FormCreate();
+    // The caption, the titles, Stop disabled and both tables cleared: the part of FormCreate that
+    // depends on nothing outside the program (the replay command starts from it alone).
+    void SetUpWindow();
     // Writes the settings; never throws, and the window closes after it in every case.
     void FormClose();
     void WaveInData(std::span<std::int16_t> buffer);
@@ -76,6 +80,9 @@ public:
     void Timer4Timer();
     void Timer5Timer();
     void CaptureWatchTimer();
+    // The operator changed a cell of the pass log (the view calls this; the program's own writes go
+    // to the grid directly).
+    void PassLogEdited(int col, int row, const std::string& text);
 
     ui::Form Window{711, 527};
     ui::Application App;
@@ -148,6 +155,8 @@ public:
     ui::SaveDialog SaveDialog2{"SaveDialog2", "results", "xls|.xls", 2};
 
     RaceState RS;
+    // The journal and recording of the ride, for restoring it after a crash.
+    RideJournal Journal{*this};
 
     // The standings of the lap table, recomputed once after each burst of lap-table changes
     // (results/StandingsUpdate.cpp); StandingsChanged follows every recompute.

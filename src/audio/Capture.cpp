@@ -8,6 +8,10 @@
 
 namespace korvane {
 
+// The four states of the capture: closed (no device open), circulating (CaptureLive: the meter hands the
+// buffer back), draining (the close waits, CaptureLive false), drained (the meter kept the buffer and set
+// CaptureLive again; the close goes on to reset and close the device).
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -81,6 +85,16 @@ void CloseCapture(TForm1& form) {
     ClearStall(form);
 
     if (std::exchange(rs.CaptureReopenHeld, false)) OpenCapture(form);
+}
+
+void ReleaseCapture(TForm1& form) {
+    RaceState& rs = form.RS;
+    if (!rs.CaptureOpen) return;
+    form.Capture().Reset();
+    form.Capture().Close();
+    rs.CaptureOpen = false;
+    rs.CaptureLive = false;
+    rs.WaveMemory = std::vector<std::int16_t>();
 }
 
 void TForm1::CaptureWatchTimer() {

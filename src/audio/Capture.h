@@ -17,6 +17,10 @@ void OpenCapture(TForm1& form);
 // when reached from inside its own wait.
 void CloseCapture(TForm1& form);
 
+// At the end of the program: stops an open device without the handshake, so that it never writes into
+// the buffer after the form that owns it is gone.
+void ReleaseCapture(TForm1& form);
+
 // How long the close waits for the buffer before it gives up on a device that stopped returning it.
 std::chrono::nanoseconds CloseWaitLimit(int bufferSamples);
 

@@ -207,8 +207,8 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
         static_cast<unsigned>(format.sampleRate) > PA_RATE_MAX) {
         d.Fail("формат записи не поддерживается");
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
-                              static_cast<std::uint8_t>(format.channels)};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
+                                    static_cast<std::uint8_t>(format.channels)};
     {
         std::lock_guard lock(d.mutex);
         d.kept.Reserve(static_cast<std::size_t>(format.sampleRate) * format.channels * kKeepSeconds);
@@ -246,7 +246,7 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
               [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(d.context)); },
               [&] { return pa_context_errno(d.context); });
 
-    d.stream = pa_stream_new(d.context, "Звуковой вход", &spec, nullptr);
+    d.stream = pa_stream_new(d.context, "Звуковой вход", &sampleSpec, nullptr);
     if (!d.stream) {
         const int e = pa_context_errno(d.context);
         pa_threaded_mainloop_unlock(d.mainloop);
@@ -262,7 +262,7 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &sampleSpec));
     if (pa_stream_connect_record(d.stream, d.requested.empty() ? nullptr : d.requested.c_str(), &attr,
                                  PA_STREAM_ADJUST_LATENCY) < 0) {
         const int e = pa_context_errno(d.context);

@@ -61,7 +61,7 @@ bool StringGridModel::setData(const QModelIndex& index, const QVariant& value, i
     const int col = index.column();
     const int row = GridRow(index.row());
     const std::string text = ToCore(value.toString());
-    run_([&] { grid_.SetCell(col, row, text); });
+    run_([&] { grid_.UserEdit(col, row, text); });
     return true;
 }
 

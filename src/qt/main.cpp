@@ -1,10 +1,11 @@
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <memory>
 
 #include "app/TForm1.h"
 #include "audio/CaptureDevice.h"
-#include "audio/FakeCaptureDevice.h"
+#include "audio/PulseCaptureDevice.h"
 #include "qt/LoopDriver.h"
 #include "qt/MainWindow.h"
 #include "qt/QtDialogs.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The sound source the window listens to.
 std::unique_ptr<korvane::audio::CaptureDevice> MakeCaptureDevice(korvane::ui::EventLoop& loop) {
-    return std::make_unique<korvane::audio::FakeCaptureDevice>(loop);
+    return std::make_unique<korvane::audio::PulseCaptureDevice>(loop);
 }
 
 }  // namespace
@@ -25,6 +26,12 @@ int main(int argc, char* argv[]) {
     using namespace korvane;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
+    // Wayland desktops find the taskbar icon through the desktop entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/korvane-48.png"));
+    icon.addFile(QStringLiteral(":/icons/korvane-256.png"));
+    QApplication::setWindowIcon(icon);
     // The taskbar text stays empty until the form names the program.
     QGuiApplication::setApplicationDisplayName(QString(""));
 

@@ -35,6 +35,11 @@ struct RaceState {
     std::int32_t FilterBlock = 0;
     std::int32_t PrevLevel = 0;
 
+    // Sound position, for the exact time of a pass: samples metered since the ride's first Start, and
+    // the position of the first loud sample that the detector has not yet absorbed (race/RideSamples.h).
+    std::int64_t RideSample = 0;
+    std::int64_t FirstHitSample = 0;
+
     // Live lap table.
     std::int32_t LiveRiders = 0;
     std::int32_t LiveWidened = 0;

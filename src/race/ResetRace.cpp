@@ -43,8 +43,15 @@ void ResetRace(TForm1& f) {
     rs.Level = 0;
 }
 
-void TForm1::Button3Click() { ResetRace(*this); }
+// A reset is the clean end of a ride: its journal is closed, so it is not offered for restoring.
+void TForm1::Button3Click() {
+    ResetRace(*this);
+    Journal.RideEnded(RideEnd::Reset);
+}
 
-void TForm1::Edit1Change() { ResetRace(*this); }
+void TForm1::Edit1Change() {
+    ResetRace(*this);
+    Journal.RideEnded(RideEnd::RideLength);
+}
 
 }  // namespace korvane

@@ -69,6 +69,8 @@ void TForm1::Button1Click() {
     Button5.SetEnabled(false);
     CheckBox2.SetEnabled(false);
     CheckBox2.SetChecked(false);
+    // Opened (or continued) while Paused still tells a resume from a fresh ride.
+    Journal.RideStarted(RS.Paused == 1);
     RS.Paused = 0;
     RS.CaptureByAutostart = 0;
 }
@@ -88,6 +90,8 @@ void TForm1::Button2Click() {
     CheckBox2.SetEnabled(true);
     RS.Paused = 1;
     if (RS.CaptureLive) CloseCapture(*this);
+    // After the close, so the recording holds the last buffer too.
+    Journal.RideStopped();
     ReleaseHeldClicks();
 }
 

@@ -32,7 +32,10 @@ void TForm1::Timer2Timer() {
     if (RS.HitSeen != RS.HitCount && RS.DeadLeft == 0 && RS.FilterBlock == 0) {
         // One row more keeps four rows free below the next one for numbers typed ahead.
         StringGrid1.SetRowCount(StringGrid1.RowCount() + 1);
-        StringGrid1.SetCell(1, RS.PassRow, PassTimeText(*this));
+        const std::string time = PassTimeText(*this);
+        // On the disk before it shows: a crash from here on loses no pass.
+        Journal.PassStamped(RS.PassRow, time);
+        StringGrid1.SetCell(1, RS.PassRow, time);
         UpdateLapTableLive(*this);
         RS.HitSeen = RS.HitCount;
         ++RS.PassRow;

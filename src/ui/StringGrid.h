@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,17 @@ class StringGrid : public Control {
     void ClearRow(int row);
     // Whether every stored cell of the row, also those at or beyond ColCount, is empty.
     bool RowEmpty(int row) const;
+
+    // The operator's edit of a cell: OnEdit decides what becomes of it (the form keeps a record of the
+    // pass log's edits); without a handler the text goes into the cell.
+    void UserEdit(int col, int row, const std::string& text) {
+        if (OnEdit) {
+            OnEdit(col, row, text);
+        } else {
+            SetCell(col, row, text);
+        }
+    }
+    std::function<void(int col, int row, const std::string& text)> OnEdit;
 
     // Row 0 is the fixed header; the operator edits rows 1 and below.
     bool Editable(int /*col*/, int row) const { return row >= 1; }

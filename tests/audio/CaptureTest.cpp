@@ -269,6 +269,17 @@ TEST_F(CaptureFixture, ASilentInputIsShownInTheCaptionWithinASecondAndTheClockGo
     EXPECT_EQ(f.Window.Caption(), kTitle);
 }
 
+TEST_F(CaptureFixture, AFormThatGoesAwayWhileCapturingStopsTheDeviceFirst) {
+    OpenCapture(f);
+    fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
+    fx.RunFor(100ms);
+    fx.form.reset();
+    EXPECT_THAT(std::vector(fx.device.calls.end() - 2, fx.device.calls.end()), ElementsAre("Reset", "Close"));
+    const int delivered = fx.device.Delivered();
+    fx.RunFor(1s);
+    EXPECT_EQ(fx.device.Delivered(), delivered);
+}
+
 class SteadyInput : public CaptureFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SteadyInput, RaisesNoAlarm) {

@@ -38,16 +38,6 @@ std::string Fixed6(double seconds) {
     return text;
 }
 
-// The window's start without the window: the state FormCreate leaves, but no settings file is read, so
-// the replay depends on its command line alone.
-void PrepareForm(TForm1& f) {
-    f.Window.SetCaption("Korvane v0.7");
-    f.App.SetTitle("Korvane v0.7");
-    f.Button2.SetEnabled(false);
-    ClearPassLog(f.StringGrid1);
-    ClearLapTable(f.StringGrid2);
-}
-
 void PrintTables(const TForm1& f, const std::vector<std::optional<double>>& exact, bool standings,
                  std::ostream& out) {
     std::string text;
@@ -98,7 +88,10 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     TForm1 form(FormEnv{loop, dialogs, o.exact ? static_cast<audio::CaptureDevice&>(device) : recording});
     device.Follow(form);
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
-    PrepareForm(form);
+    // A replay writes no journal and offers no restore; no settings file is read, so it depends on its
+    // command line alone.
+    form.Journal.SetEnabled(false);
+    form.SetUpWindow();
 
     form.TrackBar1.SetPosition(o.buffer);
     form.TrackBar2.SetPosition(o.sensitivity);

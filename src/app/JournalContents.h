@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// A ride's journal as read back: the history of the pass log in the order it was written, and the last
+// known settings and clock.
+struct JournalContents {
+    // The clock as it stood at a Start, a pass or a Stop: the counters, the four displays, the progress
+    // bar and the sound position. Enough to stop the race exactly there.
+    struct Clock {
+        std::int32_t elapsedHour = 0;
+        std::int32_t elapsedMin = 0;
+        std::int32_t elapsedSec = 0;
+        double hundredths = 0.0;
+        std::int32_t leftHour = 0;
+        std::int32_t leftMin = 0;
+        std::int32_t leftSec = 0;
+        double leftHundredths = 0.0;
+        std::int32_t progress = 0;
+        std::string elapsedText;
+        std::string hundredthsText;
+        std::string leftText;
+        std::string leftHundredthsText;
+        std::int64_t rideSample = 0;
+
+        bool operator==(const Clock&) const = default;
+    };
+
+    struct Settings {
+        std::int32_t rideMinutes = 0;
+        std::int32_t buffer = 0;
+        std::int32_t sensitivity = 0;
+        std::int32_t delay = 0;
+        bool filter = false;
+
+        bool operator==(const Settings&) const = default;
+    };
+
+    // One write into the pass log: a stamped pass (always column 1) or an edit by the operator.
+    struct Cell {
+        bool pass = false;
+        std::int32_t col = 0;
+        std::int32_t row = 0;
+        std::string text;
+        // For a pass: seconds from the ride's start to its first loud sample.
+        double exactSeconds = 0.0;
+
+        bool operator==(const Cell&) const = default;
+    };
+
+    // The header line was complete and of a known version.
+    bool valid = false;
+    // Local date and time of the ride's first Start, as the header gives it ("2026-12-22 14:03:05").
+    std::string started;
+    bool closed = false;
+    std::vector<Cell> cells;
+    std::int32_t passes = 0;
+    // The pass-log row that receives the next pass.
+    std::int32_t passRow = 1;
+    std::optional<Settings> settings;
+    std::optional<Clock> clock;
+    // Bytes of complete lines: a cut last line ends here, and an append must start here.
+    std::size_t completeBytes = 0;
+    // Complete lines that could not be read (a damaged file); they are left out.
+    std::int32_t skippedLines = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/JournalContents.h"
+
+namespace korvane {
+
+// A ride's journal is UTF-8 text, one record a line, fields separated by TAB. A TAB, CR, LF or
+// backslash inside a text is written as \t, \r, \n or \\. Every line ends with LF, so a line cut by a
+// power failure is recognised by its missing LF. Records:
+//
+//   korvane-journal 1 <first Start, local "YYYY-MM-DD HH:MM:SS">       the header, always first
+//   settings ride=<min> buffer=<0..10> sensitivity=<1..10> delay=<1..10> filter=<0|1>
+//   start    fresh|resume <local time> <recording file or -> <pass row> <clock>
+//   pass     <row> <time text> <seconds from the ride's start to the first loud sample> <clock>
+//   edit     <col> <row> <text>                                          the operator changed a cell
+//   stop     <clock>
+//   restored <local time>                                               the ride was brought back
+//   closed   <reason> <local time>                                      a clean end: nothing to restore
+//
+// <clock> is 14 fields: elapsed hours, minutes, seconds, hundredths; remaining hours, minutes,
+// seconds, hundredths; the progress bar's position; the texts of the elapsed, hundredths, remaining
+// and remaining-hundredths displays; the number of samples metered since the ride's start.
+
+std::string EscapeJournalText(std::string_view text);
+// Undoes EscapeJournalText; an unknown escape stays as it is.
+std::string UnescapeJournalText(std::string_view text);
+
+std::string JournalHeaderLine(std::string_view started);
+std::string JournalSettingsLine(const JournalContents::Settings& settings);
+std::string JournalStartLine(bool resume, std::string_view localTime, std::string_view recording,
+                             std::int32_t passRow, const JournalContents::Clock& clock);
+std::string JournalPassLine(std::int32_t row, std::string_view timeText, double exactSeconds,
+                            const JournalContents::Clock& clock);
+std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text);
+std::string JournalStopLine(const JournalContents::Clock& clock);
+std::string JournalRestoredLine(std::string_view localTime);
+std::string JournalClosedLine(std::string_view reason, std::string_view localTime);
+
+// Reads journal text. Every complete line counts; a last line without its LF is left out, as are
+// complete lines that cannot be read. Nothing is read from a text whose first line is no header.
+JournalContents ParseJournal(std::string_view text);
+
+// Reads a journal file; raises korvane::Error (in Russian) when the file cannot be read.
+JournalContents ReadJournal(const std::filesystem::path& path);
+
+}  // namespace korvane

@@ -1,0 +1,301 @@
+#include "app/RideJournal.h"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+#include "app/JournalFormat.h"
+#include "app/RideRecorder.h"
+#include "app/RideRetention.h"
+#include "app/RidesFolder.h"
+#include "app/SystemErrorText.h"
+#include "app/TForm1.h"
+#include "race/RideSamples.h"
+
+namespace korvane {
+
+namespace {
+
+// Enough for every ride started within one second; more means something else is wrong.
+constexpr int kMaxStemSuffix = 1000;
+
+std::string_view EndReasonText(RideEnd why) {
+    switch (why) {
+        case RideEnd::Reset:
+            return "reset";
+        case RideEnd::RideLength:
+            return "ride-length";
+        case RideEnd::WindowClosed:
+            return "window-closed";
+        case RideEnd::Declined:
+            return "declined";
+        case RideEnd::Superseded:
+            return "superseded";
+    }
+    return "reset";
+}
+
+std::string Quoted(const std::filesystem::path& path) {
+    return "«" + path.string() + "»";
+}
+
+}  // namespace
+
+RideJournal::RideJournal(TForm1& form)
+    : form_(form), wallClock_([] { return std::chrono::system_clock::now(); }) {}
+
+RideJournal::~RideJournal() {
+    // The form is half gone: a Stop not yet written still goes down, but no message can be shown.
+    dying_ = true;
+    FlushPendingStop();
+}
+
+std::string RideJournal::NowText() const {
+    const std::time_t t = std::chrono::system_clock::to_time_t(wallClock_());
+    std::tm local{};
+    localtime_r(&t, &local);
+    return JournalTimeText(local);
+}
+
+void RideJournal::Problem(const std::string& message) {
+    if (dying_) return;
+    // Posted, never shown from inside the handler that met the problem: a pass is registered to the
+    // end before any box opens.
+    TForm1& f = form_;
+    f.Loop().Post([&f, message] { f.Dialogs().ShowError(f.App.Title(), message); });
+}
+
+void RideJournal::Write(const std::string& lines) {
+    if (!file_.IsOpen() || lines.empty()) return;
+    const int error = file_.Append(lines);
+    if (error == 0) return;
+    Problem("Не удалось записать журнал заезда " + Quoted(file_.Path()) + ": " + SystemErrorText(error) +
+            ". Хронометраж продолжается без журнала.");
+    abandoned_ = file_.Path();
+    abandonedBytes_ = file_.Size();
+    file_.Close();
+}
+
+void RideJournal::CloseAbandoned() {
+    if (abandoned_.empty()) return;
+    JournalFile old;
+    if (old.OpenForAppend(abandoned_, abandonedBytes_) == 0)
+        old.Append(JournalClosedLine("abandoned", NowText()));
+    abandoned_.clear();
+}
+
+JournalContents::Clock RideJournal::CurrentClock() const {
+    const RaceState& rs = form_.RS;
+    JournalContents::Clock c;
+    c.elapsedHour = rs.ElapsedHour;
+    c.elapsedMin = rs.ElapsedMin;
+    c.elapsedSec = rs.ElapsedSec;
+    c.hundredths = rs.Hundredths;
+    c.leftHour = rs.LeftHour;
+    c.leftMin = rs.LeftMin;
+    c.leftSec = rs.LeftSec;
+    c.leftHundredths = rs.LeftHundredths;
+    c.progress = form_.ProgressBar1.Position();
+    c.elapsedText = form_.Label1.Caption();
+    c.hundredthsText = form_.Label15.Caption();
+    c.leftText = form_.Label3.Caption();
+    c.leftHundredthsText = form_.Label16.Caption();
+    c.rideSample = rs.RideSample;
+    return c;
+}
+
+JournalContents::Settings RideJournal::CurrentSettings() const {
+    JournalContents::Settings s;
+    s.rideMinutes = form_.RS.RideMinutes;
+    s.buffer = form_.TrackBar1.Position();
+    s.sensitivity = form_.TrackBar2.Position();
+    s.delay = form_.TrackBar3.Position();
+    s.filter = form_.CheckBox1.Checked();
+    return s;
+}
+
+// The sliders and the filter switch stay usable during a run; a change reaches the journal with the
+// next line, in the same write.
+std::string RideJournal::SettingsLineIfChanged() {
+    const JournalContents::Settings now = CurrentSettings();
+    if (settingsWritten_ && now == written_) return {};
+    written_ = now;
+    settingsWritten_ = true;
+    return JournalSettingsLine(now);
+}
+
+std::string RideJournal::OpenNew() {
+    folder_ = RidesFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec) {
+        Problem("Не удалось создать папку заездов " + Quoted(folder_) + ": " + SystemErrorText(ec.value()) +
+                ". Хронометраж продолжается без журнала.");
+        return {};
+    }
+    const std::time_t t = std::chrono::system_clock::to_time_t(wallClock_());
+    std::tm local{};
+    localtime_r(&t, &local);
+    int error = EEXIST;
+    std::filesystem::path path;
+    for (int suffix = 1; suffix <= kMaxStemSuffix && error == EEXIST; ++suffix) {
+        stem_ = RideStem(local, suffix);
+        path = JournalPath(folder_, stem_);
+        if (std::filesystem::exists(RecordingPath(folder_, stem_, 1), ec)) continue;
+        error = file_.Create(path);
+    }
+    if (error != 0) {
+        Problem("Не удалось создать журнал заезда " + Quoted(path) + ": " + SystemErrorText(error) +
+                ". Хронометраж продолжается без журнала.");
+        return {};
+    }
+    nextPart_ = 1;
+    settingsWritten_ = false;
+    abandoned_.clear();
+    std::string lines = JournalHeaderLine(JournalTimeText(local)) + SettingsLineIfChanged();
+    // Numbers typed in before the first Start.
+    const ui::StringGrid& log = form_.StringGrid1;
+    for (int row = 1; row < log.RowCount(); ++row)
+        for (int col = 0; col < 2; ++col)
+            if (!log.Cell(col, row).empty()) lines += JournalEditLine(col, row, log.Cell(col, row));
+    return lines;
+}
+
+void RideJournal::StartRecording() {
+    std::error_code ec;
+    while (std::filesystem::exists(RecordingPath(folder_, stem_, nextPart_), ec)) ++nextPart_;
+    auto recorder = std::make_unique<RideRecorder>();
+    if (recorder->Open(RecordingPath(folder_, stem_, nextPart_))) {
+        recorder_ = std::move(recorder);
+        ++nextPart_;
+    } else if (auto problem = recorder->TakeProblem()) {
+        Problem(*problem);
+    }
+}
+
+void RideJournal::FinishRecording() {
+    if (!recorder_) return;
+    recorder_->Finish();
+    finishing_.push_back(std::move(recorder_));
+}
+
+void RideJournal::ReapRecorders() {
+    for (auto it = finishing_.begin(); it != finishing_.end();) {
+        if (!(*it)->Done()) {
+            ++it;
+            continue;
+        }
+        (*it)->Close();
+        if (auto problem = (*it)->TakeProblem()) Problem(*problem);
+        it = finishing_.erase(it);
+    }
+}
+
+void RideJournal::FlushPendingStop() {
+    if (!stopPending_) return;
+    stopPending_ = false;
+    Write(SettingsLineIfChanged() + JournalStopLine(CurrentClock()));
+}
+
+void RideJournal::RideStarted(bool resume) {
+    offerClaimed_ = true;
+    FlushPendingStop();
+    ReapRecorders();
+    if (!resume) {
+        if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
+        StartRideSamples(form_.RS);
+    }
+    if (!enabled_) return;
+    std::string lines;
+    if (!file_.IsOpen()) lines = OpenNew();
+    if (!file_.IsOpen()) return;
+    FinishRecording();
+    StartRecording();
+    const std::string recording = recorder_ ? recorder_->Path().filename().string() : std::string();
+    lines += SettingsLineIfChanged();
+    lines += JournalStartLine(resume, NowText(), recording, form_.RS.PassRow, CurrentClock());
+    Write(lines);
+}
+
+void RideJournal::PassStamped(std::int32_t row, const std::string& timeText) {
+    FlushPendingStop();
+    if (!file_.IsOpen()) return;
+    const double exact = RideSampleSeconds(form_.RS.FirstHitSample);
+    Write(SettingsLineIfChanged() + JournalPassLine(row, timeText, exact, CurrentClock()));
+}
+
+void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
+    FlushPendingStop();
+    Write(JournalEditLine(col, row, text));
+}
+
+void RideJournal::RideStopped() {
+    FinishRecording();
+    if (!file_.IsOpen()) return;
+    stopPending_ = true;
+    form_.Loop().Post([this] { FlushPendingStop(); });
+}
+
+void RideJournal::RideEnded(RideEnd why) {
+    FlushPendingStop();
+    FinishRecording();
+    ReapRecorders();
+    CloseAbandoned();
+    if (!file_.IsOpen()) return;
+    Write(JournalClosedLine(EndReasonText(why), NowText()));
+    file_.Close();
+    // Old rides make room at a quiet moment, never at a Start; the ride just ended stays.
+    PruneRides(folder_, stem_);
+}
+
+void RideJournal::WindowClosing() {
+    FlushPendingStop();
+    if (!form_.Timer1.Enabled()) {
+        RideEnded(RideEnd::WindowClosed);
+    } else {
+        // The program ends in the middle of a ride: the journal stays open for the next start.
+        FinishRecording();
+        file_.Close();
+    }
+    // The process ends after the close: the recordings must be complete files first.
+    for (auto& r : finishing_) r->Close();
+    ReapRecorders();
+}
+
+void RideJournal::Recorded(std::span<const std::int16_t> samples) {
+    if (!finishing_.empty()) ReapRecorders();
+    if (!recorder_) return;
+    recorder_->Push(samples);
+    if (recorder_->HasProblem()) {
+        if (auto problem = recorder_->TakeProblem()) Problem(*problem);
+        FinishRecording();
+    }
+}
+
+void RideJournal::Attach(const std::filesystem::path& path, const JournalContents& contents) {
+    FlushPendingStop();
+    if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
+    const int error = file_.OpenForAppend(path, contents.completeBytes);
+    if (error != 0) {
+        Problem("Не удалось продолжить журнал заезда " + Quoted(path) + ": " + SystemErrorText(error) +
+                ". Следующий старт начнёт новый журнал.");
+        return;
+    }
+    folder_ = path.parent_path();
+    stem_ = path.stem().string();
+    nextPart_ = 1;
+    abandoned_.clear();
+    settingsWritten_ = contents.settings.has_value();
+    if (contents.settings) written_ = *contents.settings;
+    Write(JournalRestoredLine(NowText()));
+}
+
+void TForm1::PassLogEdited(int col, int row, const std::string& text) {
+    if (col < 0 || col >= StringGrid1.ColCount() || !StringGrid1.Editable(col, row)) return;
+    if (StringGrid1.Cell(col, row) == text) return;
+    // On the disk before it shows, like a pass.
+    Journal.PassLogEdited(col, row, text);
+    StringGrid1.SetCell(col, row, text);
+}
+
+}  // namespace korvane

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/JournalContents.h"
+#include "app/JournalFile.h"
+
+namespace korvane {
+
+class TForm1;
+class RideRecorder;
+
+// Why a ride's journal is closed: each is a clean end, after which there is nothing to restore.
+enum class RideEnd { Reset, RideLength, WindowClosed, Declined, Superseded };
+
+// The journal of the form's ride and its recording, kept in the rides folder (RidesFolder()). The
+// handlers call it at each step of a ride; it writes each step to the journal at once, so that a ride
+// cut short by a crash can be restored (OfferRestore). Nothing here stops the timing: when the disk
+// fails, the operator gets a message and the ride goes on without journal or recording.
+class RideJournal {
+  public:
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Only keeps the form; it is used from the first call on.
+    explicit RideJournal(TForm1& form);
+    RideJournal(const RideJournal&) = delete;
+    RideJournal& operator=(const RideJournal&) = delete;
+    ~RideJournal();
+
+    // Start and resume, once the Start has succeeded (the countdown is prepared) and `resume` tells
+    // whether Paused was 1. A fresh Start opens a new journal and starts counting sound positions.
+    void RideStarted(bool resume);
+    // The detector stamps a pass, before the time text goes into the grid: the line is on the disk
+    // when this returns. One write and one flush.
+    void PassStamped(std::int32_t row, const std::string& timeText);
+    // The operator changed a cell of the pass log (not the program's own writes).
+    void PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text);
+    // Stop, at the end of Button2Click. The clock is recorded once the handler that pressed Stop has
+    // finished (the end-of-ride tick still writes its displays after pressing Stop).
+    void RideStopped();
+    // A clean end of the ride: the journal is marked closed and the recording finished.
+    void RideEnded(RideEnd why);
+    // The window closes (after the settings were written): a clean end when the ride is stopped; a
+    // running ride keeps its journal open, to be offered for restoring at the next start. The
+    // recording is finished either way.
+    void WindowClosing();
+    // Every metered capture buffer, before it goes back to the device.
+    void Recorded(std::span<const std::int16_t> samples);
+
+    // A restored ride goes on in its old journal (OfferRestore).
+    void Attach(const std::filesystem::path& path, const JournalContents& contents);
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    const std::filesystem::path& Path() const { return file_.Path(); }
+    const std::string& Stem() const { return stem_; }
+    // The recording being written, if any.
+    const RideRecorder* Recorder() const { return recorder_.get(); }
+
+    // Local date and time as the journal writes it.
+    std::string NowText() const;
+    // OfferRestore asks at most once for a form, and not at all once a ride has started on it.
+    bool ClaimRestoreOffer() {
+        const bool first = !offerClaimed_;
+        offerClaimed_ = true;
+        return first;
+    }
+    // Off for a form that replays a recording: nothing is written, nothing is offered for restoring.
+    void SetEnabled(bool on) { enabled_ = on; }
+    bool Enabled() const { return enabled_; }
+    // Tests give the time that names the ride's files.
+    void SetWallClock(WallClock clock) { wallClock_ = std::move(clock); }
+
+  private:
+    // Creates the journal of a new ride; the lines that must open it.
+    std::string OpenNew();
+    void CloseAbandoned();
+    void Write(const std::string& lines);
+    void Problem(const std::string& message);
+    void StartRecording();
+    void FinishRecording();
+    void ReapRecorders();
+    void FlushPendingStop();
+    JournalContents::Clock CurrentClock() const;
+    JournalContents::Settings CurrentSettings() const;
+    std::string SettingsLineIfChanged();
+
+    TForm1& form_;
+    JournalFile file_;
+    // A journal given up after a failed write, to be marked closed at the clean end if the disk allows.
+    std::filesystem::path abandoned_;
+    std::size_t abandonedBytes_ = 0;
+    std::filesystem::path folder_;
+    std::string stem_;
+    JournalContents::Settings written_;
+    bool settingsWritten_ = false;
+    bool stopPending_ = false;
+    bool dying_ = false;
+    bool enabled_ = true;
+    bool offerClaimed_ = false;
+    int nextPart_ = 1;
+    std::unique_ptr<RideRecorder> recorder_;
+    std::vector<std::unique_ptr<RideRecorder>> finishing_;
+    WallClock wallClock_;
+};
+
+}  // namespace korvane

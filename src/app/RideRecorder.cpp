@@ -1,0 +1,153 @@
+#include "app/RideRecorder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "app/SystemErrorText.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t kWriteChunk = 8192;
+
+std::string WriteFailure(int error, const std::string& libraryText) {
+    if (IsDiskFull(error)) return "Диск заполнен: запись звука заезда остановлена. Хронометраж продолжается.";
+    const std::string reason = error != 0 ? SystemErrorText(error) : libraryText;
+    return "Запись звука заезда остановлена: " + reason + ". Хронометраж продолжается.";
+}
+
+}  // namespace
+
+RideRecorder::~RideRecorder() {
+    Close();
+}
+
+bool RideRecorder::Open(const std::filesystem::path& path, std::size_t queueSamples) {
+    Close();
+    path_ = path;
+    head_ = size_ = 0;
+    gap_ = 0;
+    finishing_ = failed_ = false;
+    done_ = false;
+    written_ = dropped_ = 0;
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    errno = 0;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        const int error = errno;
+        const std::string reason = error != 0 ? SystemErrorText(error) : std::string(sf_strerror(nullptr));
+        Fail("Не удалось начать запись звука заезда «" + path.string() + "»: " + reason +
+             ". Хронометраж продолжается без записи.");
+        return false;
+    }
+    ring_.assign(std::max<std::size_t>(queueSamples, 1), 0);
+    thread_ = std::thread([this, file] { Writer(file); });
+    return true;
+}
+
+void RideRecorder::Push(std::span<const std::int16_t> samples) {
+    if (samples.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable() || finishing_ || failed_) return;
+        // Once sound was dropped, new sound waits behind the silence that replaces it, which the
+        // writer can put down only when the queue has drained.
+        if (gap_ > 0 || size_ + samples.size() > ring_.size()) {
+            gap_ += samples.size();
+            dropped_ += samples.size();
+        } else {
+            std::size_t tail = (head_ + size_) % ring_.size();
+            std::size_t done = 0;
+            while (done < samples.size()) {
+                const std::size_t n = std::min(samples.size() - done, ring_.size() - tail);
+                std::copy_n(samples.data() + done, n, ring_.data() + tail);
+                done += n;
+                tail = (tail + n) % ring_.size();
+            }
+            size_ += samples.size();
+        }
+    }
+    wake_.notify_one();
+}
+
+void RideRecorder::Finish() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) return;
+        finishing_ = true;
+    }
+    wake_.notify_one();
+}
+
+void RideRecorder::Close() {
+    Finish();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::optional<std::string> RideRecorder::TakeProblem() {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> p = std::move(problem_);
+    problem_.reset();
+    return p;
+}
+
+void RideRecorder::Fail(std::string message) {
+    std::lock_guard lock(mutex_);
+    failed_ = true;
+    if (!problemFlag_) problem_ = std::move(message);
+    problemFlag_ = true;
+}
+
+void RideRecorder::Writer(void* handle) {
+    SNDFILE* file = static_cast<SNDFILE*>(handle);
+    std::vector<std::int16_t> chunk(kWriteChunk);
+    bool ok = true;
+    while (ok) {
+        std::size_t n = 0;
+        bool silence = false;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return size_ > 0 || gap_ > 0 || finishing_; });
+            if (size_ > 0) {
+                n = std::min({size_, chunk.size(), ring_.size() - head_});
+                std::copy_n(ring_.data() + head_, n, chunk.data());
+                head_ = (head_ + n) % ring_.size();
+                size_ -= n;
+            } else if (gap_ > 0) {
+                n = static_cast<std::size_t>(std::min<std::uint64_t>(gap_, chunk.size()));
+                gap_ -= n;
+                silence = true;
+            } else {
+                break;  // finishing, and everything is written
+            }
+        }
+        if (silence) std::fill_n(chunk.data(), n, std::int16_t{0});
+        if (beforeWrite_) beforeWrite_();
+        errno = 0;
+        const sf_count_t put = sf_write_short(file, chunk.data(), static_cast<sf_count_t>(n));
+        if (put != static_cast<sf_count_t>(n)) {
+            const int error = errno;
+            Fail(WriteFailure(error, sf_strerror(file)));
+            ok = false;
+        } else {
+            written_ += n;
+        }
+    }
+    errno = 0;
+    // Closing writes the last encoded block and the stream's length into the header.
+    if (sf_close(file) != 0 && ok) Fail(WriteFailure(errno, "ошибка записи файла"));
+    // A stream without a single sample is no file a reader accepts; a run that captured nothing
+    // leaves nothing behind.
+    std::error_code ec;
+    if (written_ == 0 && std::filesystem::is_regular_file(path_, ec)) std::filesystem::remove(path_, ec);
+    done_ = true;
+}
+
+}  // namespace korvane

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvane {
+
+// Writes what the capture delivers to a FLAC file (16-bit, 22050 Hz, mono). The loop thread only copies
+// each block into a bounded queue; a writer thread of its own encodes and writes it, so a slow or
+// stalled disk never holds up the loop. A queue that overflows (the disk stalled for longer than the
+// queue holds) drops the new sound and writes as much silence in its place, so every later sample
+// keeps its position in the file. When the disk fails (full, removed), the recording stops and
+// TakeProblem gives the message for the operator; nothing else is affected.
+class RideRecorder {
+  public:
+    static constexpr std::size_t kDefaultQueueSamples = 22050 * 20;
+
+    RideRecorder() = default;
+    RideRecorder(const RideRecorder&) = delete;
+    RideRecorder& operator=(const RideRecorder&) = delete;
+    // Waits for the writer and finishes the file.
+    ~RideRecorder();
+
+    // Creates the file and starts the writer. On failure the message is ready in TakeProblem.
+    bool Open(const std::filesystem::path& path, std::size_t queueSamples = kDefaultQueueSamples);
+    // From the loop thread: takes a copy of the block. Never waits for the disk.
+    void Push(std::span<const std::int16_t> samples);
+    // Asks the writer to write what is queued and finish the file, without waiting for it.
+    void Finish();
+    // Finish, then wait until the file is complete.
+    void Close();
+    // True once a Finish has run to its end (or nothing was open).
+    bool Done() const { return !thread_.joinable() || done_.load(); }
+
+    // The first failure, once, in the operator's language.
+    std::optional<std::string> TakeProblem();
+    bool HasProblem() const { return problemFlag_.load(); }
+
+    bool IsOpen() const { return thread_.joinable() && !finishing_; }
+    const std::filesystem::path& Path() const { return path_; }
+    // Samples that reached the file so far, silence for dropped sound included.
+    std::uint64_t SamplesWritten() const { return written_.load(); }
+    std::uint64_t SamplesDropped() const { return dropped_.load(); }
+
+    // For tests: runs on the writer thread before every write to the file, so a test can stall it.
+    void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
+
+  private:
+    void Writer(void* file);
+    void Fail(std::string message);
+
+    std::filesystem::path path_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::int16_t> ring_;
+    std::size_t head_ = 0;   // next sample to write to the file
+    std::size_t size_ = 0;   // samples queued
+    std::uint64_t gap_ = 0;  // dropped samples to be written as silence after the queued ones
+    bool finishing_ = false;
+    bool failed_ = false;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> problemFlag_{false};
+    std::optional<std::string> problem_;
+    std::atomic<std::uint64_t> written_{0};
+    std::atomic<std::uint64_t> dropped_{0};
+    std::function<void()> beforeWrite_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,36 @@
+#include "app/SystemErrorText.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace korvane {
+
+std::string SystemErrorText(int errorNumber) {
+    switch (errorNumber) {
+        case ENOSPC:
+            return "на диске нет места";
+        case EDQUOT:
+            return "превышена дисковая квота";
+        case EFBIG:
+            return "файл слишком велик";
+        case EACCES:
+        case EPERM:
+            return "нет доступа";
+        case EROFS:
+            return "диск только для чтения";
+        case ENOENT:
+            return "нет такого файла или папки";
+        case ENOTDIR:
+            return "путь не ведёт в папку";
+        case EIO:
+            return "ошибка ввода-вывода";
+        default:
+            return std::strerror(errorNumber);
+    }
+}
+
+bool IsDiskFull(int errorNumber) {
+    return errorNumber == ENOSPC || errorNumber == EDQUOT;
+}
+
+}  // namespace korvane

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "app/JournalFormat.h"
+
+namespace korvane {
+namespace {
+
+// Table rows print as their names.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+JournalContents::Clock ClockAt(int seconds, int ticks) {
+    JournalContents::Clock c;
+    c.elapsedHour = seconds / 3600;
+    c.elapsedMin = seconds / 60 % 60;
+    c.elapsedSec = seconds % 60;
+    for (int i = 0; i < ticks; ++i) c.hundredths += 1.56;
+    c.leftHour = 0;
+    c.leftMin = 59 - seconds / 60;
+    c.leftSec = 60 - c.elapsedSec;
+    c.leftHundredths = 100 - static_cast<int>(c.hundredths);
+    c.progress = seconds;
+    c.elapsedText = "00:00:" + std::to_string(seconds);
+    c.hundredthsText = ":" + std::to_string(static_cast<int>(c.hundredths));
+    c.leftText = "00:59:" + std::to_string(60 - seconds);
+    c.leftHundredthsText = ":" + std::to_string(static_cast<int>(c.leftHundredths));
+    c.rideSample = seconds * 22050LL + ticks * 344;
+    return c;
+}
+
+// A ride in every kind of record, with texts that need escaping and two-byte letters.
+std::string SampleJournal() {
+    const JournalContents::Settings settings{60, 2, 8, 10, true};
+    return JournalHeaderLine("2026-12-22 14:03:05") + JournalSettingsLine(settings) +
+           JournalEditLine(0, 1, "Иванов\t7") +
+           JournalStartLine(false, "2026-12-22 14:03:05", "2026-12-22_14-03-05.flac", 1, ClockAt(0, 0)) +
+           JournalPassLine(1, "00:00:12:45", 12.345678, ClockAt(12, 29)) + JournalEditLine(0, 2, "C:\\12") +
+           JournalPassLine(2, "00:00:19:07", 19.071, ClockAt(19, 5)) + JournalStopLine(ClockAt(21, 40)) +
+           JournalStartLine(true, "2026-12-22 14:05:00", "2026-12-22_14-03-05.part2.flac", 3,
+                            ClockAt(21, 40)) +
+           JournalPassLine(3, "00:00:25:98", 25.98, ClockAt(25, 63)) + JournalEditLine(1, 3, "00:00:26:00");
+}
+
+std::size_t LineEndBefore(const std::string& text, std::size_t cut) {
+    const std::size_t lf = text.rfind('\n', cut == 0 ? 0 : cut - 1);
+    return lf == std::string::npos || cut == 0 ? 0 : lf + 1;
+}
+
+TEST(JournalFormat, ReadsBackWhatWasWritten) {
+    const JournalContents j = ParseJournal(SampleJournal());
+    ASSERT_TRUE(j.valid);
+    EXPECT_EQ(j.started, "2026-12-22 14:03:05");
+    EXPECT_FALSE(j.closed);
+    EXPECT_EQ(j.passes, 3);
+    EXPECT_EQ(j.passRow, 4);
+    EXPECT_EQ(j.skippedLines, 0);
+    ASSERT_TRUE(j.settings);
+    EXPECT_EQ(*j.settings, (JournalContents::Settings{60, 2, 8, 10, true}));
+    ASSERT_TRUE(j.clock);
+    EXPECT_EQ(*j.clock, ClockAt(25, 63));
+    ASSERT_EQ(j.cells.size(), 6u);
+    EXPECT_EQ(j.cells[0], (JournalContents::Cell{false, 0, 1, "Иванов\t7", 0.0}));
+    EXPECT_EQ(j.cells[1], (JournalContents::Cell{true, 1, 1, "00:00:12:45", 12.345678}));
+    EXPECT_EQ(j.cells[2], (JournalContents::Cell{false, 0, 2, "C:\\12", 0.0}));
+    EXPECT_EQ(j.cells[5], (JournalContents::Cell{false, 1, 3, "00:00:26:00", 0.0}));
+    EXPECT_EQ(j.completeBytes, SampleJournal().size());
+}
+
+TEST(JournalFormat, KeepsTheClockExactly) {
+    // Hundredths are sums of 1.56 that no short decimal text holds; they must come back bit for bit.
+    for (int ticks = 0; ticks <= 64; ++ticks) {
+        const JournalContents j =
+            ParseJournal(JournalHeaderLine("x") + JournalStopLine(ClockAt(ticks % 60, ticks)));
+        ASSERT_TRUE(j.clock) << ticks;
+        EXPECT_EQ(*j.clock, ClockAt(ticks % 60, ticks)) << ticks;
+    }
+}
+
+TEST(JournalFormat, IsReadableTabSeparatedText) {
+    JournalContents::Clock clock = ClockAt(7, 29);
+    clock.hundredths = 45.24;
+    const std::string line = JournalPassLine(3, "00:12:07:45", 727.3452151, clock);
+    EXPECT_EQ(line.rfind("pass\t3\t00:12:07:45\t727.345215\t0\t0\t7\t45.24\t", 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(JournalSettingsLine({90, 0, 8, 10, false}),
+              "settings\tride=90\tbuffer=0\tsensitivity=8\tdelay=10\tfilter=0\n");
+    EXPECT_EQ(JournalEditLine(0, 4, "12\n13"), "edit\t0\t4\t12\\n13\n");
+}
+
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string escaped;
+};
+
+class JournalEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(JournalEscape, RoundTrips) {
+    const EscapeCase& c = GetParam();
+    EXPECT_EQ(EscapeJournalText(c.text), c.escaped);
+    EXPECT_EQ(UnescapeJournalText(c.escaped), c.text);
+    const JournalContents j = ParseJournal(JournalHeaderLine("x") + JournalEditLine(0, 1, c.text));
+    ASSERT_EQ(j.cells.size(), 1u);
+    EXPECT_EQ(j.cells[0].text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JournalFormat, JournalEscape,
+    ::testing::Values(EscapeCase{"Plain", "12", "12"}, EscapeCase{"Empty", "", ""},
+                      EscapeCase{"Tab", "1\t2", "1\\t2"}, EscapeCase{"CrLf", "a\r\nb", "a\\r\\nb"},
+                      EscapeCase{"Backslash", "C:\\race", "C:\\\\race"},
+                      EscapeCase{"BackslashThenN", "\\n", "\\\\n"},
+                      EscapeCase{"TrailingBackslash", "a\\", "a\\\\"},
+                      EscapeCase{"Cyrillic", "Иванов №7", "Иванов №7"},
+                      EscapeCase{"EveryOneTogether", "\t\\\r\n\\t", "\\t\\\\\\r\\n\\\\t"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JournalFormat, AnUnknownEscapeStaysAsWritten) {
+    EXPECT_EQ(UnescapeJournalText("a\\qb\\"), "a\\qb\\");
+}
+
+struct CutCase {
+    const char* name;
+    // Where the cut falls, found in the sample journal's text.
+    std::string after;
+    int offsetInto;  // bytes into `after`
+    bool valid;
+    int passes;
+    int cells;
+};
+
+class JournalCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(JournalCut, RestoresEveryCompleteLine) {
+    const CutCase& c = GetParam();
+    const std::string text = SampleJournal();
+    const std::size_t at = text.find(c.after);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t cut = at + c.offsetInto;
+    const JournalContents j = ParseJournal(std::string_view(text).substr(0, cut));
+    EXPECT_EQ(j.valid, c.valid);
+    EXPECT_EQ(j.passes, c.passes);
+    EXPECT_EQ(static_cast<int>(j.cells.size()), c.cells);
+    EXPECT_EQ(j.skippedLines, 0);
+    EXPECT_EQ(j.completeBytes, c.valid ? LineEndBefore(text, cut) : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JournalFormat, JournalCut,
+    ::testing::Values(CutCase{"EmptyFile", "korvane", 0, false, 0, 0},
+                      CutCase{"InTheHeader", "journal\t1", 4, false, 0, 0},
+                      CutCase{"BeforeTheHeadersLineFeed", "14:03:05\nsettings", 8, false, 0, 0},
+                      CutCase{"RightAfterTheHeader", "settings", 0, true, 0, 0},
+                      CutCase{"InsideATwoByteLetter", "Иванов", 1, true, 0, 0},
+                      CutCase{"InsideAnEscape", "\\t7", 1, true, 0, 0},
+                      CutCase{"InTheFirstPassTime", "00:00:12:45", 5, true, 0, 1},
+                      CutCase{"InTheFirstPassClock", "45.24", 3, true, 0, 1},
+                      CutCase{"JustBeforeTheFirstPassEnds", "\nedit\t0\t2", 0, true, 0, 1},
+                      CutCase{"RightAfterTheFirstPass", "edit\t0\t2", 0, true, 1, 2},
+                      CutCase{"InAnEditText", "C:\\\\12", 3, true, 1, 2},
+                      CutCase{"InTheStop", "stop\t", 2, true, 2, 4},
+                      CutCase{"InTheResume", "resume", 3, true, 2, 4},
+                      CutCase{"InTheLastEdit", "edit\t1\t3", 7, true, 3, 5},
+                      CutCase{"BeforeTheLastLineFeed", "00:00:26:00\n", 11, true, 3, 5},
+                      CutCase{"Whole", "00:00:26:00\n", 12, true, 3, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JournalFormat, ACutAnywhereReadsAsTheLinesBeforeIt) {
+    const std::string text = SampleJournal();
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        const JournalContents cutOff = ParseJournal(std::string_view(text).substr(0, cut));
+        const JournalContents whole =
+            ParseJournal(std::string_view(text).substr(0, LineEndBefore(text, cut)));
+        EXPECT_EQ(cutOff.cells, whole.cells) << cut;
+        EXPECT_EQ(cutOff.clock, whole.clock) << cut;
+        EXPECT_EQ(cutOff.settings, whole.settings) << cut;
+        EXPECT_EQ(cutOff.passRow, whole.passRow) << cut;
+        EXPECT_EQ(cutOff.skippedLines, 0) << cut;
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    std::string line;
+};
+
+class JournalDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(JournalDamage, LeavesOutALineItCannotRead) {
+    const std::string good = JournalHeaderLine("x") + JournalPassLine(1, "00:00:01:00", 1.0, ClockAt(1, 0));
+    const std::string tail = JournalEditLine(0, 1, "5");
+    const JournalContents j = ParseJournal(good + GetParam().line + "\n" + tail);
+    EXPECT_EQ(j.skippedLines, 1);
+    EXPECT_EQ(j.passes, 1);
+    ASSERT_EQ(j.cells.size(), 2u);
+    EXPECT_EQ(j.cells[1].text, "5");
+    EXPECT_EQ(j.clock, ClockAt(1, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JournalFormat, JournalDamage,
+    ::testing::Values(
+        DamageCase{"UnknownRecord", "lap\t1\t2"}, DamageCase{"EmptyLine", ""},
+        DamageCase{"PassWithoutClock", "pass\t2\t00:00:02:00\t2.0"},
+        DamageCase{"PassRowZero", "pass\t0\t00:00:02:00\t2.0\t0\t0\t2\t0\t0\t59\t58\t100\t2\ta\tb\tc\td\t1"},
+        DamageCase{"PassRowNotANumber",
+                   "pass\tx\t00:00:02:00\t2.0\t0\t0\t2\t0\t0\t59\t58\t100\t2\ta\tb\tc\td\t1"},
+        DamageCase{"PassSecondsNotANumber",
+                   "pass\t2\t00:00:02:00\tsoon\t0\t0\t2\t0\t0\t59\t58\t100\t2\ta\tb\tc\td\t1"},
+        DamageCase{"EditThirdColumn", "edit\t2\t1\tx"}, DamageCase{"EditHeaderRow", "edit\t0\t0\tx"},
+        DamageCase{"EditRowBeyondAnyGrid", "edit\t0\t99999999\tx"},
+        DamageCase{"EditMissingText", "edit\t0\t1"}, DamageCase{"StopShort", "stop\t1\t2"},
+        DamageCase{"SettingsOutOfOrder", "settings\tbuffer=0\tride=60\tsensitivity=8\tdelay=10\tfilter=0"},
+        DamageCase{"NumberWithTrailingText", "edit\t0\t1x\t5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JournalFormat, ReadsNothingWithoutItsHeader) {
+    const std::string body = JournalPassLine(1, "00:00:01:00", 1.0, ClockAt(1, 0));
+    for (const std::string& text : {body, "korvane-journal\t2\tx\n" + body, "korvane\t1\tx\n" + body}) {
+        const JournalContents j = ParseJournal(text);
+        EXPECT_FALSE(j.valid);
+        EXPECT_EQ(j.passes, 0);
+        EXPECT_EQ(j.completeBytes, 0u);
+    }
+}
+
+TEST(JournalFormat, ReadsLinesThatAnEditorEndedWithCrLf) {
+    std::string text;
+    for (const std::string& line :
+         {JournalHeaderLine("x"), JournalEditLine(0, 1, "7"), JournalClosedLine("reset", "y")})
+        text += line.substr(0, line.size() - 1) + "\r\n";
+    const JournalContents j = ParseJournal(text);
+    EXPECT_TRUE(j.valid);
+    ASSERT_EQ(j.cells.size(), 1u);
+    EXPECT_EQ(j.cells[0].text, "7");
+    EXPECT_TRUE(j.closed);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/RideRecorder.h"
+#include "support/TempDataHome.h"
+
+namespace korvane {
+namespace {
+
+// Table rows print as their names.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+namespace fs = std::filesystem;
+
+std::vector<std::int16_t> Noise(std::size_t n, std::uint32_t seed) {
+    std::vector<std::int16_t> v(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& s : v) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s = static_cast<std::int16_t>(x & 0xFFFF);
+    }
+    if (n > 2) {
+        v[0] = -32768;
+        v[1] = 32767;
+    }
+    return v;
+}
+
+struct ReadBack {
+    SF_INFO info{};
+    std::vector<std::int16_t> samples;
+};
+
+ReadBack Read(const fs::path& path) {
+    ReadBack r;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &r.info);
+    if (f == nullptr) return r;
+    std::vector<std::int16_t> block(4096);
+    sf_count_t n;
+    while ((n = sf_read_short(f, block.data(), static_cast<sf_count_t>(block.size()))) > 0)
+        r.samples.insert(r.samples.end(), block.begin(), block.begin() + n);
+    sf_close(f);
+    return r;
+}
+
+// Waits, with a generous bound, for the writer thread to reach a state.
+template <class Pred>
+bool Eventually(Pred pred) {
+    for (int i = 0; i < 10000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pred();
+}
+
+struct BlockCase {
+    const char* name;
+    std::vector<std::size_t> blocks;
+    std::size_t queue = RideRecorder::kDefaultQueueSamples;
+};
+
+class RecorderBlocks : public ::testing::TestWithParam<BlockCase> {
+  protected:
+    test::TempDataHome home_;
+};
+
+TEST_P(RecorderBlocks, ReadBackSampleForSample) {
+    const fs::path path = home_.Root() / "ride.flac";
+    std::vector<std::int16_t> sent;
+    {
+        RideRecorder recorder;
+        ASSERT_TRUE(recorder.Open(path, GetParam().queue));
+        std::uint32_t seed = 1;
+        for (std::size_t n : GetParam().blocks) {
+            const auto block = Noise(n, seed++);
+            recorder.Push(block);
+            sent.insert(sent.end(), block.begin(), block.end());
+            // Keep within the queue: this test is about the file, not about overflow.
+            ASSERT_TRUE(Eventually(
+                [&] { return recorder.SamplesWritten() + GetParam().queue >= sent.size() + 5100; }));
+        }
+        recorder.Close();
+        EXPECT_EQ(recorder.SamplesDropped(), 0u);
+        EXPECT_FALSE(recorder.TakeProblem());
+    }
+    if (sent.empty()) {
+        EXPECT_FALSE(fs::exists(path));
+        return;
+    }
+    const ReadBack r = Read(path);
+    EXPECT_EQ(r.info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ(r.info.samplerate, 22050);
+    EXPECT_EQ(r.info.channels, 1);
+    EXPECT_EQ(r.info.frames, static_cast<sf_count_t>(sent.size()));
+    EXPECT_EQ(r.samples, sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RideRecorder, RecorderBlocks,
+    ::testing::Values(BlockCase{"Nothing", {}}, BlockCase{"OneSample", {1}},
+                      BlockCase{"SmallestBuffers", std::vector<std::size_t>(300, 100)},
+                      BlockCase{"LargestBuffers", std::vector<std::size_t>(30, 5100)},
+                      BlockCase{"MixedSizes", {100, 5100, 1, 600, 4099, 2600, 8192, 8193, 3}},
+                      BlockCase{"BlocksWrapAroundASmallQueue", std::vector<std::size_t>(50, 3100), 7000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RideRecorder, SoundLostToAStalledDiskBecomesSilenceSoLaterSamplesKeepTheirPlace) {
+    test::TempDataHome home;
+    const fs::path path = home.Root() / "ride.flac";
+    std::atomic<bool> stalled{true};
+    const auto a = Noise(500, 1), b = Noise(2000, 2), c = Noise(300, 3), d = Noise(700, 4);
+    {
+        RideRecorder recorder;
+        recorder.SetBeforeWrite([&] {
+            while (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ASSERT_TRUE(recorder.Open(path, 1000));
+        recorder.Push(a);  // fits
+        recorder.Push(b);  // more than the queue holds: dropped
+        recorder.Push(c);  // behind dropped sound: dropped too
+        EXPECT_EQ(recorder.SamplesDropped(), 2300u);
+        stalled = false;
+        ASSERT_TRUE(Eventually([&] { return recorder.SamplesWritten() == 2800; }));
+        recorder.Push(d);
+        recorder.Close();
+        EXPECT_FALSE(recorder.TakeProblem());
+    }
+    std::vector<std::int16_t> want(a);
+    want.resize(2800, 0);
+    want.insert(want.end(), d.begin(), d.end());
+    EXPECT_EQ(Read(path).samples, want);
+}
+
+TEST(RideRecorder, PushNeverWaitsForAStalledDisk) {
+    test::TempDataHome home;
+    std::atomic<bool> stalled{true};
+    RideRecorder recorder;
+    recorder.SetBeforeWrite([&] {
+        while (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(recorder.Open(home.Root() / "ride.flac", 22050));
+    // A minute of capture while the writer is stuck: every push returns; the queue takes one second.
+    const auto block = Noise(2205, 9);
+    for (int i = 0; i < 600; ++i) recorder.Push(block);
+    EXPECT_GE(recorder.SamplesDropped(), 600u * 2205 - 22050 - 8192);
+    stalled = false;
+    recorder.Close();
+    // What was dropped went down as silence: the file is as long as the capture.
+    EXPECT_EQ(recorder.SamplesWritten(), 600u * 2205);
+}
+
+TEST(RideRecorder, AFullDiskStopsTheRecordingWithAMessage) {
+    RideRecorder recorder;
+    if (!recorder.Open("/dev/full")) {
+        EXPECT_EQ(recorder.TakeProblem(),
+                  "Не удалось начать запись звука заезда «/dev/full»: на диске нет места. "
+                  "Хронометраж продолжается без записи.");
+        return;
+    }
+    const auto block = Noise(5100, 5);
+    for (int i = 0; i < 50 && !recorder.HasProblem(); ++i) {
+        recorder.Push(block);
+        Eventually([&] { return recorder.HasProblem() || recorder.SamplesWritten() >= (i + 1) * 5100u; });
+    }
+    ASSERT_TRUE(Eventually([&] { return recorder.HasProblem(); }));
+    EXPECT_EQ(recorder.TakeProblem(),
+              "Диск заполнен: запись звука заезда остановлена. Хронометраж продолжается.");
+    EXPECT_FALSE(recorder.TakeProblem());  // once
+    const auto written = recorder.SamplesWritten();
+    recorder.Push(block);
+    recorder.Close();
+    EXPECT_EQ(recorder.SamplesWritten(), written);
+}
+
+TEST(RideRecorder, AFolderThatIsNotThereIsReported) {
+    test::TempDataHome home;
+    RideRecorder recorder;
+    const fs::path path = home.Root() / "missing" / "ride.flac";
+    EXPECT_FALSE(recorder.Open(path));
+    EXPECT_EQ(recorder.TakeProblem(),
+              "Не удалось начать запись звука заезда «" + path.string() +
+                  "»: нет такого файла или папки. Хронометраж продолжается без записи.");
+    recorder.Push(Noise(100, 1));
+    recorder.Close();
+}
+
+}  // namespace
+}  // namespace korvane

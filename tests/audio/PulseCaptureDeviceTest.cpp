@@ -1,0 +1,261 @@
+// The sound server's input against a real server. The server tests expect the server that
+// with-pulse-server.sh starts (its input a pipe named in KORVANE_TEST_FIFO); the no-server test needs none.
+#include "audio/PulseCaptureDevice.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "app/TForm1.h"
+#include "audio/Capture.h"
+#include "support/FakeDialogs.h"
+#include "ui/Clock.h"
+#include "ui/Error.h"
+#include "ui/EventLoop.h"
+
+namespace korvane::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+constexpr std::int16_t kQuiet = 2000;  // level 11: above silence, below every threshold at P = 8
+constexpr int kBurst = 441;            // 20 ms
+
+// The pipe's writing end, or -1 when no server holds the reading end (opening it would wait for one).
+int OpenForWriting(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Writes samples into the pipe at the pace of a sound card, in pieces of 10 ms: first `script`, then
+// `tail` until stopped. A pipe without a writer gives the server nothing at all, not even silence.
+class PipeFeeder {
+  public:
+    PipeFeeder(const std::string& path, std::vector<std::int16_t> script, std::int16_t tail)
+        : script_(std::move(script)), tail_(tail) {
+        fd_ = OpenForWriting(path);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~PipeFeeder() {
+        stop_ = true;
+        thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Opened() const { return fd_ >= 0; }
+    // Samples of the script written so far.
+    std::size_t Written() const { return written_; }
+
+  private:
+    void Run() {
+        if (fd_ < 0) return;
+        const auto start = Steady::now();
+        std::int64_t total = 0;
+        std::vector<std::int16_t> piece(220);
+        while (!stop_) {
+            for (auto& s : piece) {
+                const auto i = static_cast<std::size_t>(total++);
+                s = i < script_.size() ? script_[i] : tail_;
+            }
+            if (::write(fd_, piece.data(), piece.size() * 2) != static_cast<ssize_t>(piece.size() * 2))
+                return;
+            written_ = std::min<std::size_t>(static_cast<std::size_t>(total), script_.size());
+            std::this_thread::sleep_until(start + SamplesDuration(total));
+        }
+    }
+
+    std::vector<std::int16_t> script_;
+    std::int16_t tail_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> written_{0};
+    std::thread thread_;
+};
+
+struct RealForm {
+    ui::SteadyClock clock;
+    ui::EventLoop loop{clock};
+    test::FakeDialogs dialogs;
+    std::unique_ptr<PulseCaptureDevice> device;
+    std::unique_ptr<TForm1> form;
+
+    explicit RealForm(std::string source = {}) : device(std::make_unique<PulseCaptureDevice>(loop, source)) {
+        form = std::make_unique<TForm1>(FormEnv{loop, dialogs, *device});
+        loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
+        form->FormCreate();
+    }
+    bool RunUntil(const std::function<bool()>& done, ui::Nanos within) {
+        return loop.RunUntil(done, loop.Now() + within);
+    }
+};
+
+class PulseServer : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        const char* fifo = std::getenv("KORVANE_TEST_FIFO");
+        if (!fifo) GTEST_SKIP() << "needs the server of with-pulse-server.sh";
+        fifo_ = fifo;
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    std::string fifo_;
+};
+
+// 300 ms of silence, a burst that starts inside a 10 ms piece, then a quiet tone.
+std::vector<std::int16_t> BurstScript(std::int16_t loud) {
+    std::vector<std::int16_t> script(6615 + 37, 0);
+    script.insert(script.end(), kBurst, loud);
+    script.insert(script.end(), 11025, kQuiet);
+    return script;
+}
+
+TEST_P(PulseServer, TheMeterCountsABurstExactlyAndTheLevelFollows) {
+    RealForm rf;
+    TForm1& f = *rf.form;
+    f.TrackBar1.SetPosition(GetParam());
+    OpenCapture(f);
+    ASSERT_TRUE(f.RS.CaptureLive);
+    EXPECT_EQ(rf.device->SourceName(), "mic");
+    PipeFeeder feeder(fifo_, BurstScript(-20000), kQuiet);
+    ASSERT_TRUE(feeder.Opened());
+
+    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s)) << "no silence arrived";
+    EXPECT_EQ(f.RS.HitCount, 0);
+    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.HitCount != 0; }, 3s)) << "the burst never arrived";
+    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 11; }, 3s));
+    rf.RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(f.RS.HitCount, kBurst);
+    EXPECT_EQ(f.RS.Level, 11);
+    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+
+    const auto before = Steady::now();
+    CloseCapture(f);
+    EXPECT_LT(Steady::now() - before, CloseWaitLimit(f.RS.BufferSamples));
+    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_EQ(f.RS.HitCount, kBurst);
+}
+
+TEST_P(PulseServer, NoSoundIsLostWhileTheFormHoldsTheBuffer) {
+    RealForm rf;
+    TForm1& f = *rf.form;
+    f.TrackBar1.SetPosition(GetParam());
+    OpenCapture(f);
+    PipeFeeder feeder(fifo_, BurstScript(25000), kQuiet);
+    ASSERT_TRUE(feeder.Opened());
+    // A handler keeps the loop busy from the start for 0.7 s: even the largest buffer is full and waits
+    // for the form before the burst arrives, 0.3 s in.
+    ASSERT_TRUE(rf.RunUntil([&] { return feeder.Written() > 0; }, 3s));
+    rf.loop.Post([] { std::this_thread::sleep_for(700ms); });
+    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.HitCount == kBurst && f.RS.Level == 11; }, 3s))
+        << f.RS.HitCount << " loud samples counted";
+    CloseCapture(f);
+    EXPECT_EQ(f.RS.HitCount, kBurst);
+}
+
+TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
+    RealForm rf;
+    TForm1& f = *rf.form;
+    f.TrackBar1.SetPosition(GetParam());
+    PipeFeeder feeder(fifo_, {}, 0);
+    for (int round = 0; round < 3; ++round) {
+        OpenCapture(f);
+        f.RS.Level = -1;
+        ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s)) << "round " << round;
+        CloseCapture(f);
+        ASSERT_FALSE(f.RS.CaptureLive);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pulse, PulseServer, ::testing::Values(0, 10),
+                         [](const auto& info) { return "Buffer" + std::to_string(info.param); });
+
+TEST(PulseSource, AMissingInputIsReportedAndNothingIsLeftOpen) {
+    if (!std::getenv("KORVANE_TEST_FIFO")) GTEST_SKIP() << "needs the server of with-pulse-server.sh";
+    RealForm rf("nosuch");
+    TForm1& f = *rf.form;
+    try {
+        OpenCapture(f);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Нет звукового входа «nosuch»: такого входа нет");
+    }
+    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_FALSE(f.CaptureWatch.Enabled());
+}
+
+TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBound) {
+    const char* fifo = std::getenv("KORVANE_TEST_FIFO");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!fifo || !runtime) GTEST_SKIP() << "needs the server of with-pulse-server.sh";
+    ::signal(SIGPIPE, SIG_IGN);
+    RealForm rf;
+    TForm1& f = *rf.form;
+    f.TrackBar1.SetPosition(10);
+    OpenCapture(f);
+    PipeFeeder feeder(fifo, {}, 0);
+    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s));
+
+    pid_t server = 0;
+    std::ifstream(std::string(runtime) + "/pulse/pid") >> server;
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    const auto killed = Steady::now();
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Window.Caption() != "Korvane v0.7"; }, 2s));
+    EXPECT_LE(Steady::now() - killed, 1s);
+    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7 — нет звука: вход «mic» не отвечает");
+
+    const auto before = Steady::now();
+    CloseCapture(f);
+    EXPECT_LE(Steady::now() - before, CloseWaitLimit(f.RS.BufferSamples) + 100ms);
+    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+
+    // With the server gone, the next open says so at once.
+    const auto reopen = Steady::now();
+    EXPECT_THROW(OpenCapture(f), Error);
+    EXPECT_LT(Steady::now() - reopen, 1s);
+    EXPECT_FALSE(f.RS.CaptureLive);
+}
+
+TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {
+    const std::string empty =
+        (std::filesystem::temp_directory_path() / ("korvane-nopulse-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(empty);
+    ::chmod(empty.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", empty.c_str(), 1);
+    ::setenv("HOME", empty.c_str(), 1);
+    ::unsetenv("PULSE_SERVER");
+    ::unsetenv("PULSE_RUNTIME_PATH");
+
+    RealForm rf;
+    TForm1& f = *rf.form;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto before = Steady::now();
+        try {
+            OpenCapture(f);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "Нет звукового входа «по умолчанию»: звуковой сервер не запущен");
+        }
+        EXPECT_LT(Steady::now() - before, 1s);
+        EXPECT_FALSE(f.RS.CaptureLive);
+        EXPECT_FALSE(f.RS.CaptureOpen);
+        EXPECT_TRUE(f.RS.WaveMemory.empty());
+    }
+    CloseCapture(f);
+    std::filesystem::remove_all(empty);
+}
+
+}  // namespace
+}  // namespace korvane::audio

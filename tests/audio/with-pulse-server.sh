@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a command against a sound server of its own, with no sound card: the default input is a pipe whose
+# path is passed on in KORVANE_TEST_FIFO (16-bit mono at 22050 samples per second), the default output a
+# null sink. The server lives in a fresh folder, is reached only through its unix socket, and is stopped
+# whatever happens. Usage: with-pulse-server.sh COMMAND [ARGS...]
+set -euo pipefail
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/korvane-pulse.XXXXXX")
+chmod 700 "$dir"
+
+# Whether the daemon still runs; a zombie waiting for whoever adopted it to reap it counts as stopped.
+running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # The state follows the command name, which is in parentheses.
+    [[ ${stat##*) } != Z* ]]
+}
+
+stop_server() {
+    local pid=""
+    [ -f "$dir/pulse/pid" ] && pid=$(cat "$dir/pulse/pid" 2>/dev/null || true)
+    if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+        for _ in $(seq 100); do
+            running "$pid" || break
+            sleep 0.02
+        done
+        running "$pid" && kill -9 "$pid" 2>/dev/null
+    fi
+    rm -rf "$dir"
+}
+trap stop_server EXIT
+
+cat >"$dir/server.pa" <<SCRIPT
+.fail
+load-module module-native-protocol-unix auth-anonymous=1
+load-module module-null-sink sink_name=spk
+load-module module-pipe-source source_name=mic file=$dir/mic format=s16le rate=22050 channels=1
+set-default-sink spk
+set-default-source mic
+SCRIPT
+
+unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH
+export XDG_RUNTIME_DIR="$dir"
+export HOME="$dir"
+if ! pulseaudio --daemonize=yes -n -F "$dir/server.pa" --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=yes --log-target=file:"$dir/server.log"; then
+    echo "the sound server did not start:" >&2
+    cat "$dir/server.log" >&2 || true
+    exit 1
+fi
+for _ in $(seq 100); do
+    [ -S "$dir/pulse/native" ] && [ -p "$dir/mic" ] && break
+    sleep 0.02
+done
+if ! [ -S "$dir/pulse/native" ] || ! [ -p "$dir/mic" ]; then
+    echo "the sound server is not ready:" >&2
+    cat "$dir/server.log" >&2 || true
+    exit 1
+fi
+
+export KORVANE_TEST_FIFO="$dir/mic"
+"$@"

@@ -1,0 +1,164 @@
+// Measures how long a sound takes from the line to the hit count: a burst is written into the pipe that a
+// test sound server reads as its default input, and the time until the level meter has counted it is
+// taken, 100 times, for the smallest and the largest capture buffer. Run it under
+// tests/audio/with-pulse-server.sh, which starts that server and names the pipe in KORVANE_TEST_FIFO.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "app/TForm1.h"
+#include "audio/Capture.h"
+#include "audio/PulseCaptureDevice.h"
+#include "ui/Clock.h"
+#include "ui/Dialogs.h"
+#include "ui/EventLoop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+using korvane::audio::SamplesDuration;
+
+constexpr int kBursts = 100;
+constexpr int kPiece = 220;  // 10 ms
+
+class NoDialogs : public korvane::ui::Dialogs {
+  public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowError(const std::string&, const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> AskSaveFileName(const korvane::ui::SaveDialog&) override {
+        return std::nullopt;
+    }
+};
+
+// Writes silence at the pace of a sound card; after each acknowledged burst, 100 to 330 ms more silence and
+// then a burst: one 10 ms piece whose every sample is loud. Records when each burst's write began. The
+// random gaps spread over a whole period of the largest buffer, so bursts fall at every phase of it.
+class Feeder {
+  public:
+    explicit Feeder(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+    ~Feeder() {
+        stop_ = true;
+        thread_.join();
+    }
+    void Acknowledge(int burst) { acknowledged_ = burst; }
+    Steady::time_point WrittenAt(int burst) const { return written_[static_cast<std::size_t>(burst)]; }
+    bool Failed() const { return failed_; }
+
+  private:
+    void Run() {
+        std::mt19937 random(1);
+        std::uniform_int_distribution<int> gap(10, 33);
+        std::vector<std::int16_t> silence(kPiece, 0), burst(kPiece, -30000);
+        const auto start = Steady::now();
+        std::int64_t pieces = 0;
+        int next = 0;
+        int wait = gap(random);
+        while (!stop_) {
+            bool loud = false;
+            if (next < kBursts && acknowledged_ == next - 1 && --wait <= 0) {
+                loud = true;
+                written_[static_cast<std::size_t>(next)] = Steady::now();
+                ++next;
+                wait = gap(random);
+            }
+            const auto& piece = loud ? burst : silence;
+            if (::write(fd_, piece.data(), piece.size() * 2) != static_cast<ssize_t>(piece.size() * 2)) {
+                failed_ = true;
+                return;
+            }
+            ++pieces;
+            std::this_thread::sleep_until(start + SamplesDuration(pieces * kPiece));
+        }
+    }
+
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> acknowledged_{-1};
+    std::atomic<bool> failed_{false};
+    std::vector<Steady::time_point> written_ = std::vector<Steady::time_point>(kBursts);
+    std::thread thread_;
+};
+
+double Ms(Steady::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+bool Measure(const char* fifo, int bufferSize) {
+    korvane::ui::SteadyClock clock;
+    korvane::ui::EventLoop loop(clock);
+    NoDialogs dialogs;
+    korvane::audio::PulseCaptureDevice device(loop);
+    korvane::TForm1 form(korvane::FormEnv{loop, dialogs, device});
+    form.FormCreate();
+    form.TrackBar1.SetPosition(bufferSize);
+    try {
+        korvane::OpenCapture(form);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+    // Without O_NONBLOCK a pipe that no server reads would hold the open forever.
+    const int fd = ::open(fifo, O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd < 0) {
+        std::perror(fifo);
+        return false;
+    }
+    std::vector<double> latencies;
+    {
+        Feeder feeder(fd);
+        for (int k = 0; k < kBursts; ++k) {
+            Steady::time_point seen;
+            const bool counted = loop.RunUntil(
+                [&] {
+                    if (form.RS.HitCount <= k * kPiece) return false;
+                    seen = Steady::now();
+                    return true;
+                },
+                loop.Now() + 5s);
+            if (!counted || feeder.Failed()) {
+                std::fprintf(stderr, "burst %d was not counted\n", k);
+                return false;
+            }
+            latencies.push_back(Ms(seen - feeder.WrittenAt(k)));
+            // The rest of the burst lands in the next buffer at the latest.
+            loop.RunUntil([&] { return form.RS.HitCount == (k + 1) * kPiece; }, loop.Now() + 1s);
+            feeder.Acknowledge(k);
+        }
+        korvane::CloseCapture(form);
+    }
+    ::close(fd);
+    std::sort(latencies.begin(), latencies.end());
+    const double median = (latencies[kBursts / 2 - 1] + latencies[kBursts / 2]) / 2;
+    std::printf(
+        "TrackBar1 %2d (%4d samples, %6.2f ms): burst to HitCount over %d bursts: median %6.1f ms, "
+        "min %6.1f ms, max %6.1f ms; hits %d of %d\n",
+        bufferSize, form.RS.BufferSamples, Ms(SamplesDuration(form.RS.BufferSamples)), kBursts, median,
+        latencies.front(), latencies.back(), form.RS.HitCount, kBursts * kPiece);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    const char* fifo = std::getenv("KORVANE_TEST_FIFO");
+    if (!fifo) {
+        std::fprintf(stderr, "run under tests/audio/with-pulse-server.sh\n");
+        return 2;
+    }
+    bool ok = true;
+    for (int size : {0, 10}) ok = Measure(fifo, size) && ok;
+    return ok ? 0 : 1;
+}
