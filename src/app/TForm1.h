@@ -175,7 +175,7 @@ private:
 
     Standings standings_;
     bool standingsStale_ = false;
-    // A recompute still queued when the form is gone finds this expired.
+    // A recompute or a held click still queued when the form is gone finds this expired.
     std::shared_ptr<bool> standingsAlive_ = std::make_shared<bool>(true);
 
     FormEnv env_;

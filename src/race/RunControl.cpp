@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -38,8 +39,12 @@ bool TForm1::HoldWhileCaptureCloses(std::function<void()> click) {
 
 void TForm1::ReleaseHeldClicks() {
     if (RS.CaptureClosing) return;
-    // Posted, not run here: each runs as a click of its own, with its own error box, in the order given.
-    for (auto& click : std::exchange(heldClicks_, {})) Loop().Post(std::move(click));
+    // Posted, not run here: each runs as a click of its own, with its own error box, in the order given;
+    // one still queued when the form is gone does nothing.
+    for (auto& click : std::exchange(heldClicks_, {}))
+        Loop().Post([alive = std::weak_ptr<bool>(standingsAlive_), click = std::move(click)] {
+            if (!alive.expired()) click();
+        });
 }
 
 void TForm1::Button1Click() {
