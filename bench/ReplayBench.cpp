@@ -91,7 +91,8 @@ void ReplayAccuracy(benchmark::State& state) {
     }
     double sum = 0;
     for (const double l : lags) sum += l;
-    state.counters["caught_pct"] = 100.0 * static_cast<double>(caught) / static_cast<double>(track.clicks.size());
+    state.counters["caught_pct"] =
+        100.0 * static_cast<double>(caught) / static_cast<double>(track.clicks.size());
     state.counters["lag_mean_ms"] = lags.empty() ? 0 : sum / static_cast<double>(lags.size());
     state.counters["lag_min_ms"] = lags.empty() ? 0 : *std::min_element(lags.begin(), lags.end());
     state.counters["lag_max_ms"] = lags.empty() ? 0 : *std::max_element(lags.begin(), lags.end());
