@@ -687,6 +687,19 @@ const HeldClick kHeldClicks[] = {
 INSTANTIATE_TEST_SUITE_P(RunControl, HeldClicks, ::testing::ValuesIn(kHeldClicks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
+    // Only the held click is to be left in the queue.
+    f.Journal.SetEnabled(false);
+    f.TrackBar1.SetPosition(10);
+    Start();
+    fx.RunFor(2s);
+    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] { f.Button1.Click(); });
+    fx.loop.Dispatch([&] { f.Button2.Click(); });
+    fx.form.reset();
+    fx.loop.ProcessMessages();
+    EXPECT_FALSE(fx.loop.NextEventTime().has_value());
+}
+
 TEST_F(RunControl, AHeldStartThatFailsChangesNothingAfterTheStop) {
     f.TrackBar1.SetPosition(10);
     Start();

@@ -133,6 +133,21 @@ TEST_F(Replay, AutostartStartsTheRideOnTheFirstClick) {
               "12\t00:00:03:09\t00:00:08:59\n");
 }
 
+TEST_F(Replay, ExactTimesCountFromTheAutostart) {
+    test::ClickTrack track = test::ClickTrack::Of(12.0, kClicks);
+    track.clickSamples = 441;
+    const std::string wav = dir.Path("long-clicks.wav");
+    track.Write(wav);
+    const Outcome o = Run({wav, "--delay", "3", "--autostart", "--exact"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // The run started when 222 buffers of 100 samples had been metered; the second click is sample 55125.
+    std::istringstream lines(o.out);
+    std::string header, first;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    EXPECT_EQ(first, "\t00:00:01:49\t1.493197");
+}
+
 TEST_F(Replay, AnAutostartThatNeverGoesOffTimesNothing) {
     const std::string quiet = dir.Path("quiet.wav");
     test::ClickTrack::Of(5.0, {}).Write(quiet);

@@ -7,8 +7,7 @@
 
 #include "app/TForm1.h"
 #include "audio/FileCaptureDevice.h"
-#include "race/ResetRace.h"
-#include "replay/ExactTimeDevice.h"
+#include "race/RideSamples.h"
 #include "replay/ReplayDialogs.h"
 #include "results/Standings.h"
 #include "ui/Clock.h"
@@ -84,9 +83,7 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     ui::EventLoop loop(clock);
     ReplayDialogs dialogs(err);
     audio::FileCaptureDevice recording(loop, o.recording);
-    ExactTimeDevice device(recording);
-    TForm1 form(FormEnv{loop, dialogs, o.exact ? static_cast<audio::CaptureDevice&>(device) : recording});
-    device.Follow(form);
+    TForm1 form(FormEnv{loop, dialogs, recording});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     // A replay writes no journal and offers no restore; no settings file is read, so it depends on its
     // command line alone.
@@ -108,19 +105,12 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
             form.StringGrid1.Cell(0, row).empty())
             form.StringGrid1.SetCell(0, row, numbers[static_cast<std::size_t>(row) - 1]);
         detect();
+        // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
         if (o.exact && form.RS.PassRow != row) {
             exact.resize(static_cast<std::size_t>(row) + 1);
-            exact[static_cast<std::size_t>(row)] = device.FirstHitSeconds();
+            exact[static_cast<std::size_t>(row)] = RideSampleSeconds(form.RS.FirstHitSample);
         }
     };
-    if (o.exact) {
-        auto start = form.Button1.OnClick;
-        form.Button1.OnClick = [&, start] {
-            const bool fresh = form.RS.Paused == 0;
-            start();
-            if (fresh) device.StartRide();
-        };
-    }
 
     // The recording's first sample comes at the moment of the press.
     if (o.autostart) {

@@ -1,0 +1,176 @@
+// A ride timed in real time through the program's own sound path: the sound server's input (a pipe
+// that the test feeds at the pace of a sound card), the real-time loop, the whole form. Run by
+// with-pulse-ride.sh, which starts the server and names the pipe in KORVANE_TEST_FIFO.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/TForm1.h"
+#include "audio/CaptureDevice.h"
+#include "audio/PulseCaptureDevice.h"
+#include "support/ClickTrack.h"
+#include "support/FakeDialogs.h"
+#include "support/TempWorkingDir.h"
+#include "ui/Clock.h"
+#include "ui/EventLoop.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::Nanos;
+
+// Writes the click track into the pipe in pieces of 10 ms, each when its first sample is due, from the
+// moment it is started; silence after the track's end until it is stopped. It notes when the piece that
+// holds each click's first sample went into the pipe: the earliest moment anyone could hear it.
+class Feeder {
+  public:
+    Feeder(const std::string& pipe, test::ClickTrack track) : track_(std::move(track)) {
+        // The server holds the reading end, so opening for writing does not wait.
+        fd_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        written_.assign(track_.clicks.size(), Nanos(-1));
+    }
+    ~Feeder() {
+        Stop();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool Opened() const { return fd_ >= 0; }
+    void Start(ui::Clock& clock) {
+        thread_ = std::thread([this, &clock] { Run(clock); });
+    }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // When each click went into the pipe (steady clock).
+    std::vector<Nanos> Written() {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+    bool Failed() const { return failed_; }
+
+  private:
+    void Run(ui::Clock& clock) {
+        constexpr std::int64_t kPiece = 220;
+        const Nanos start = clock.Now();
+        std::vector<std::int16_t> piece(kPiece);
+        std::size_t nextClick = 0;
+        for (std::int64_t first = 0; !stop_; first += kPiece) {
+            for (std::int64_t i = 0; i < kPiece; ++i)
+                piece[static_cast<std::size_t>(i)] =
+                    first + i < track_.length ? track_.SampleAt(first + i) : track_.rest;
+            const ssize_t bytes = static_cast<ssize_t>(piece.size() * sizeof(std::int16_t));
+            if (::write(fd_, piece.data(), static_cast<std::size_t>(bytes)) != bytes) {
+                failed_ = true;
+                return;
+            }
+            const Nanos now = clock.Now();
+            {
+                std::lock_guard lock(mutex_);
+                while (nextClick < track_.clicks.size() && track_.clicks[nextClick] < first + kPiece)
+                    written_[nextClick++] = now;
+            }
+            const Nanos due = start + audio::SamplesDuration(first + kPiece);
+            std::this_thread::sleep_for(due - clock.Now());
+        }
+    }
+
+    test::ClickTrack track_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};
+    std::mutex mutex_;
+    std::vector<Nanos> written_;
+    std::thread thread_;
+};
+
+struct RideCase {
+    const char* name;
+    int buffer;  // TrackBar1
+};
+
+void PrintTo(const RideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PulseRide : public ::testing::TestWithParam<RideCase> {};
+
+TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
+    const char* pipe = std::getenv("KORVANE_TEST_FIFO");
+    if (!pipe) GTEST_SKIP() << "run by with-pulse-ride.sh, which starts the sound server";
+    test::TempWorkingDir folder;  // no settings file of the machine is read
+
+    ui::SteadyClock clock;
+    ui::EventLoop loop(clock);
+    test::FakeDialogs dialogs;
+    audio::PulseCaptureDevice device(loop);
+    TForm1 f(FormEnv{loop, dialogs, device});
+    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(f.App.Title(), text); });
+    f.FormCreate();
+    f.TrackBar1.SetPosition(GetParam().buffer);
+    f.TrackBar3.SetPosition(3);
+    f.Edit1.SetText("1");
+
+    const test::ClickTrack track = test::ClickTrack::Of(10.5, {1.0, 2.3, 3.7, 5.05, 6.4, 7.75, 9.1});
+    Feeder feeder(pipe, track);
+    ASSERT_TRUE(feeder.Opened()) << "no server reads " << pipe;
+
+    loop.Dispatch([&] { f.Button1.Click(); });
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    ASSERT_TRUE(f.Timer1.Enabled());
+    // The run's ticks count from the moment of the press.
+    const Nanos started = f.Timer5.NextDeadline() - f.Timer5.Interval();
+    // The recorder is connected: the sound starts now.
+    feeder.Start(clock);
+
+    const Nanos end = started + 10s;
+    while (clock.Now() < end) loop.WaitAndProcess(end);
+    loop.Dispatch([&] { f.Button2.Click(); });
+    loop.ProcessMessages();
+    feeder.Stop();
+    ASSERT_FALSE(feeder.Failed());
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    EXPECT_FALSE(f.RS.CaptureOpen);
+
+    const std::vector<Nanos> written = feeder.Written();
+    ASSERT_EQ(f.RS.PassRow - 1, static_cast<int>(track.clicks.size()));
+    // A click reaches the count when its buffer is full, at most one buffer period after it was
+    // written, and the next detector tick stamps it; the server and the pipe may add a few tens of
+    // milliseconds. The stamp is the displays' time: whole counting ticks (1/64 s) shown in whole
+    // hundredths, up to 26 ms short of the running time, so it can read a little before the click.
+    const auto period = audio::SamplesDuration(f.RS.BufferSamples);
+    const Nanos latest = period + 100ms + 16ms + 60ms;
+    const Nanos earliest = -26ms;
+    for (std::size_t i = 0; i < track.clicks.size(); ++i) {
+        const std::string stamp = f.StringGrid1.Cell(1, static_cast<int>(i) + 1);
+        const Nanos stamped = std::chrono::milliseconds(test::PassTextHundredths(stamp) * 10);
+        const Nanos late = stamped - (written[i] - started);
+        std::printf("click %zu: written %.3f s into the run, stamped %s, %+.1f ms\n", i + 1,
+                    std::chrono::duration<double>(written[i] - started).count(), stamp.c_str(),
+                    std::chrono::duration<double, std::milli>(late).count());
+        EXPECT_GE(late, earliest) << "click " << i + 1;
+        EXPECT_LE(late, latest) << "click " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Race, PulseRide,
+                         ::testing::Values(RideCase{"SmallestBuffer", 0}, RideCase{"LargestBuffer", 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane
