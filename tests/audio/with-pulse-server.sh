@@ -42,6 +42,7 @@ SCRIPT
 unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH
 export XDG_RUNTIME_DIR="$dir"
 export HOME="$dir"
+export XDG_DATA_HOME="$dir/data"
 if ! pulseaudio --daemonize=yes -n -F "$dir/server.pa" --exit-idle-time=-1 --disallow-exit \
     --use-pid-file=yes --log-target=file:"$dir/server.log"; then
     echo "the sound server did not start:" >&2

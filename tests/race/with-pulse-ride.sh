@@ -42,6 +42,8 @@ PA
 unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_COOKIE
 export XDG_RUNTIME_DIR="$runtime"
 export HOME="$runtime"
+# The ride's journal and recording go into the test's own folder, never the user's rides.
+export XDG_DATA_HOME="$runtime/data"
 if ! pulseaudio --daemonize=yes -n -F "$runtime/ride.pa" --exit-idle-time=-1 --disallow-exit \
         --use-pid-file=yes --log-target=file:"$runtime/server.log"; then
     echo "with-pulse-ride.sh: the sound server would not start" >&2
