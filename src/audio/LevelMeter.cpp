@@ -11,15 +11,18 @@ namespace korvane {
 void TForm1::WaveInData(std::span<std::int16_t> buffer) {
     const std::int32_t threshold = TrackBar2.Position() * 10;
     const std::size_t n = std::min(buffer.size(), static_cast<std::size_t>(std::max(RS.BufferSamples, 0)));
+    // The count only ever meets an equality test, so it may wrap; unsigned arithmetic keeps that defined.
+    std::uint32_t hits = static_cast<std::uint32_t>(RS.HitCount);
+    std::int32_t level = RS.Level;
     for (std::size_t i = 0; i < n; ++i) {
-        RS.Level = SampleLevel(buffer[i]);
-        if (RS.Level > threshold) {
-            NoteLoudSample(RS, i);
-            // The count only ever meets an equality test, so it may wrap; unsigned arithmetic keeps
-            // that defined.
-            RS.HitCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(RS.HitCount) + 1u);
+        level = SampleLevel(buffer[i]);
+        if (level > threshold) {
+            NoteLoudSample(RS, static_cast<std::int32_t>(hits), i);
+            ++hits;
         }
     }
+    RS.Level = level;
+    RS.HitCount = static_cast<std::int32_t>(hits);
     CountMeteredSamples(RS, n);
     // The recording gets the buffer before it goes back to the device.
     Journal.Recorded(buffer.first(n));

@@ -12,9 +12,9 @@ inline constexpr int kRideSampleRate = 22050;
 // The meter calls this for every loud sample, before it raises HitCount. The first loud sample after
 // the detector last brought HitSeen level with HitCount is the moment of the pass that those hits will
 // yield, whatever absorbed them (a pass, the dead time, the filter, a reset or the autostart).
-inline void NoteLoudSample(RaceState& rs, std::size_t indexInBuffer) {
-    if (rs.HitCount == rs.HitSeen)
-        rs.FirstHitSample = rs.RideSample + static_cast<std::int64_t>(indexInBuffer);
+// `hitCount` is HitCount as it stands before this sample is counted.
+inline void NoteLoudSample(RaceState& rs, std::int32_t hitCount, std::size_t indexInBuffer) {
+    if (hitCount == rs.HitSeen) rs.FirstHitSample = rs.RideSample + static_cast<std::int64_t>(indexInBuffer);
 }
 
 // The meter calls this once per buffer, after its loop.

@@ -629,7 +629,7 @@ TEST_P(RideSamplePositions, MarkTheFirstLoudSampleSinceTheDetectorAbsorbed) {
                 rs.HitSeen = rs.HitCount;
                 continue;
             }
-            NoteLoudSample(rs, static_cast<std::size_t>(loud));
+            NoteLoudSample(rs, rs.HitCount, static_cast<std::size_t>(loud));
             rs.HitCount += 1;
         }
         CountMeteredSamples(rs, 1000);
