@@ -69,4 +69,3 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Refresh)->Apply(Sizes);
 BENCHMARK(LivePass)->Apply(Sizes);
-

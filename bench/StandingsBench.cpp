@@ -40,4 +40,3 @@ BENCHMARK(BM_FormBurstAndRecompute)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvane
-

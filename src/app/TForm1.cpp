@@ -63,29 +63,34 @@ void TForm1::WireHandlers() {
 }
 
 std::vector<ui::Control*> TForm1::Controls() {
-    return {&Label9,   &Label13,  &GroupBox1,    &GroupBox2,    &StringGrid1, &GroupBox3, &Button4,
-            &Button5,  &TabControl1, &GroupBox4, &GroupBox5,    &GroupBox6,   &Button7,   &Button1,
-            &Button2,  &Button3,  &Label1,       &Label2,       &Label3,      &Label4,    &Label5,
-            &Label15,  &Label16,  &Edit1,        &UpDown1,      &ProgressBar1, &CheckBox2, &Label7,
-            &Label8,   &Label10,  &Label12,      &Label11,      &Label6,      &TrackBar1, &TrackBar2,
-            &TrackBar3, &CheckBox1, &StringGrid2, &Panel1,      &Button6,     &Memo1,     &RadioButton2,
-            &RadioButton1, &Label14, &Label17,   &Label18,      &Label20};
+    return {&Label9,       &Label13,     &GroupBox1,   &GroupBox2, &StringGrid1,  &GroupBox3, &Button4,
+            &Button5,      &TabControl1, &GroupBox4,   &GroupBox5, &GroupBox6,    &Button7,   &Button1,
+            &Button2,      &Button3,     &Label1,      &Label2,    &Label3,       &Label4,    &Label5,
+            &Label15,      &Label16,     &Edit1,       &UpDown1,   &ProgressBar1, &CheckBox2, &Label7,
+            &Label8,       &Label10,     &Label12,     &Label11,   &Label6,       &TrackBar1, &TrackBar2,
+            &TrackBar3,    &CheckBox1,   &StringGrid2, &Panel1,    &Button6,      &Memo1,     &RadioButton2,
+            &RadioButton1, &Label14,     &Label17,     &Label18,   &Label20};
 }
 
 std::string TForm1::ParentOf(const std::string& name) {
     static const std::map<std::string, std::string> parents = {
-        {"Button1", "GroupBox1"},    {"Button2", "GroupBox1"},    {"Button3", "GroupBox1"},
-        {"Label1", "GroupBox2"},     {"Label2", "GroupBox2"},     {"Label3", "GroupBox2"},
-        {"Label4", "GroupBox2"},     {"Label5", "GroupBox2"},     {"Label15", "GroupBox2"},
-        {"Label16", "GroupBox2"},    {"Edit1", "GroupBox2"},      {"UpDown1", "GroupBox2"},
-        {"ProgressBar1", "GroupBox2"}, {"CheckBox2", "GroupBox2"}, {"Label7", "GroupBox3"},
-        {"Label8", "GroupBox3"},     {"Label10", "GroupBox3"},    {"Label12", "GroupBox3"},
-        {"Label11", "GroupBox3"},    {"Label6", "GroupBox3"},     {"TrackBar1", "GroupBox3"},
-        {"TrackBar2", "GroupBox3"},  {"TrackBar3", "GroupBox3"},  {"CheckBox1", "GroupBox3"},
-        {"StringGrid2", "TabControl1"}, {"Panel1", "TabControl1"}, {"Button6", "Panel1"},
-        {"Memo1", "Panel1"},         {"RadioButton2", "GroupBox4"}, {"RadioButton1", "GroupBox5"},
-        {"Label14", "GroupBox6"},    {"Label17", "GroupBox6"},    {"Label18", "GroupBox6"},
-        {"Label20", "GroupBox6"},
+        {"Button1", "GroupBox1"},       {"Button2", "GroupBox1"},
+        {"Button3", "GroupBox1"},       {"Label1", "GroupBox2"},
+        {"Label2", "GroupBox2"},        {"Label3", "GroupBox2"},
+        {"Label4", "GroupBox2"},        {"Label5", "GroupBox2"},
+        {"Label15", "GroupBox2"},       {"Label16", "GroupBox2"},
+        {"Edit1", "GroupBox2"},         {"UpDown1", "GroupBox2"},
+        {"ProgressBar1", "GroupBox2"},  {"CheckBox2", "GroupBox2"},
+        {"Label7", "GroupBox3"},        {"Label8", "GroupBox3"},
+        {"Label10", "GroupBox3"},       {"Label12", "GroupBox3"},
+        {"Label11", "GroupBox3"},       {"Label6", "GroupBox3"},
+        {"TrackBar1", "GroupBox3"},     {"TrackBar2", "GroupBox3"},
+        {"TrackBar3", "GroupBox3"},     {"CheckBox1", "GroupBox3"},
+        {"StringGrid2", "TabControl1"}, {"Panel1", "TabControl1"},
+        {"Button6", "Panel1"},          {"Memo1", "Panel1"},
+        {"RadioButton2", "GroupBox4"},  {"RadioButton1", "GroupBox5"},
+        {"Label14", "GroupBox6"},       {"Label17", "GroupBox6"},
+        {"Label18", "GroupBox6"},       {"Label20", "GroupBox6"},
     };
     auto it = parents.find(name);
     return it == parents.end() ? std::string() : it->second;
@@ -109,9 +114,13 @@ void TForm1::FormCreate() {
     PostToSelf([this] { OfferRestore(*this); });
 }
 
-void TForm1::TrackBar1Change() { Label12.SetCaption(std::to_string(TrackBar1.Position() * 50 + 10)); }
+void TForm1::TrackBar1Change() {
+    Label12.SetCaption(std::to_string(TrackBar1.Position() * 50 + 10));
+}
 
-void TForm1::TrackBar2Change() { Label11.SetCaption(FormatFloat(TrackBar2.Position(), DecimalSeparator())); }
+void TForm1::TrackBar2Change() {
+    Label11.SetCaption(FormatFloat(TrackBar2.Position(), DecimalSeparator()));
+}
 
 void TForm1::TrackBar3Change() {
     Label6.SetCaption(FormatFloat(TrackBar3.Position() / 10.0, DecimalSeparator()));
@@ -124,7 +133,9 @@ void TForm1::TabControl1Change() {
     Panel1.SetVisible(tab == 1);
 }
 
-void TForm1::Button6Click() { Memo1.Clear(); }
+void TForm1::Button6Click() {
+    Memo1.Clear();
+}
 
 void TForm1::Edit1KeyPress(char& key) {
     if (key == '\b' || (key >= '0' && key <= '9')) return;

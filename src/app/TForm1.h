@@ -36,7 +36,7 @@ struct FormEnv {
 // The main window: every control and timer, the race state, and every handler as a method. The
 // handlers of each subsystem are defined in that subsystem's folder.
 class TForm1 {
-public:
+  public:
     explicit TForm1(FormEnv env);
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -170,7 +170,7 @@ public:
     void UpdateStandings();
     ui::Signal<> StandingsChanged;
 
-private:
+  private:
     void WireHandlers();
     void WireStandings();
     // Run-control clicks that come while the capture's close waits for its buffer are held and run, in

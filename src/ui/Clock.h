@@ -9,7 +9,7 @@ using Nanos = std::chrono::nanoseconds;
 // Where the loop learns the time. The program uses the monotonic clock; tests and replay use a
 // simulated one that the loop moves straight to the next due event.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Nanos Now() const = 0;
     virtual bool Simulated() const = 0;
@@ -18,7 +18,7 @@ public:
 };
 
 class SteadyClock : public Clock {
-public:
+  public:
     Nanos Now() const override {
         return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
     }
@@ -26,7 +26,7 @@ public:
 };
 
 class SimClock : public Clock {
-public:
+  public:
     Nanos Now() const override { return now_; }
     bool Simulated() const override { return true; }
     void AdvanceTo(Nanos t) override {
@@ -35,7 +35,7 @@ public:
     // A stalled handler in a test: time goes on while the loop does nothing.
     void Stall(Nanos d) { now_ += d; }
 
-private:
+  private:
     Nanos now_{0};
 };
 

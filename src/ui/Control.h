@@ -24,7 +24,7 @@ enum class ControlKind {
 
 // What every control of the form has: a name the view binds by, and the enabled and visible switches.
 class Control {
-public:
+  public:
     Control(ControlKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -50,7 +50,7 @@ public:
     // Raised after any property of the control changed; a view re-reads what it shows.
     Signal<> Changed;
 
-private:
+  private:
     ControlKind kind_;
     std::string name_;
     bool enabled_ = true;
@@ -59,7 +59,7 @@ private:
 
 // A control with a caption the program may change (labels, buttons, boxes, group frames).
 class CaptionedControl : public Control {
-public:
+  public:
     CaptionedControl(ControlKind kind, std::string name, std::string caption)
         : Control(kind, std::move(name)), caption_(std::move(caption)) {}
 
@@ -70,7 +70,7 @@ public:
         Changed.Emit();
     }
 
-private:
+  private:
     std::string caption_;
 };
 

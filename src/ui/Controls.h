@@ -12,24 +12,24 @@ namespace korvane::ui {
 using Handler = std::function<void()>;
 
 class Label : public CaptionedControl {
-public:
+  public:
     Label(std::string name, std::string caption)
         : CaptionedControl(ControlKind::Label, std::move(name), std::move(caption)) {}
 };
 
 class GroupBox : public CaptionedControl {
-public:
+  public:
     GroupBox(std::string name, std::string caption)
         : CaptionedControl(ControlKind::GroupBox, std::move(name), std::move(caption)) {}
 };
 
 class Panel : public Control {
-public:
+  public:
     explicit Panel(std::string name) : Control(ControlKind::Panel, std::move(name)) {}
 };
 
 class Button : public CaptionedControl {
-public:
+  public:
     Button(std::string name, std::string caption)
         : CaptionedControl(ControlKind::Button, std::move(name), std::move(caption)) {}
 
@@ -42,8 +42,9 @@ public:
 };
 
 class Edit : public Control {
-public:
-    Edit(std::string name, std::string text) : Control(ControlKind::Edit, std::move(name)), text_(std::move(text)) {}
+  public:
+    Edit(std::string name, std::string text)
+        : Control(ControlKind::Edit, std::move(name)), text_(std::move(text)) {}
 
     const std::string& Text() const { return text_; }
     // Every real change of the text, typed or written by the program, raises OnChange.
@@ -75,12 +76,12 @@ public:
     Handler OnChange;
     std::function<void(char&)> OnKeyPress;
 
-private:
+  private:
     std::string text_;
 };
 
 class UpDown : public Control {
-public:
+  public:
     UpDown(std::string name, Edit& associate, int min, int max, int increment, int position)
         : Control(ControlKind::UpDown, std::move(name)),
           associate_(associate),
@@ -102,7 +103,7 @@ public:
     void StepUp() { Step(+1); }
     void StepDown() { Step(-1); }
 
-private:
+  private:
     void Step(int direction);
 
     Edit& associate_;
@@ -113,7 +114,7 @@ private:
 };
 
 class TrackBar : public Control {
-public:
+  public:
     TrackBar(std::string name, int min, int max, int position)
         : Control(ControlKind::TrackBar, std::move(name)), min_(min), max_(max), position_(position) {}
 
@@ -130,14 +131,14 @@ public:
 
     Handler OnChange;
 
-private:
+  private:
     int min_;
     int max_;
     int position_;
 };
 
 class CheckBox : public CaptionedControl {
-public:
+  public:
     CheckBox(std::string name, std::string caption)
         : CaptionedControl(ControlKind::CheckBox, std::move(name), std::move(caption)) {}
 
@@ -155,13 +156,13 @@ public:
 
     Handler OnClick;
 
-private:
+  private:
     bool checked_ = false;
 };
 
 // Used as a lamp: the program sets it, no handler reads it.
 class RadioButton : public CaptionedControl {
-public:
+  public:
     RadioButton(std::string name, std::string caption)
         : CaptionedControl(ControlKind::RadioButton, std::move(name), std::move(caption)) {}
 
@@ -172,12 +173,12 @@ public:
         Changed.Emit();
     }
 
-private:
+  private:
     bool checked_ = false;
 };
 
 class ProgressBar : public Control {
-public:
+  public:
     explicit ProgressBar(std::string name) : Control(ControlKind::ProgressBar, std::move(name)) {}
 
     int Min() const { return min_; }
@@ -190,7 +191,7 @@ public:
     // Steps forward; past the maximum it starts over from the beginning.
     void StepIt();
 
-private:
+  private:
     void Set(int min, int max, int step, int position);
 
     int min_ = 0;
@@ -200,7 +201,7 @@ private:
 };
 
 class TabControl : public Control {
-public:
+  public:
     TabControl(std::string name, std::vector<std::string> tabs)
         : Control(ControlKind::TabControl, std::move(name)), tabs_(std::move(tabs)) {}
 
@@ -216,13 +217,13 @@ public:
 
     Handler OnChange;
 
-private:
+  private:
     std::vector<std::string> tabs_;
     int index_ = 0;
 };
 
 class Memo : public Control {
-public:
+  public:
     explicit Memo(std::string name) : Control(ControlKind::Memo, std::move(name)) {}
 
     const std::string& Text() const { return text_; }
@@ -233,7 +234,7 @@ public:
     }
     void Clear() { SetText(""); }
 
-private:
+  private:
     std::string text_;
 };
 

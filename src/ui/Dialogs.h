@@ -10,7 +10,7 @@ class SaveDialog;
 // What the form asks of the desktop: message boxes and the save-file dialog. The Qt layer shows real
 // ones; tests and the replay command answer them.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A plain box: no icon, the title, the text and an OK button.
     virtual void ShowMessage(const std::string& title, const std::string& text) = 0;

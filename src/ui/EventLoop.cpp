@@ -12,7 +12,9 @@ Timer::Timer(EventLoop& loop, std::string name, Nanos interval)
     loop_.Register(this);
 }
 
-Timer::~Timer() { loop_.Unregister(this); }
+Timer::~Timer() {
+    loop_.Unregister(this);
+}
 
 void Timer::SetEnabled(bool on) {
     if (on == enabled_) return;
@@ -26,7 +28,9 @@ void Timer::EnableFrom(Nanos start) {
     deadline_ = start + interval_;
 }
 
-void EventLoop::Unregister(Timer* timer) { std::erase(timers_, timer); }
+void EventLoop::Unregister(Timer* timer) {
+    std::erase(timers_, timer);
+}
 
 void EventLoop::PostAt(Nanos when, Message message) {
     std::function<void()> wakeup;

@@ -18,7 +18,7 @@ class Timer;
 // Posting is the one thread-safe operation. A handler that throws has its message shown in the error
 // box and the loop goes on.
 class EventLoop {
-public:
+  public:
     using Message = std::function<void()>;
     using ErrorSink = std::function<void(const std::string& message)>;
 
@@ -56,7 +56,7 @@ public:
     // Runs a handler as the loop does: an error is shown, never passed on.
     void Dispatch(const Message& handler);
 
-private:
+  private:
     friend class Timer;
     struct Posted {
         Nanos when;

@@ -8,7 +8,7 @@ namespace korvane::ui {
 
 // The window itself: caption, position on the screen and client size.
 class Form {
-public:
+  public:
     Form(int clientWidth, int clientHeight) : clientWidth_(clientWidth), clientHeight_(clientHeight) {}
 
     const std::string& Caption() const { return caption_; }
@@ -25,7 +25,7 @@ public:
 
     Signal<> Changed;
 
-private:
+  private:
     template <class T>
     void Set(T& field, const T& value) {
         if (field == value) return;
@@ -43,7 +43,7 @@ private:
 
 // The application object: its title is the taskbar text and the title of every message box.
 class Application {
-public:
+  public:
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& t) {
         if (t == title_) return;
@@ -52,7 +52,7 @@ public:
     }
     Signal<> Changed;
 
-private:
+  private:
     std::string title_;
 };
 

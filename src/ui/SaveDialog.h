@@ -8,7 +8,7 @@ namespace korvane::ui {
 
 // Settings of a save-file dialog; it keeps the name chosen last.
 class SaveDialog {
-public:
+  public:
     SaveDialog(std::string name, std::string fileName, std::string filter, int filterIndex)
         : name_(std::move(name)),
           fileName_(std::move(fileName)),
@@ -30,7 +30,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string name_;
     std::string fileName_;
     std::string filter_;

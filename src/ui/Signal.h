@@ -9,7 +9,7 @@ namespace korvane::ui {
 // A list of listeners; views subscribe here, the program never does.
 template <class... Args>
 class Signal {
-public:
+  public:
     using Slot = std::function<void(Args...)>;
 
     void Connect(Slot slot) { slots_.push_back(std::move(slot)); }
@@ -18,7 +18,7 @@ public:
         for (const auto& slot : slots_) slot(args...);
     }
 
-private:
+  private:
     std::vector<Slot> slots_;
 };
 

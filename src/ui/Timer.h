@@ -12,7 +12,7 @@ class EventLoop;
 // An interval timer served by the loop. Deadlines are start + k * Interval from the loop's clock, so
 // lateness never accumulates, and ticks that fell due while the loop was busy are all delivered.
 class Timer {
-public:
+  public:
     Timer(EventLoop& loop, std::string name, Nanos interval);
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
@@ -34,7 +34,7 @@ public:
 
     std::function<void()> OnTimer;
 
-private:
+  private:
     friend class EventLoop;
 
     EventLoop& loop_;

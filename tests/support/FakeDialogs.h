@@ -12,7 +12,7 @@ namespace korvane::test {
 
 // Answers the form's dialogs from a script and records every box shown.
 class FakeDialogs : public ui::Dialogs {
-public:
+  public:
     struct Box {
         std::string kind;  // "message", "error" or "question"
         std::string title;
