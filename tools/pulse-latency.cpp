@@ -1,7 +1,7 @@
 // Measures how long a sound takes from the line to the hit count: a burst is written into the pipe that a
 // test sound server reads as its default input, and the time until the level meter has counted it is
 // taken, 100 times, for the smallest and the largest capture buffer. Run it under
-// tests/audio/with-pulse-server.sh, which starts that server and names the pipe in KORVANE_TEST_FIFO.
+// tests/support/with-pulse-server.sh, which starts that server and names the pipe in KORVANE_TEST_FIFO.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -155,7 +155,7 @@ bool Measure(const char* fifo, int bufferSize) {
 int main() {
     const char* fifo = std::getenv("KORVANE_TEST_FIFO");
     if (!fifo) {
-        std::fprintf(stderr, "run under tests/audio/with-pulse-server.sh\n");
+        std::fprintf(stderr, "run under tests/support/with-pulse-server.sh\n");
         return 2;
     }
     bool ok = true;

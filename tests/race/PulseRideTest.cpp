@@ -1,6 +1,6 @@
 // A ride timed in real time through the program's own sound path: the sound server's input (a pipe
 // that the test feeds at the pace of a sound card), the real-time loop, the whole form. Run by
-// with-pulse-ride.sh, which starts the server and names the pipe in KORVANE_TEST_FIFO.
+// with-pulse-server.sh, which starts the server and names the pipe in KORVANE_TEST_FIFO.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,7 +112,7 @@ class PulseRide : public ::testing::TestWithParam<RideCase> {};
 
 TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     const char* pipe = std::getenv("KORVANE_TEST_FIFO");
-    if (!pipe) GTEST_SKIP() << "run by with-pulse-ride.sh, which starts the sound server";
+    if (!pipe) GTEST_SKIP() << "run by with-pulse-server.sh, which starts the sound server";
     test::TempWorkingDir folder;  // no settings file of the machine is read
 
     ui::SteadyClock clock;

@@ -39,7 +39,7 @@ set-default-sink spk
 set-default-source mic
 SCRIPT
 
-unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH
+unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_COOKIE
 export XDG_RUNTIME_DIR="$dir"
 export HOME="$dir"
 export XDG_DATA_HOME="$dir/data"
