@@ -1,5 +1,7 @@
 #include "app/AtomicFile.h"
 
+#include "app/SystemErrorText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,8 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 }  // namespace
 
 std::string WriteFailureReason(int code) {
+    // Writing a file, the missing piece of a path can only be the folder, and a refusal is the right to
+    // write.
     switch (code) {
         case ENOENT:
         case ENOTDIR:
@@ -48,21 +52,8 @@ std::string WriteFailureReason(int code) {
         case EACCES:
         case EPERM:
             return "нет права на запись";
-        case EROFS:
-            return "диск только для чтения";
-        case ENOSPC:
-        case EDQUOT:
-            return "на диске нет места";
-        case EISDIR:
-            return "под этим именем уже есть папка";
-        case EFBIG:
-            return "файл слишком велик";
-        case ENAMETOOLONG:
-            return "слишком длинное имя";
-        case EIO:
-            return "ошибка ввода-вывода";
         default:
-            return std::string("ошибка системы: ") + std::strerror(code);
+            return SystemErrorText(code);
     }
 }
 

@@ -24,6 +24,10 @@ std::string SystemErrorText(int errorNumber) {
             return "путь не ведёт в папку";
         case EIO:
             return "ошибка ввода-вывода";
+        case EISDIR:
+            return "под этим именем уже есть папка";
+        case ENAMETOOLONG:
+            return "слишком длинное имя";
         default:
             return std::strerror(errorNumber);
     }
