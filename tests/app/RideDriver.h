@@ -12,25 +12,8 @@ class RideDriver {
   public:
     explicit RideDriver(TForm1& form) : f_(form) {}
 
-    void Start() {
-        const bool resume = f_.RS.Paused == 1;
-        f_.RS.RideMinutes = std::stoi(f_.Edit1.Text());
-        if (!resume) {
-            f_.RS.LeftHour = f_.RS.RideMinutes / 60;
-            f_.RS.LeftMin = f_.RS.RideMinutes % 60 == 0 ? 60 : f_.RS.RideMinutes % 60;
-            f_.ProgressBar1.SetMax(f_.RS.RideMinutes * 60);
-            f_.ProgressBar1.SetStep(1);
-        }
-        f_.Timer1.SetEnabled(true);
-        f_.Timer2.SetEnabled(true);
-        f_.Timer3.SetEnabled(true);
-        f_.Timer5.SetEnabled(true);
-        f_.Timer4.SetEnabled(false);
-        f_.Button1.SetEnabled(false);
-        f_.Button2.SetEnabled(true);
-        f_.Journal.RideStarted(resume);
-        f_.RS.Paused = 0;
-    }
+    // The operator's Start and Stop: the form's own handlers, which call the journal.
+    void Start() { f_.Button1.Click(); }
 
     // Puts the clock at a moment of the ride: counters, displays and progress bar all differ from one
     // moment to the next, so a restore that takes any of them from the wrong record shows.
@@ -66,17 +49,7 @@ class RideDriver {
         return text;
     }
 
-    void Stop() {
-        f_.Button1.SetEnabled(true);
-        f_.Button2.SetEnabled(false);
-        f_.Timer3.SetEnabled(false);
-        f_.Timer1.SetEnabled(false);
-        f_.Timer2.SetEnabled(false);
-        f_.Timer4.SetEnabled(true);
-        f_.Timer5.SetEnabled(false);
-        f_.RS.Paused = 1;
-        f_.Journal.RideStopped();
-    }
+    void Stop() { f_.Button2.Click(); }
 
     void Type(int col, int row, const std::string& text) { f_.PassLogEdited(col, row, text); }
 
