@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs from Debian's archive whatever the build and the tests need and the machine lacks.
+# Installs from Debian's archive whatever the build and the tests need and the machine lacks. Every
+# package is named here, recommended-only ones too: apt installs no recommendations (below), so a
+# package that the build needs only because another one recommends it would be missing on a fresh
+# machine. Prints one line; apt's own output goes to a log that is shown only when the install fails.
 set -euo pipefail
 
 packages=(
+    # The build.
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev libgl-dev
     libpulse-dev libsndfile1-dev libsoxr-dev
-    pulseaudio xvfb xauth fonts-dejavu-core
+    # The tests: GoogleTest and Benchmark, a sound server, an X server, the fonts the window is
+    # fitted for, Qt's own Russian texts, the workbook reader.
+    libgtest-dev libgmock-dev libbenchmark-dev
+    pulseaudio xvfb xauth fonts-dejavu-core qt6-translations-l10n
     python3 python3-xlrd
+    # The Debian package's check.
     dpkg-dev file desktop-file-utils appstream lintian
 )
 
@@ -20,6 +27,13 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}" >&2
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp "${TMPDIR:-/tmp}/korvane-install.XXXXXX.log")
+echo "Installing ${#missing[@]} packages: ${missing[*]}" >&2
+if ! { $sudo apt-get update -q &&
+       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; } \
+        >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "The install failed; apt's output is above and in $log" >&2
+    exit 1
+fi
+rm -f "$log"

@@ -6,11 +6,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 jobs=$(nproc)
 
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$top/scripts/configure.sh" "$top" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build" -j "$jobs"
 (cd "$top/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300)
 
-cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKORVANE_WITH_QT=OFF -DKORVANE_SANITIZE=ON >/dev/null
+"$top/scripts/configure.sh" "$top" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug \
+    -DKORVANE_WITH_QT=OFF -DKORVANE_SANITIZE=ON
 cmake --build "$top/build-asan" -j "$jobs"
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 300 -LE realtime)
