@@ -50,7 +50,7 @@ enter() {
     mount -t proc proc "$root/proc" && mounted+=("$root/proc")
     mount -t sysfs sys "$root/sys" && mounted+=("$root/sys")
     mount --rbind /dev "$root/dev" && mounted+=("$root/dev")
-    mkdir -p "$root/tmp/.X11-unix"
+    mkdir -p /tmp/.X11-unix "$root/tmp/.X11-unix"
     mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" && mounted+=("$root/tmp/.X11-unix")
 }
 
