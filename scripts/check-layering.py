@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Checks the direction of the includes under src/, which is the architecture in a few lines:
+
+    ui, io          the toolkit layer and safe file writing: they know nothing of the race
+      ^
+    race, audio,    the parts: each owns its state; they use ui and io and one another,
+    results,        never the form
+    export, net
+      ^
+    app             the main window's form, which composes the parts; the settings and the journal
+      ^
+    qt              the only folder that knows Qt
+
+A file of a folder may include files of the folders its row allows, and the standard library and the
+system's C libraries; only src/qt may include Qt. Prints every include that breaks this and exits 1.
+"""
+import pathlib
+import re
+import sys
+
+PARTS = {"race", "audio", "results", "export", "net"}
+ALLOWED = {
+    "ui": {"ui"},
+    "io": {"ui", "io"},
+    **{part: {"ui", "io"} | PARTS for part in PARTS},
+    "app": {"ui", "io", "app"} | PARTS,
+    "qt": {"ui", "io", "app", "qt"} | PARTS,
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*)(/|$)|^ui_\w+\.h$")
+
+
+def main() -> int:
+    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent / "src")
+    problems = []
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in {".h", ".cpp"}:
+            continue
+        folder = path.relative_to(src).parts[0]
+        allowed = ALLOWED.get(folder)
+        if allowed is None:
+            problems.append(f"{path}: the folder src/{folder} has no place in the layering")
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            header = match.group(2)
+            where = f"{path.relative_to(src.parent)}:{number}"
+            if QT_HEADER.match(header):
+                if folder != "qt":
+                    problems.append(f"{where}: only src/qt may include Qt ({header})")
+                continue
+            target = header.split("/")[0] if "/" in header else None
+            if target in ALLOWED and target not in allowed:
+                problems.append(f"{where}: src/{folder} may not include src/{target} ({header})")
+    for problem in problems:
+        print(problem)
+    if not problems:
+        print("the includes under src/ follow the layering")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
