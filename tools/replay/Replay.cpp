@@ -88,6 +88,8 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     // A replay writes no journal and offers no restore; no settings file is read, so it depends on its
     // command line alone.
     form.Journal.SetEnabled(false);
+    // No one watches the standings during a replay; they are computed once at the end when asked for.
+    form.SetStandingsWatched(false);
     form.SetUpWindow();
 
     form.TrackBar1.SetPosition(o.buffer);
