@@ -43,18 +43,20 @@ void Refresh(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// One live placement at the end of a long pass log: a scan of the whole log and of the lap table.
+// One live placement at the end of a long pass log: the count of the competitor's passes and the
+// search for its row come from the builder's index.
 void LivePass(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int riders = static_cast<int>(state.range(1));
     StringGrid log("log", 2, 5), lap("lap", 1, 2);
     FillPassLog(log, rows, riders);
-    korvane::RebuildLapTable(log, lap);
+    korvane::LapTableBuilder builder(log, lap);
+    builder.Rebuild();
     korvane::RaceState rs;
     rs.PassRow = rows;
     log.SetCell(0, rows, "1");
     for (auto _ : state) {
-        korvane::UpdateLapTableLive(log, lap, rs);
+        builder.PlaceLive(rs);
         benchmark::DoNotOptimize(rs.LiveRow);
     }
 }
@@ -68,4 +70,4 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(Refresh)->Apply(Sizes);
-BENCHMARK(LivePass)->Apply(Sizes);
+BENCHMARK(LivePass)->Apply(Sizes)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -55,6 +56,51 @@ void ReplaySixtyMinutes(benchmark::State& state) {
 }
 
 BENCHMARK(ReplaySixtyMinutes)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A day's ride as the recorder keeps it (FLAC, 22050 Hz mono): 100 000 passes of 400 riders, 250 laps
+// each, every number typed ahead. Timed against the same recording without numbers in the same run:
+// placing the passes, the lap table growing to 400 x 251 cells, may cost no more than the replay
+// itself ("x_without_numbers" at most 2).
+void ReplayDayWithNumbers(benchmark::State& state) {
+    constexpr int kPasses = 100'000;
+    constexpr int kRiders = 400;
+    static test::TempDir dir;
+    static const std::string flac = [] {
+        const std::string path = dir.Path("day.flac");
+        // Gaps of 0.6 to 1.128 s: 100 000 of them make a day; the dead time below is 0.3 s.
+        test::ClickTrack::Random(kPasses, 0.6, 1.128, 24).Write(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+        return path;
+    }();
+    static const std::string numbers = [] {
+        std::string text;
+        for (int pass = 0; pass < kPasses; ++pass) text += std::to_string(1 + pass % kRiders) + "\n";
+        const std::string path = dir.Path("numbers.txt");
+        test::TempDir::Write(path, text);
+        return path;
+    }();
+    replay::ReplayOptions options;
+    options.recording = flac;
+    options.rideMinutes = "1500";
+    options.delay = 3;
+    auto run = [&](const replay::ReplayOptions& o) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto start = std::chrono::steady_clock::now();
+        if (replay::RunReplay(o, out, err) != 0) state.SkipWithError(err.str().c_str());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (PassTimes(out.str()).size() != kPasses) state.SkipWithError("not every pass was stamped");
+        return took.count();
+    };
+    const double withoutNumbers = run(options);
+    options.numbersFile = numbers;
+    double withNumbers = 0;
+    for (auto _ : state) withNumbers = run(options);
+    state.counters["without_numbers_s"] = withoutNumbers;
+    state.counters["with_numbers_s"] = withNumbers;
+    state.counters["x_without_numbers"] = withNumbers / withoutNumbers;
+}
+
+BENCHMARK(ReplayDayWithNumbers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // 500 clicks at random gaps from `minGap` to `maxGap` (ms) through the replay with the window's
 // settings (dead time 1.0 s): the share caught, and stamped minus true time of each caught click.

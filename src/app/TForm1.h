@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/RideJournal.h"
 #include "race/RaceState.h"
+#include "results/LapTableBuilder.h"
 #include "results/Standings.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -163,12 +165,18 @@ class TForm1 {
     RaceState RS;
     // The journal and recording of the ride, for restoring it after a crash.
     RideJournal Journal{*this};
+    // Places the passes into the lap table, live and on Refresh.
+    LapTableBuilder LapBuilder{StringGrid1, StringGrid2};
 
-    // The standings of the lap table, recomputed once after each burst of lap-table changes
-    // (results/StandingsUpdate.cpp); StandingsChanged follows every recompute.
+    // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
+    // run no more often than a few times a second (results/StandingsUpdate.cpp); StandingsChanged
+    // follows every recompute.
     const Standings& CurrentStandings() const { return standings_; }
     void UpdateStandings();
     ui::Signal<> StandingsChanged;
+    // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
+    // on again, they are recomputed at once.
+    void SetStandingsWatched(bool watched);
 
   private:
     void WireHandlers();
@@ -179,8 +187,11 @@ class TForm1 {
     void ReleaseHeldClicks();
     std::vector<std::function<void()>> heldClicks_;
 
+    void StandingsTableChanged();
     Standings standings_;
     bool standingsStale_ = false;
+    bool standingsWatched_ = true;
+    std::optional<ui::Nanos> standingsUpdatedAt_;
     // A message the form posted to itself and still queued when the form is gone finds this expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,14 +18,26 @@ namespace korvane::audio {
 
 namespace {
 
-constexpr sf_count_t kBlockFrames = 4096;
+// Samples of one read from the file, all channels together: the frames of a read are as many as fit, so
+// the memory does not grow with the channel count the header claims.
+constexpr sf_count_t kBlockSamples = 16384;
 
+// The rates a recording may have. Outside them the header is taken for damaged: a rate of a few hertz
+// would make every block of the file a resampler's output of hundreds of megabytes.
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 768000;
+
+// libsndfile's float samples are -1 to 1 full scale for every format (integers are scaled on reading,
+// floating-point data is as stored): louder is clipped, NaN is silence.
 std::int16_t ToSample(float x) {
-    const long v = std::lrint(x * 32768.0f);
-    return static_cast<std::int16_t>(std::clamp<long>(v, -32768, 32767));
+    if (std::isnan(x)) return 0;
+    const float scaled = std::clamp(x * 32768.0f, -32768.0f, 32767.0f);
+    return static_cast<std::int16_t>(std::lrint(scaled));
 }
 
-// Reads a recording as mono 16-bit samples at the capture rate, a block at a time.
+// Reads a recording as mono 16-bit samples at the capture rate, a block at a time. Every format is read as
+// libsndfile's floats and scaled here: a 16-bit file still comes through sample for sample, and a
+// floating-point one at its level (libsndfile's own float-to-integer reads do not scale).
 class Decoder {
   public:
     // Throws the reason, in words for the operator, when the file cannot be read.
@@ -38,9 +51,15 @@ class Decoder {
             sf_close(file_);
             throw std::runtime_error("в файле нет звука");
         }
-        passThrough_ = channels_ == 1 && inRate_ == rate;
-        frames_.resize(static_cast<std::size_t>(kBlockFrames * channels_));
-        mono_.resize(static_cast<std::size_t>(kBlockFrames));
+        if (inRate_ < kMinRate || inRate_ > kMaxRate) {
+            sf_close(file_);
+            throw std::runtime_error("частота записи " + std::to_string(inRate_) +
+                                     " Гц не поддерживается: допустимо от " + std::to_string(kMinRate) +
+                                     " до " + std::to_string(kMaxRate) + " Гц");
+        }
+        blockFrames_ = std::max<sf_count_t>(1, kBlockSamples / channels_);
+        frames_.resize(static_cast<std::size_t>(blockFrames_ * channels_));
+        mono_.resize(static_cast<std::size_t>(blockFrames_));
         if (inRate_ != rate) {
             soxr_error_t error = nullptr;
             const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -54,8 +73,7 @@ class Decoder {
         }
         // Continuing after a close: the input frame that the output sample corresponds to.
         if (skip > 0) {
-            const auto frame =
-                static_cast<sf_count_t>(passThrough_ || !resampler_ ? skip : std::llround(skip / ratio_));
+            const auto frame = static_cast<sf_count_t>(!resampler_ ? skip : std::llround(skip / ratio_));
             if (sf_seek(file_, std::min<sf_count_t>(frame, info.frames), SEEK_SET) < 0) finished_ = true;
         }
     }
@@ -115,14 +133,7 @@ class Decoder {
     void Refill() {
         fifo_.clear();
         pos_ = 0;
-        if (passThrough_) {
-            fifo_.resize(static_cast<std::size_t>(kBlockFrames));
-            const sf_count_t n = sf_readf_short(file_, fifo_.data(), kBlockFrames);
-            fifo_.resize(static_cast<std::size_t>(std::max<sf_count_t>(n, 0)));
-            if (n <= 0) finished_ = true;
-            return;
-        }
-        const sf_count_t n = inputDone_ ? 0 : sf_readf_float(file_, frames_.data(), kBlockFrames);
+        const sf_count_t n = inputDone_ ? 0 : sf_readf_float(file_, frames_.data(), blockFrames_);
         if (n <= 0) inputDone_ = true;
         for (sf_count_t i = 0; i < n; ++i) {
             float sum = 0.0f;
@@ -137,9 +148,11 @@ class Decoder {
         Resample(inputDone_ ? 0 : static_cast<std::size_t>(n));
     }
 
-    // Through the resampler; no input at all flushes what it still holds.
+    // Through the resampler; no input at all flushes what it still holds. The output room is sized from
+    // the samples read.
     void Resample(std::size_t count) {
-        resampled_.resize(static_cast<std::size_t>(static_cast<double>(kBlockFrames) * ratio_) + 256);
+        resampled_.resize(
+            static_cast<std::size_t>(static_cast<double>(std::max<std::size_t>(count, 256)) * ratio_) + 256);
         std::size_t offset = 0;
         do {
             std::size_t used = 0;
@@ -160,7 +173,7 @@ class Decoder {
     int channels_ = 1;
     int inRate_ = 0;
     double ratio_ = 1.0;
-    bool passThrough_ = false;
+    sf_count_t blockFrames_ = 1;
     bool inputDone_ = false;
     bool finished_ = false;
     std::vector<float> frames_;

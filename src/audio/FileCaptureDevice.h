@@ -8,11 +8,12 @@
 
 namespace korvane::audio {
 
-// A recording as the sound input: any file libsndfile reads, mixed to mono and converted to 16-bit
-// samples at 22050 per second (resampled when its rate differs; a file already in that format comes
-// through sample for sample). Buffer k after a Start completes at the Start time + k buffer periods of the
-// loop's clock: in real time at the pace of a live input, in simulated time as fast as the loop goes.
-// Each Open continues where the last Close left off. Past the end the device delivers silence.
+// A recording as the sound input: any file libsndfile reads at 1000 to 768000 samples per second, mixed
+// to mono and converted to 16-bit samples at 22050 per second (resampled when its rate differs; a 16-bit
+// file already in that format comes through sample for sample, a floating-point one at its level). Buffer k
+// after a Start completes at the Start time + k buffer periods of the loop's clock: in real time at the pace
+// of a live input, in simulated time as fast as the loop goes. Each Open continues where the last Close left
+// off. Past the end the device delivers silence.
 class FileCaptureDevice : public CaptureDevice {
   public:
     FileCaptureDevice(ui::EventLoop& loop, std::string path);

@@ -1,8 +1,10 @@
 #include "results/LapTableBuilder.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/TForm1.h"
@@ -15,23 +17,6 @@ namespace {
 
 std::string LapHeader(int lap) {
     return "Круг " + std::to_string(lap);
-}
-
-// The row below the last data row that holds anything. New rows go there, so that no competitor's row,
-// whoever built it, is ever overwritten or hidden.
-int FirstFreeRow(const ui::StringGrid& lap) {
-    for (int row = lap.RowCount() - 1; row >= 1; --row) {
-        if (!lap.RowEmpty(row)) return row + 1;
-    }
-    return 1;
-}
-
-// Puts a competitor's number and one time into a fresh row and shows that row.
-void AddCompetitorRow(ui::StringGrid& lap, const std::string& number, int col, const std::string& time) {
-    const int row = FirstFreeRow(lap);
-    lap.SetCell(0, row, number);
-    lap.SetCell(col, row, time);
-    lap.SetRowCount(std::max(lap.RowCount(), row + 1));
 }
 
 // A competitor's pass count so far in a rebuild, and its lap-table row.
@@ -72,42 +57,105 @@ class CompetitorIndex {
 
 }  // namespace
 
-void UpdateLapTableLive(const ui::StringGrid& log, ui::StringGrid& lap, RaceState& rs) {
-    const std::string& number = log.Cell(0, rs.PassRow);
-    const std::string& time = log.Cell(1, rs.PassRow);
-    if (number.empty()) return;
-
-    // Only stamped rows count, wherever they stand: a number typed ahead is not a pass yet.
-    int count = 0;
-    for (int r = 1; r < log.RowCount(); ++r) {
-        if (log.Cell(0, r) == number && !log.Cell(1, r).empty()) ++count;
+// What a live placement asks of the two grids, kept up to date from their notifications. Only rows
+// inside each grid's row count are counted or searched, as the placement's rules read the grids; a row
+// that comes into view is read when it does.
+class LapTableBuilder::Index {
+  public:
+    Index(const ui::StringGrid& log, const ui::StringGrid& lap)
+        : log_(log), lap_(lap), logRows_(log.RowCount()), lapRows_(lap.RowCount()) {
+        for (int row = 1; row < logRows_; ++row) RecountLogRow(row);
+        for (int row = 1; row < lapRows_; ++row) ReadLapRow(row);
     }
 
-    if (count == 1) {
-        // Never narrower than two columns, and never narrower than a Refresh or a late lap made it.
-        lap.SetColCount(std::max(lap.ColCount(), 2));
-        ++rs.LiveRiders;
-        lap.SetCell(1, 0, LapHeader(1));
-        AddCompetitorRow(lap, number, 1, time);
-        rs.LiveWidened = 1;
-    } else if (count >= 2) {
-        if (lap.ColCount() < count + 1) lap.SetColCount(count + 1);
-        int found = 0;
-        for (int row = 1; row < lap.RowCount(); ++row) {
-            if (lap.Cell(0, row) == number) found = row;
-        }
-        if (found != 0) rs.LiveRow = found;
-        lap.SetCell(count, 0, LapHeader(count));
-        if (found != 0) {
-            lap.SetCell(count, rs.LiveRow, time);
-        } else {
-            // The competitor's earlier passes were numbered after they were stamped, so it has no row
-            // yet. It gets one of its own, so the time is seen now; Refresh fills the laps before it.
-            ++rs.LiveRiders;
-            AddCompetitorRow(lap, number, count, time);
-        }
+    // Pass-log rows whose number is `number` and whose time is not empty.
+    int StampedPasses(const std::string& number) const {
+        const auto it = numbers_.find(number);
+        return it == numbers_.end() ? 0 : it->second.stamped;
     }
-}
+
+    // The last lap-table data row whose number is `number`, or 0.
+    int LastRowOf(const std::string& number) {
+        const auto it = numbers_.find(number);
+        if (it == numbers_.end()) return 0;
+        return LastRowWhere(it->second.lapRows, [&](int row) { return lap_.Cell(0, row) == number; });
+    }
+
+    // The row below the last data row of the lap table that holds anything, or 1.
+    int FirstFreeRow() {
+        return LastRowWhere(filledRows_, [&](int row) { return !lap_.RowEmpty(row); }) + 1;
+    }
+
+    void LogCellChanged(int col, int row) {
+        if (col <= 1) RecountLogRow(row);
+    }
+    void LogShapeChanged() {
+        const int rows = log_.RowCount();
+        for (int row = std::min(rows, logRows_); row < std::max(rows, logRows_); ++row) RecountLogRow(row);
+        logRows_ = rows;
+    }
+    void LapCellChanged(int col, int row) {
+        if (row >= 1 && row < lap_.RowCount() && !lap_.Cell(col, row).empty()) NoteLapCell(col, row);
+    }
+    void LapShapeChanged() {
+        const int rows = lap_.RowCount();
+        for (int row = std::max(lapRows_, 1); row < rows; ++row) ReadLapRow(row);
+        lapRows_ = rows;
+    }
+
+  private:
+    struct Number {
+        int stamped = 0;
+        // Every data row in view whose number this is, and possibly rows that held it once.
+        std::set<int> lapRows;
+    };
+
+    Number& Of(const std::string& number) { return numbers_.try_emplace(number).first->second; }
+
+    void RecountLogRow(int row) {
+        const bool stamped =
+            row >= 1 && row < log_.RowCount() && !log_.Cell(0, row).empty() && !log_.Cell(1, row).empty();
+        Number* now = stamped ? &Of(log_.Cell(0, row)) : nullptr;
+        Number* was = static_cast<std::size_t>(row) < countedFor_.size() ? countedFor_[row] : nullptr;
+        if (now == was) return;
+        if (was) --was->stamped;
+        if (now) ++now->stamped;
+        if (static_cast<std::size_t>(row) >= countedFor_.size()) countedFor_.resize(row + 1, nullptr);
+        countedFor_[row] = now;
+    }
+
+    void NoteLapCell(int col, int row) {
+        filledRows_.insert(row);
+        if (col == 0) Of(lap_.Cell(0, row)).lapRows.insert(row);
+    }
+    void ReadLapRow(int row) {
+        if (lap_.RowEmpty(row)) return;
+        filledRows_.insert(row);
+        if (!lap_.Cell(0, row).empty()) Of(lap_.Cell(0, row)).lapRows.insert(row);
+    }
+
+    // The last row in view of `rows` that `holds`; rows that no longer do are dropped on the way.
+    template <class Holds>
+    int LastRowWhere(std::set<int>& rows, Holds holds) {
+        auto it = rows.lower_bound(lap_.RowCount());
+        while (it != rows.begin()) {
+            --it;
+            if (holds(*it)) return *it;
+            it = rows.erase(it);
+        }
+        return 0;
+    }
+
+    const ui::StringGrid& log_;
+    const ui::StringGrid& lap_;
+    std::unordered_map<std::string, Number> numbers_;
+    // For each pass-log row, the number its stamped pass counts for (the map's entries stay in place).
+    std::vector<Number*> countedFor_;
+    int logRows_;
+    int lapRows_;
+    // Every lap-table data row in view that holds anything, and possibly rows that held something once.
+    std::set<int> filledRows_;
+};
 
 void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap) {
     // The first row below the data rows is emptied too.
@@ -148,12 +196,74 @@ void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap) {
     lap.SetRowCount(rowCount);
 }
 
+LapTableBuilder::LapTableBuilder(ui::StringGrid& passLog, ui::StringGrid& lapTable)
+    : log_(passLog), lap_(lapTable), index_(std::make_shared<Index>(passLog, lapTable)) {
+    const std::weak_ptr<Index> index = index_;
+    passLog.CellChanged.Connect([index](int col, int row) {
+        if (auto i = index.lock()) i->LogCellChanged(col, row);
+    });
+    passLog.ShapeChanged.Connect([index] {
+        if (auto i = index.lock()) i->LogShapeChanged();
+    });
+    lapTable.CellChanged.Connect([index](int col, int row) {
+        if (auto i = index.lock()) i->LapCellChanged(col, row);
+    });
+    lapTable.ShapeChanged.Connect([index] {
+        if (auto i = index.lock()) i->LapShapeChanged();
+    });
+}
+
+LapTableBuilder::~LapTableBuilder() = default;
+
+void LapTableBuilder::PlaceLive(RaceState& rs) {
+    const std::string& number = log_.Cell(0, rs.PassRow);
+    const std::string& time = log_.Cell(1, rs.PassRow);
+    if (number.empty()) return;
+
+    // Only stamped rows count, wherever they stand: a number typed ahead is not a pass yet.
+    const int count = index_->StampedPasses(number);
+    if (count == 1) {
+        // Never narrower than two columns, and never narrower than a Refresh or a late lap made it.
+        lap_.SetColCount(std::max(lap_.ColCount(), 2));
+        ++rs.LiveRiders;
+        lap_.SetCell(1, 0, LapHeader(1));
+        AddCompetitorRow(number, 1, time);
+        rs.LiveWidened = 1;
+    } else if (count >= 2) {
+        if (lap_.ColCount() < count + 1) lap_.SetColCount(count + 1);
+        const int found = index_->LastRowOf(number);
+        if (found != 0) rs.LiveRow = found;
+        lap_.SetCell(count, 0, LapHeader(count));
+        if (found != 0) {
+            lap_.SetCell(count, rs.LiveRow, time);
+        } else {
+            // The competitor's earlier passes were numbered after they were stamped, so it has no row
+            // yet. It gets one of its own, so the time is seen now; Refresh fills the laps before it.
+            ++rs.LiveRiders;
+            AddCompetitorRow(number, count, time);
+        }
+    }
+}
+
+// New rows go below the last data row that holds anything, so that no competitor's row, whoever built
+// it, is ever overwritten or hidden.
+void LapTableBuilder::AddCompetitorRow(const std::string& number, int col, const std::string& time) {
+    const int row = index_->FirstFreeRow();
+    lap_.SetCell(0, row, number);
+    lap_.SetCell(col, row, time);
+    lap_.SetRowCount(std::max(lap_.RowCount(), row + 1));
+}
+
+void LapTableBuilder::Rebuild() {
+    RebuildLapTable(log_, lap_);
+}
+
 void UpdateLapTableLive(TForm1& f) {
-    UpdateLapTableLive(f.StringGrid1, f.StringGrid2, f.RS);
+    f.LapBuilder.PlaceLive(f.RS);
 }
 
 void RebuildLapTable(TForm1& f) {
-    RebuildLapTable(f.StringGrid1, f.StringGrid2);
+    f.LapBuilder.Rebuild();
 }
 
 void TForm1::Button7Click() {

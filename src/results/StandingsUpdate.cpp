@@ -1,5 +1,8 @@
 #include "app/TForm1.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace korvane {
 
 namespace {
@@ -10,17 +13,33 @@ const char* const kBestLapText = "00:00:00:00";
 
 }  // namespace
 
+void TForm1::WireStandings() {
+    StringGrid2.CellChanged.Connect([this](int, int) { StandingsTableChanged(); });
+    StringGrid2.ShapeChanged.Connect([this] { StandingsTableChanged(); });
+}
+
 // A Refresh writes every cell of the lap table one by one; recomputing at each write would make it
 // quadratic. The first change after a recompute queues the next one, which sees the table as the
-// handler that changed it left it.
-void TForm1::WireStandings() {
-    const auto markStale = [this] {
-        if (standingsStale_) return;
-        standingsStale_ = true;
-        PostToSelf([this] { UpdateStandings(); });
-    };
-    StringGrid2.CellChanged.Connect([markStale](int, int) { markStale(); });
-    StringGrid2.ShapeChanged.Connect(markStale);
+// handler that changed it left it. During a run the detector may change the table at every tick, ten
+// times a second, and a recompute reads the whole table: then it comes at most four times a second.
+// Outside a run the changes are the operator's, and show at once.
+void TForm1::StandingsTableChanged() {
+    constexpr ui::Nanos kRecomputeGapInRun = std::chrono::milliseconds(250);
+    if (standingsStale_ || !standingsWatched_) return;
+    standingsStale_ = true;
+    ui::Nanos when = Loop().Now();
+    if (Timer2.Enabled() && standingsUpdatedAt_)
+        when = std::max(when, *standingsUpdatedAt_ + kRecomputeGapInRun);
+    Loop().PostAt(when, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) return;
+        standingsUpdatedAt_ = Loop().Now();
+        UpdateStandings();
+    });
+}
+
+void TForm1::SetStandingsWatched(bool watched) {
+    standingsWatched_ = watched;
+    if (watched) StandingsTableChanged();
 }
 
 void TForm1::UpdateStandings() {

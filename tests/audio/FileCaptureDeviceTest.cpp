@@ -100,6 +100,74 @@ TEST_F(FileDevice, ARecordingInTheCaptureFormatComesThroughSampleForSample) {
     for (std::size_t k = 0; k < times.size(); ++k) EXPECT_EQ(times[k], SamplesDuration((k + 1) * 600));
 }
 
+struct SampleFormat {
+    const char* name;
+    int format;
+};
+
+void PrintTo(const SampleFormat& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class FileFormats : public FileDevice, public ::testing::WithParamInterface<SampleFormat> {};
+
+// Quiet samples at the capture rate, in any sample format, come through as they are: neither read as
+// integers unscaled (a float of -1 to 1 is then silence) nor stretched to the file's loudest sample.
+TEST_P(FileFormats, AtTheCaptureRateComeThroughAtTheirLevel) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> any(-3000, 3000);
+    std::vector<std::int16_t> samples(5'000);
+    for (auto& s : samples) s = static_cast<std::int16_t>(any(random));
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = GetParam().format;
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    const fs::path path = dir / "take";
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) {
+        // As a recorder writes floating point: full scale is 1.
+        std::vector<double> x(samples.begin(), samples.end());
+        for (double& v : x) v /= 32768.0;
+        ASSERT_EQ(sf_writef_double(file, x.data(), static_cast<sf_count_t>(x.size())),
+                  static_cast<sf_count_t>(x.size()));
+    } else {
+        ASSERT_EQ(sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+                  static_cast<sf_count_t>(samples.size()));
+    }
+    sf_close(file);
+
+    Open(path, 500);
+    RunUntilEnded();
+    ASSERT_EQ(device->SamplesDelivered(), 5'000);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), received.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileDevice, FileFormats,
+                         ::testing::Values(SampleFormat{"Wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                           SampleFormat{"Wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                                           SampleFormat{"Wav32", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+                                           SampleFormat{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                                           SampleFormat{"WavDouble", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},
+                                           SampleFormat{"CafFloat", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+                                           SampleFormat{"CafDouble", SF_FORMAT_CAF | SF_FORMAT_DOUBLE},
+                                           SampleFormat{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The least and the greatest rate a recording may have are read and resampled.
+TEST_F(FileDevice, TheRatesAtTheEdgesAreRead) {
+    for (const int rate : {1000, 768000}) {
+        SCOPED_TRACE(rate);
+        received.clear();
+        WriteWav(dir / "edge.wav", rate, 1, std::vector<std::int16_t>(static_cast<std::size_t>(rate), 5000));
+        Open(dir / "edge.wav", 100);
+        RunUntilEnded();
+        EXPECT_NEAR(device->SamplesDelivered(), 22050, 30);
+        for (std::size_t i = 2000; i < 20'000; ++i) ASSERT_NEAR(received[i], 5000, 3) << i;
+    }
+}
+
 TEST_F(FileDevice, PastTheEndItDeliversSilenceAtTheSamePace) {
     WriteWav(dir / "short.wav", 22050, 1, std::vector<std::int16_t>(250, 5000));
     Open(dir / "short.wav", 100);
@@ -203,17 +271,23 @@ TEST_P(BadRecording, IsReportedInRussianNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileDevice, BadRecording,
-    ::testing::Values(BadFile{"Missing", "файл не найден", [](const fs::path&) {}},
-                      BadFile{"NotSound", "формат файла не распознан",
-                              [](const fs::path& p) { std::ofstream(p) << "Участник №\tВремя\r\n"; }},
-                      BadFile{"Empty", "файл пуст", [](const fs::path& p) { std::ofstream{p}; }},
-                      BadFile{"Folder", "это папка, а не файл",
-                              [](const fs::path& p) { fs::create_directory(p); }},
-                      BadFile{"CutShort", "файл повреждён",
-                              [](const fs::path& p) {
-                                  WriteWav(p, 22050, 1, std::vector<std::int16_t>(1000, 7));
-                                  fs::resize_file(p, 30);
-                              }}),
+    ::testing::Values(
+        BadFile{"Missing", "файл не найден", [](const fs::path&) {}},
+        BadFile{"NotSound", "формат файла не распознан",
+                [](const fs::path& p) { std::ofstream(p) << "Участник №\tВремя\r\n"; }},
+        BadFile{"Empty", "файл пуст", [](const fs::path& p) { std::ofstream{p}; }},
+        BadFile{"Folder", "это папка, а не файл", [](const fs::path& p) { fs::create_directory(p); }},
+        BadFile{"RateOfOneHertz", "частота записи 1 Гц не поддерживается: допустимо от 1000 до 768000 Гц",
+                [](const fs::path& p) { WriteWav(p, 1, 1, std::vector<std::int16_t>(44, 7)); }},
+        BadFile{"RateTooLow", "частота записи 999 Гц не поддерживается: допустимо от 1000 до 768000 Гц",
+                [](const fs::path& p) { WriteWav(p, 999, 1, std::vector<std::int16_t>(44, 7)); }},
+        BadFile{"RateTooHigh", "частота записи 768001 Гц не поддерживается: допустимо от 1000 до 768000 Гц",
+                [](const fs::path& p) { WriteWav(p, 768001, 2, std::vector<std::int16_t>(44, 7)); }},
+        BadFile{"CutShort", "файл повреждён",
+                [](const fs::path& p) {
+                    WriteWav(p, 22050, 1, std::vector<std::int16_t>(1000, 7));
+                    fs::resize_file(p, 30);
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The form on a recording: a replay of a loud stretch counts every loud sample, whatever the buffer.

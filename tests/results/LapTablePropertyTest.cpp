@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+#include "race/RaceState.h"
+#include "race/ResetRace.h"
 #include "results/LapTableBuilder.h"
 #include "results/PassLogDriver.h"
 #include "support/FormFixture.h"
@@ -45,6 +47,48 @@ void ReferenceRefresh(const ui::StringGrid& log, ui::StringGrid& lap) {
                 if (lap.Cell(0, q) == n) row = q;
             lap.SetCell(c, 0, K(c));
             lap.SetCell(c, row, t);
+        }
+    }
+}
+
+// The live placement as the rules read, with the whole grids at hand: the count runs over the whole
+// pass log, the search and the first free row over the whole lap table.
+void ReferenceLive(const ui::StringGrid& log, ui::StringGrid& lap, RaceState& rs) {
+    const std::string& n = log.Cell(0, rs.PassRow);
+    const std::string& t = log.Cell(1, rs.PassRow);
+    if (n.empty()) return;
+    int c = 0;
+    for (int r = 1; r < log.RowCount(); ++r) c += log.Cell(0, r) == n && !log.Cell(1, r).empty();
+    auto addRow = [&](int col) {
+        int row = 1;
+        for (int q = lap.RowCount() - 1; q >= 1; --q) {
+            if (!lap.RowEmpty(q)) {
+                row = q + 1;
+                break;
+            }
+        }
+        lap.SetCell(0, row, n);
+        lap.SetCell(col, row, t);
+        lap.SetRowCount(std::max(lap.RowCount(), row + 1));
+    };
+    if (c == 1) {
+        lap.SetColCount(std::max(lap.ColCount(), 2));
+        ++rs.LiveRiders;
+        lap.SetCell(1, 0, K(1));
+        addRow(1);
+        rs.LiveWidened = 1;
+    } else if (c >= 2) {
+        if (lap.ColCount() < c + 1) lap.SetColCount(c + 1);
+        int found = 0;
+        for (int q = 1; q < lap.RowCount(); ++q)
+            if (lap.Cell(0, q) == n) found = q;
+        if (found != 0) rs.LiveRow = found;
+        lap.SetCell(c, 0, K(c));
+        if (found != 0) {
+            lap.SetCell(c, rs.LiveRow, t);
+        } else {
+            ++rs.LiveRiders;
+            addRow(c);
         }
     }
 }
@@ -214,6 +258,94 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
         }
         widen();
         refreshAndCompare();
+    }
+}
+
+// The builder keeps an index of both grids to place a pass without reading them whole. Whatever
+// happens to the grids between passes (numbers typed before and after, times erased or typed by hand,
+// the operator's edits of the lap table, also of cells beyond the counts, counts raised and lowered,
+// Refreshes, resets), and whatever the grids held before the builder was made, each pass lands where
+// the reading of the whole grids puts it.
+TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
+    for (unsigned seed = 0; seed < kSeeds; ++seed) {
+        SCOPED_TRACE(seed);
+        Rng rng(seed);
+        ui::StringGrid log("log", 2, 5);
+        ui::StringGrid indexed("indexed", 1, 2), reference("reference", 1, 2);
+        int cols = 12, height = 12;  // the window compared: every cell either table was written in
+        const auto grow = [&](int col, int row) {
+            cols = std::max(cols, col + 1);
+            height = std::max(height, row + 1);
+        };
+        indexed.CellChanged.Connect(grow);
+        reference.CellChanged.Connect(grow);
+        auto bothLaps = [&](auto change) {
+            change(indexed);
+            change(reference);
+        };
+        auto editLap = [&](int col, int row, const std::string& text) {
+            bothLaps([&](ui::StringGrid& g) { g.SetCell(col, row, text); });
+        };
+        auto anyText = [&] { return rng.Chance(40) ? rng.Number() : rng.Chance(50) ? rng.Time() : ""; };
+        // What the grids hold before the builder follows them.
+        for (int i = rng.Below(30); i > 0; --i) {
+            log.SetCell(rng.Below(3), 1 + rng.Below(12), rng.Chance(50) ? rng.Number() : rng.Time());
+            editLap(rng.Below(6), 1 + rng.Below(10), anyText());
+        }
+        log.SetRowCount(1 + rng.Below(12));
+        const int lapRows = 1 + rng.Below(10), lapCols = 1 + rng.Below(6);
+        bothLaps([&](ui::StringGrid& g) {
+            g.SetRowCount(lapRows);
+            g.SetColCount(lapCols);
+        });
+
+        LapTableBuilder builder(log, indexed);
+        RaceState indexedRs, referenceRs;
+        int next = 1;  // the next row to stamp
+        for (int step = 0; step < 150; ++step) {
+            const int op = rng.Below(100);
+            const int rows = log.RowCount();
+            if (op < 35) {
+                if (rng.Chance(70)) log.SetCell(0, next, rng.Number());
+                log.SetRowCount(std::max(log.RowCount(), next + 1 + rng.Below(3)));
+                log.SetCell(1, next, rng.Time());
+                indexedRs.PassRow = referenceRs.PassRow = next;
+                builder.PlaceLive(indexedRs);
+                ReferenceLive(log, reference, referenceRs);
+                ++next;
+            } else if (op < 50) {
+                log.SetCell(0, 1 + rng.Below(rows + 3), rng.Number());
+            } else if (op < 58) {
+                log.SetCell(1, 1 + rng.Below(rows + 3), rng.Chance(60) ? "" : rng.Time());
+            } else if (op < 63) {
+                log.SetRowCount(1 + rng.Below(rows + 4));
+            } else if (op < 80) {
+                const bool beyond = rng.Chance(20);
+                editLap(rng.Below(indexed.ColCount() + (beyond ? 3 : 0)),
+                        1 + rng.Below(indexed.RowCount() + (beyond ? 3 : 0)), anyText());
+            } else if (op < 86) {
+                const int rowCount = 1 + rng.Below(indexed.RowCount() + 3);
+                bothLaps([&](ui::StringGrid& g) { g.SetRowCount(rowCount); });
+            } else if (op < 89) {
+                const int row = 1 + rng.Below(indexed.RowCount() + 1);
+                bothLaps([&](ui::StringGrid& g) { g.ClearRow(row); });
+            } else if (op < 97) {
+                builder.Rebuild();
+                ReferenceRefresh(log, reference);
+            } else {
+                ClearPassLog(log);
+                bothLaps([](ui::StringGrid& g) { ClearLapTable(g); });
+                indexedRs = referenceRs = RaceState{};
+                next = 1;
+            }
+            SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
+            ASSERT_EQ(test::Stored(indexed, cols, height), test::Stored(reference, cols, height));
+            ASSERT_EQ(indexed.ColCount(), reference.ColCount());
+            ASSERT_EQ(indexed.RowCount(), reference.RowCount());
+            ASSERT_EQ(indexedRs.LiveRiders, referenceRs.LiveRiders);
+            ASSERT_EQ(indexedRs.LiveRow, referenceRs.LiveRow);
+            ASSERT_EQ(indexedRs.LiveWidened, referenceRs.LiveWidened);
+        }
     }
 }
 

@@ -53,16 +53,23 @@ struct ClickTrack {
         return n - *(next - 1) < clickSamples ? loud : rest;
     }
 
-    std::vector<std::int16_t> Samples() const {
-        std::vector<std::int16_t> samples(static_cast<std::size_t>(length), rest);
-        for (const std::int64_t c : clicks)
-            for (std::int64_t n = c; n < std::min(c + clickSamples, length); ++n)
-                samples[static_cast<std::size_t>(n)] = loud;
+    // Samples [start, start + count), clipped to the length.
+    std::vector<std::int16_t> Samples(std::int64_t start, std::int64_t count) const {
+        const std::int64_t end = std::min(start + count, length);
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(std::max<std::int64_t>(end - start, 0)),
+                                          rest);
+        // The clicks that can reach into the stretch: those that start less than a click before it.
+        auto c = std::lower_bound(clicks.begin(), clicks.end(), start - clickSamples + 1);
+        for (; c != clicks.end() && *c < end; ++c)
+            for (std::int64_t n = std::max(*c, start); n < std::min(*c + clickSamples, end); ++n)
+                samples[static_cast<std::size_t>(n - start)] = loud;
         return samples;
     }
 
     // Writes the track, each sample repeated on every channel and at `rate` / 22050 times the rate
-    // (an integer factor), in the given libsndfile format.
+    // (an integer factor), in the given libsndfile format. A stretch at a time, so a day-long track
+    // needs no day of memory. A floating-point file holds the samples as a recorder makes them, -1 to 1
+    // full scale (libsndfile writes integers into it unscaled).
     void Write(const std::string& path, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, int channels = 1,
                int rateFactor = 1) const {
         SF_INFO info{};
@@ -71,16 +78,25 @@ struct ClickTrack {
         info.format = format;
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         if (!file) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
-        const std::vector<std::int16_t> mono = Samples();
+        const int sub = format & SF_FORMAT_SUBMASK;
+        const bool floating = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
         std::vector<std::int16_t> block;
-        constexpr std::size_t kBlock = 65536;
-        for (std::size_t start = 0; start < mono.size(); start += kBlock) {
-            const std::size_t end = std::min(mono.size(), start + kBlock);
+        std::vector<float> floats;
+        constexpr std::int64_t kBlock = 65536;
+        for (std::int64_t start = 0; start < length; start += kBlock) {
             block.clear();
-            for (std::size_t i = start; i < end; ++i)
-                for (int r = 0; r < rateFactor * channels; ++r) block.push_back(mono[i]);
+            for (const std::int16_t s : Samples(start, kBlock))
+                for (int r = 0; r < rateFactor * channels; ++r) block.push_back(s);
             const auto frames = static_cast<sf_count_t>(block.size() / static_cast<std::size_t>(channels));
-            if (sf_writef_short(file, block.data(), frames) != frames) {
+            sf_count_t written = 0;
+            if (floating) {
+                floats.assign(block.begin(), block.end());
+                for (float& x : floats) x /= 32768.0f;
+                written = sf_writef_float(file, floats.data(), frames);
+            } else {
+                written = sf_writef_short(file, block.data(), frames);
+            }
+            if (written != frames) {
                 sf_close(file);
                 throw std::runtime_error("cannot write " + path);
             }

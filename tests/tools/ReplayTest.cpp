@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/TextExport.h"
@@ -101,12 +106,86 @@ TEST_F(Replay, StandingsFollowTheLapTable) {
                          FormatStandingsTsv(ComputeStandings(ExpectedLapGrid())));
 }
 
-TEST_F(Replay, AnyRateAndChannelCountGiveTheSameRace) {
-    const std::string flac = dir.Path("race.flac");
-    test::ClickTrack::Of(12.0, kClicks).Write(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 2);
-    const Outcome o = Run({flac, "--numbers", Numbers(), "--delay", "3"});
+struct Format {
+    const char* name;
+    const char* file;
+    int format;
+    int channels;
+    int rateFactor;  // the file's rate over 22050
+};
+
+void PrintTo(const Format& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class RecordingFormats : public Replay, public ::testing::WithParamInterface<Format> {};
+
+// Floating-point files hold -1 to 1 full scale: read as integers without scaling they are silence.
+TEST_P(RecordingFormats, GiveTheSameRaceAtAnyRateAndChannelCount) {
+    const Format& f = GetParam();
+    const std::string path = dir.Path(f.file);
+    test::ClickTrack::Of(12.0, kClicks).Write(path, f.format, f.channels, f.rateFactor);
+    const Outcome o = Run({path, "--numbers", Numbers(), "--delay", "3"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, RecordingFormats,
+    ::testing::Values(Format{"Wav16", "r.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1},
+                      Format{"Wav24", "r.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 1},
+                      Format{"WavFloat", "r.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1},
+                      Format{"WavDouble", "r.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 1},
+                      Format{"CafFloat", "r.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 1, 1},
+                      Format{"CafDouble", "r.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, 1, 1},
+                      Format{"FlacStereo44100", "r.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 2},
+                      Format{"WavFloatStereo44100", "r.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 2},
+                      Format{"CafDouble88200", "r.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, 1, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines are read as their rows come due, line n + 1 once pass n is stamped: what lies further is never
+// read. A line of 64 bytes besides its CR LF is a number.
+TEST_F(Replay, NumbersAreReadOnlyAsFarAsThePassesGo) {
+    const std::string longNumber(64, '9');
+    test::TempDir::Write(Numbers(), "7\r\n" + longNumber + "\r\n7\r\n\r\n" + longNumber + "\r\n7\r\n8\r\n" +
+                                        std::string(100'000, 'x') + "\n");
+    const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string passLog = kPassLog;
+    for (std::size_t at; (at = passLog.find("\n12\t")) != std::string::npos;)
+        passLog.replace(at + 1, 2, longNumber);
+    EXPECT_EQ(o.out.substr(0, passLog.size()), passLog);
+    EXPECT_EQ(o.err, "");
+}
+
+// A named pipe: the replay says it waits for a writer and takes each line as the writer sends it.
+TEST_F(Replay, NumbersFromAPipeAreWaitedFor) {
+    const std::string pipe = dir.Path("numbers.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+        // Opening blocks until the replay opens the other end.
+        std::ofstream to(pipe, std::ios::binary);
+        for (const char c : std::string(kNumbers)) to.put(c).flush();
+    });
+    const Outcome o = Run({Wav(), "--numbers", pipe, "--delay", "3"});
+    writer.join();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable);
+    EXPECT_EQ(o.err, "korvane-replay: waiting for a writer to open the numbers pipe " + pipe + "\n");
+}
+
+// The tables are the replay's result: a standard output that does not take them is a failure.
+TEST_F(Replay, AnOutputThatCannotBeWrittenIsStatusOne) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{Wav(), "--numbers", Numbers()}, std::vector<std::string>{"--help"}}) {
+        SCOPED_TRACE(args.front());
+        std::ofstream full("/dev/full");
+        ASSERT_TRUE(full.is_open());
+        std::ostringstream err;
+        EXPECT_EQ(ReplayMain(args, full, err), kReplayOutputFailed);
+        EXPECT_EQ(err.str(), "korvane-replay: cannot write the standard output: " +
+                                 std::string(std::strerror(ENOSPC)) + "\n");
+    }
 }
 
 TEST_F(Replay, AutostartStartsTheRideOnTheFirstClick) {
@@ -196,6 +275,20 @@ TEST_P(Failures, AreClearOnStandardErrorWithTheirStatus) {
         args.push_back(a);
     }
     test::TempDir::Write(dir.Path("notes.txt"), "not a recording");
+    // A number too long in line 3 of the numbers, in time for the third pass.
+    test::TempDir::Write(dir.Path("long.txt"), "7\n12\n" + std::string(65, '1') + "\r\n12\n");
+    // Headers that claim a rate no recording has: 88 samples.
+    for (const int rate : {1, 999, 768001}) {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(dir.Path("rate" + std::to_string(rate) + ".wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        const std::vector<short> samples(88, 1000);
+        sf_writef_short(file, samples.data(), 88);
+        sf_close(file);
+    }
     const Outcome o = Run(args);
     EXPECT_EQ(o.status, GetParam().status);
     EXPECT_NE(o.err.find(GetParam().err), std::string::npos) << o.err;
@@ -221,6 +314,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "'99999999999' is not a valid integer value.",
                 false},
         Failure{"MissingNumbers", {"WAV", "--numbers", "DIR/none.txt"}, 2, "numbers file", false},
+        Failure{"NumbersAFolder", {"WAV", "--numbers", "DIR/"}, 2, "it is a folder", false},
+        Failure{
+            "NumberTooLong", {"WAV", "--numbers", "DIR/long.txt"}, 2, "line 3 of the numbers file", false},
+        Failure{"NumbersEndless",
+                {"WAV", "--numbers", "/dev/zero"},
+                2,
+                "line 1 of the numbers file /dev/zero is longer than 64 bytes",
+                false},
+        Failure{"RateOfOneHertz",
+                {"DIR/rate1.wav"},
+                2,
+                "rate1.wav»: частота записи 1 Гц не поддерживается",
+                false},
+        Failure{"RateBelowTheLeast",
+                {"DIR/rate999.wav"},
+                2,
+                "частота записи 999 Гц не поддерживается: допустимо от 1000 до 768000 Гц.",
+                false},
+        Failure{"RateAboveTheMost", {"DIR/rate768001.wav"}, 2, "частота записи 768001 Гц", false},
         Failure{"TextIntoAMissingFolder",
                 {"WAV", "--numbers", "DIR/notes.txt", "--txt", "DIR/no/such"},
                 1,

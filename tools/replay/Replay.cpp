@@ -1,6 +1,9 @@
 #include "replay/Replay.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -17,19 +20,81 @@ namespace korvane::replay {
 
 namespace {
 
-// One competitor number a line; a line ending in CR LF gives the number without the CR.
-std::optional<std::vector<std::string>> ReadNumbers(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::string> numbers;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        numbers.push_back(line);
+// The numbers file, one competitor number a line, read as the replay needs it: line n when pass-log row
+// n is about to be stamped. No line is read beyond the one for the row after the last pass, and no line
+// longer than a number can be is held, so neither an endless file nor an endless line takes memory. A
+// pipe is waited for: for a writer when it is opened, and for each line when it is due.
+class NumbersFile {
+  public:
+    // The longest line, besides its line end, that can hold a competitor number.
+    static constexpr std::size_t kMaxLine = 64;
+
+    // Opens the file; false with the reason in Error(). Reads nothing yet.
+    bool Open(const std::string& path, std::ostream& err) {
+        path_ = path;
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status))
+            return Fail("cannot read the numbers file " + path + ": it is a folder");
+        if (std::filesystem::is_fifo(status))
+            err << "korvane-replay: waiting for a writer to open the numbers pipe " << path << "\n"
+                << std::flush;
+        in_.open(path, std::ios::binary);
+        if (!in_) return Fail("cannot read the numbers file " + path);
+        return true;
     }
-    if (in.bad()) return std::nullopt;
-    return numbers;
-}
+
+    // The number for pass-log row `row` (from 1; rows come in ascending order); none past the file's
+    // end or after an error. A line ending in CR LF gives the number without the CR.
+    std::optional<std::string> For(int row) {
+        while (in_.is_open() && lineNo_ < row && !end_ && error_.empty()) ReadLine();
+        if (lineNo_ != row || end_ || !error_.empty()) return std::nullopt;
+        return line_;
+    }
+
+    // Why the file could not be read, or empty.
+    const std::string& Error() const { return error_; }
+
+  private:
+    bool Fail(std::string reason) {
+        error_ = std::move(reason);
+        return false;
+    }
+
+    void ReadLine() {
+        line_.clear();
+        bool any = false;
+        char c = 0;
+        // The stream, not its buffer: a failed read then sets badbit instead of throwing.
+        while (in_.get(c)) {
+            any = true;
+            if (c == '\n') break;
+            // One byte more than a line may hold, for the CR of a CR LF.
+            if (line_.size() > kMaxLine) break;
+            line_.push_back(c);
+        }
+        if (in_.bad()) {
+            Fail("cannot read the numbers file " + path_ + " after line " + std::to_string(lineNo_));
+            return;
+        }
+        if (!any) {
+            end_ = true;
+            return;
+        }
+        ++lineNo_;
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        if (line_.size() > kMaxLine)
+            Fail("line " + std::to_string(lineNo_) + " of the numbers file " + path_ + " is longer than " +
+                 std::to_string(kMaxLine) + " bytes: it cannot be a competitor number");
+    }
+
+    std::ifstream in_;
+    std::string path_;
+    std::string line_;
+    int lineNo_ = 0;
+    bool end_ = false;
+    std::string error_;
+};
 
 std::string Fixed6(double seconds) {
     char text[64];
@@ -37,8 +102,7 @@ std::string Fixed6(double seconds) {
     return text;
 }
 
-void PrintTables(const TForm1& f, const std::vector<std::optional<double>>& exact, bool standings,
-                 std::ostream& out) {
+std::string TablesText(const TForm1& f, const std::vector<std::optional<double>>& exact, bool standings) {
     std::string text;
     for (int row = 0; row < f.RS.PassRow; ++row) {
         text += f.StringGrid1.Cell(0, row);
@@ -62,21 +126,30 @@ void PrintTables(const TForm1& f, const std::vector<std::optional<double>>& exac
         text += '\n';
         text += FormatStandingsTsv(ComputeStandings(f.StringGrid2));
     }
+    return text;
+}
+
+// Writes `text` to standard output and flushes it; false, with the reason on `err`, when the stream
+// took it not whole (a full disk, a closed descriptor): the tables are the replay's result.
+bool Print(const std::string& text, std::ostream& out, std::ostream& err) {
+    errno = 0;
     out << text;
     out.flush();
+    if (out) return true;
+    const int error = errno;
+    err << "korvane-replay: cannot write the standard output";
+    if (error != 0) err << ": " << std::strerror(error);
+    err << "\n";
+    return false;
 }
 
 }  // namespace
 
 int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> numbers;
-    if (o.numbersFile) {
-        auto read = ReadNumbers(*o.numbersFile);
-        if (!read) {
-            err << "korvane-replay: cannot read the numbers file " << *o.numbersFile << "\n";
-            return kReplayBadInput;
-        }
-        numbers = std::move(*read);
+    NumbersFile numbers;
+    if (o.numbersFile && !numbers.Open(*o.numbersFile, err)) {
+        err << "korvane-replay: " << numbers.Error() << "\n";
+        return kReplayBadInput;
     }
 
     ui::SimClock clock;
@@ -88,6 +161,8 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     // A replay writes no journal and offers no restore; no settings file is read, so it depends on its
     // command line alone.
     form.Journal.SetEnabled(false);
+    // No one watches the standings during a replay; they are computed once at the end when asked for.
+    form.SetStandingsWatched(false);
     form.SetUpWindow();
 
     form.TrackBar1.SetPosition(o.buffer);
@@ -101,9 +176,10 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     auto detect = form.Timer2.OnTimer;
     form.Timer2.OnTimer = [&, detect] {
         const std::int32_t row = form.RS.PassRow;
-        if (row >= 1 && static_cast<std::size_t>(row) <= numbers.size() &&
-            form.StringGrid1.Cell(0, row).empty())
-            form.StringGrid1.SetCell(0, row, numbers[static_cast<std::size_t>(row) - 1]);
+        if (row >= 1 && form.StringGrid1.Cell(0, row).empty()) {
+            if (const auto number = numbers.For(row)) form.StringGrid1.SetCell(0, row, *number);
+        }
+        if (!numbers.Error().empty()) return;
         detect();
         // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
         if (o.exact && form.RS.PassRow != row) {
@@ -122,15 +198,18 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     const bool listening = o.autostart ? form.CheckBox2.Checked() : form.Timer1.Enabled();
     if (dialogs.Errors() > 0 || !listening) return kReplayBadInput;
 
-    loop.RunUntil([&] { return recording.Ended() || form.RS.Paused == 1; }, ui::Nanos::max());
+    loop.RunUntil([&] { return recording.Ended() || form.RS.Paused == 1 || !numbers.Error().empty(); },
+                  ui::Nanos::max());
+    if (!numbers.Error().empty()) {
+        err << "korvane-replay: " << numbers.Error() << "\n";
+        return kReplayBadInput;
+    }
     if (form.Timer1.Enabled()) loop.Dispatch([&] { form.Button2.Click(); });
     // An Autostart that never went off: the capture is closed as the operator would close it.
     if (form.CheckBox2.Checked()) loop.Dispatch([&] { form.CheckBox2.SetChecked(false); });
     loop.ProcessMessages();
 
-    PrintTables(form, exact, o.standings, out);
-
-    int status = kReplayOk;
+    int status = Print(TablesText(form, exact, o.standings), out, err) ? kReplayOk : kReplayOutputFailed;
     auto save = [&](const std::optional<std::string>& file, ui::Button& button) {
         if (!file) return;
         const int errors = dialogs.Errors();
@@ -152,10 +231,7 @@ int ReplayMain(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "korvane-replay: " << parsed.error << "\nTry 'korvane-replay --help'.\n";
         return kReplayBadInput;
     }
-    if (parsed.options.help) {
-        out << ReplayUsage();
-        return kReplayOk;
-    }
+    if (parsed.options.help) return Print(ReplayUsage(), out, err) ? kReplayOk : kReplayOutputFailed;
     return RunReplay(parsed.options, out, err);
 }
 

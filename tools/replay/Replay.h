@@ -11,6 +11,8 @@ namespace korvane::replay {
 // Exit statuses of korvane-replay.
 inline constexpr int kReplayOk = 0;
 inline constexpr int kReplayExportFailed = 1;
+// The tables could not be written whole to the output (a full disk, a closed descriptor).
+inline constexpr int kReplayOutputFailed = 1;
 inline constexpr int kReplayBadInput = 2;
 
 // Re-times the recording: the form without a window, in simulated time, with Start pressed (or

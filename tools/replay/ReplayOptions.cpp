@@ -86,8 +86,9 @@ Re-times a recorded race: runs the timer without a window on the recording, as f
 machine allows, with Start pressed at the recording's first sample. It runs until the recording
 ends or the ride's time is up, and presses Stop if the ride still runs.
 
-The recording may be any file libsndfile reads, at any rate and channel count; it is converted to
-22050 Hz mono 16-bit (a file already in that format goes through unchanged).
+The recording may be any file libsndfile reads, at any channel count and at 1000 to 768000 Hz; it
+is converted to 22050 Hz mono 16-bit (a 16-bit file already in that format goes through unchanged,
+a floating-point one is scaled from its full scale of 1).
 
 Options (defaults are the window's):
   --ride MIN          ride length in minutes (60)
@@ -97,7 +98,10 @@ Options (defaults are the window's):
   --filter            switch the signal-length filter on
   --autostart         arm Autostart at the first sample instead of pressing Start
   --numbers FILE      one competitor number a line; line n is typed into pass-log row n before
-                      that row is stamped; an empty line leaves the row without a number
+                      that row is stamped; an empty line leaves the row without a number. A line
+                      is read when its row is due (lines past the last pass are not read) and may
+                      hold at most 64 bytes. FILE may be a named pipe: the replay waits for a
+                      writer to open it, and then for each line
   --txt FILE          save the lap table as text, as the window does (".txt" is appended)
   --xls FILE          save the lap table as a workbook (".xls" is appended)
   --standings         print the standings after the lap table, after a second empty line
@@ -109,8 +113,9 @@ Output (standard output, UTF-8): the pass log (number TAB time), an empty line, 
 with its cells separated by TAB. Diagnostics, and the messages the window would show, go to
 standard error. The settings file options.ini is not read.
 
-Exit status: 0 on success, 1 when an export fails, 2 for a bad option or a recording that cannot
-be read.
+Exit status: 0 on success, 1 when an export fails or the standard output cannot be written, 2 for
+a bad option, a numbers file that cannot be read or holds a line too long, or a recording that
+cannot be read.
 )";
 }
 
