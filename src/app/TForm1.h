@@ -181,6 +181,9 @@ class TForm1 {
 
     Standings standings_;
     bool standingsStale_ = false;
+    // The ride length the race was last reset for: a change the operator refuses puts it back
+    // (race/ResetRace.cpp).
+    std::string rideLengthText_ = Edit1.Text();
     // A message the form posted to itself and still queued when the form is gone finds this expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

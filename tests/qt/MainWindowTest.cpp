@@ -538,6 +538,23 @@ class MainWindowTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), edit);
     }
 
+    // A refused change of the ride length leaves the box as it was, typed or stepped.
+    void refusedRideTimeShowsTheOldLength() {
+        auto* edit = Widget<QLineEdit>("Edit1");
+        Form().Button1.Click();
+        StampPass();
+        Form().Button2.Click();
+        fx->dialogs.answerYes = false;
+        edit->setFocus();
+        edit->end(false);
+        TypeAtFocus("5");
+        QCOMPARE(edit->text(), QStringLiteral("60"));
+        QTest::mouseClick(Widget<qt::SpinArrows>("UpDown1")->UpButton(), Qt::LeftButton);
+        QCOMPARE(edit->text(), QStringLiteral("60"));
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(2));
+        QCOMPARE(Form().RS.PassRow, 2);
+    }
+
     void arrowsStepTheRideTime() {
         auto* edit = Widget<QLineEdit>("Edit1");
         QTest::keyClick(edit, Qt::Key_Up);
