@@ -143,9 +143,9 @@ class TForm1 {
     ui::RadioButton RadioButton1{"RadioButton1", "Фильтр"};
 
     ui::Label Label14{"Label14", "Лучьшее время круга:"};
-    ui::Label Label17{"Label17", "12"};
-    ui::Label Label18{"Label18", "00:00:00:00"};
-    ui::Label Label20{"Label20", "Лидер номер:"};
+    ui::Label Label17{"Label17", ""};
+    ui::Label Label18{"Label18", "—"};
+    ui::Label Label20{"Label20", "Лидер номер: —"};
 
     // Created in the order in which coinciding deadlines are served: the counting tick, the one-second
     // tick, the display tick, the detector tick, the autostart watch.

@@ -134,7 +134,7 @@ class StatisticsPageTest : public QObject {
         page.reset();
         f.Button3.Click();
         fx.loop.ProcessMessages();
-        QCOMPARE(f.Label18.Caption(), std::string("00:00:00:00"));
+        QCOMPARE(f.Label18.Caption(), std::string("—"));
     }
 };
 
