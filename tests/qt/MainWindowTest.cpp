@@ -235,6 +235,47 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // Whatever a clock shows, long rides and a finished one included, it never runs into its hundredths
+    // nor out of its frame, and its text is drawn whole.
+    void clocksNeverRunIntoTheirHundredths_data() {
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("hundredths");
+        QTest::newRow("start") << "00:00:00"
+                               << ":00";
+        QTest::newRow("hundredHours") << "100:00:00"
+                                      << ":99";
+        QTest::newRow("longestRide") << "1666:38:58"
+                                     << ":32";
+        QTest::newRow("afterTheEnd") << "0-1:59:59"
+                                     << ":99";
+        QTest::newRow("wide") << "8888:88:88"
+                              << ":88";
+    }
+    void clocksNeverRunIntoTheirHundredths() {
+        QFETCH(QString, clock);
+        QFETCH(QString, hundredths);
+        TForm1& f = Form();
+        const int designed = Widget("Label1")->font().pixelSize();
+        for (auto [lead, part] : {std::pair{&f.Label1, &f.Label15}, std::pair{&f.Label3, &f.Label16}}) {
+            lead->SetCaption(qt::ToCore(clock));
+            part->SetCaption(qt::ToCore(hundredths));
+            auto* leadWidget = Widget<QLabel>(lead->Name().c_str());
+            auto* partWidget = Widget<QLabel>(part->Name().c_str());
+            for (QLabel* label : {leadWidget, partWidget}) {
+                QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <=
+                             label->contentsRect().width(),
+                         qPrintable(label->objectName()));
+            }
+            QVERIFY(leadWidget->geometry().right() < partWidget->geometry().left());
+            QVERIFY(partWidget->geometry().right() < partWidget->parentWidget()->width() - 1);
+            QCOMPARE(leadWidget->font(), partWidget->font());
+        }
+        // Back to the start, the clock takes its full size again.
+        f.Label1.SetCaption("00:00:00");
+        f.Label15.SetCaption(":00");
+        QCOMPARE(Widget("Label1")->font().pixelSize(), designed);
+    }
+
     void clickReachesTheHandler() {
         Form().Memo1.SetText("заметка");
         ClickTab(1);

@@ -1,5 +1,7 @@
 #include <QChart>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QLegend>
 #include <QLineSeries>
 #include <QTableView>
 #include <QtTest>
@@ -117,6 +119,39 @@ class StatisticsPageTest : public QObject {
         page.SetStandings(Standings{});
         QCOMPARE(chart->series().size(), 0);
         QCOMPARE(page.Table()->model()->rowCount(), 0);
+    }
+
+    // At the size of the window's tab page, with the lines of two riders and more: the legend stays
+    // off the plot and off the labels of its time axis, whose top one reaches above the plot.
+    void legendLeavesThePlotAndItsAxisFree_data() {
+        QTest::addColumn<int>("riders");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("twelve") << 12;
+    }
+    void legendLeavesThePlotAndItsAxisFree() {
+        QFETCH(int, riders);
+        Rows rows;
+        for (int r = 0; r < riders; ++r)
+            rows.push_back(
+                {std::to_string(r + 1), "00:01:0" + std::to_string(r % 10) + ":00", "00:02:11:03"});
+        StatisticsPage page;
+        page.resize(521, 193);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.SetStandings(StandingsOf(rows));
+        QCoreApplication::processEvents();
+        QChart* chart = page.Chart();
+        QVERIFY(chart->legend()->isVisible());
+        const QRectF legend = chart->legend()->geometry();
+        const QRectF plot = chart->plotArea();
+        QVERIFY(plot.height() > 0);
+        const qreal halfLabel = QFontMetricsF(page.font()).height() / 2;
+        QVERIFY2(legend.bottom() <= plot.top() - halfLabel,
+                 qPrintable(QStringLiteral("legend %1..%2, plot from %3")
+                                .arg(legend.top())
+                                .arg(legend.bottom())
+                                .arg(plot.top())));
     }
 
     void followsTheFormAndOutlivesNothing() {
