@@ -354,6 +354,23 @@ class MainWindowTest : public QObject {
         QVERIFY(!box->isChecked());
     }
 
+    // A click the program refuses (Autostart with no sound input to open): the box shows what the program
+    // decided, not what the click toggled; a click it takes shows taken.
+    void checkBoxShowsWhatTheProgramDecided() {
+        auto* box = Widget<QCheckBox>("CheckBox2");
+        fx->device.refuseOpen = "нет звукового входа";
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(!Form().CheckBox2.Checked());
+        QVERIFY(!box->isChecked());
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
+        QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
+
+        fx->device.refuseOpen.reset();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(Form().CheckBox2.Checked());
+        QVERIFY(box->isChecked());
+    }
+
     void lampsIgnoreTheUser() {
         auto* lamp = Widget<QRadioButton>("RadioButton1");
         QTest::mouseClick(lamp, Qt::LeftButton, {}, QPoint(8, lamp->height() / 2));
@@ -594,6 +611,22 @@ class MainWindowTest : public QObject {
         QCOMPARE(edit->text(), QStringLiteral("60"));
         QCOMPARE(fx->dialogs.boxes.size(), size_t(2));
         QCOMPARE(Form().RS.PassRow, 2);
+    }
+
+    // Typing inside the ride length leaves the cursor where it is, and so does the program when it shows
+    // the text the box already holds.
+    void rideTimeKeepsItsCursor() {
+        auto* edit = Widget<QLineEdit>("Edit1");
+        edit->setFocus();
+        edit->setCursorPosition(1);
+        Type(edit, "5");
+        QCOMPARE(edit->text(), QStringLiteral("650"));
+        QCOMPARE(edit->cursorPosition(), 2);
+        // Any change of the control shows it anew, its text included.
+        Form().Edit1.SetEnabled(false);
+        Form().Edit1.SetEnabled(true);
+        QCOMPARE(edit->text(), QStringLiteral("650"));
+        QCOMPARE(edit->cursorPosition(), 2);
     }
 
     void arrowsStepTheRideTime() {
