@@ -145,9 +145,9 @@ class TForm1 {
     ui::RadioButton RadioButton1{"RadioButton1", "Фильтр"};
 
     ui::Label Label14{"Label14", "Лучьшее время круга:"};
-    ui::Label Label17{"Label17", "12"};
-    ui::Label Label18{"Label18", "00:00:00:00"};
-    ui::Label Label20{"Label20", "Лидер номер:"};
+    ui::Label Label17{"Label17", ""};
+    ui::Label Label18{"Label18", "—"};
+    ui::Label Label20{"Label20", "Лидер номер: —"};
 
     // Created in the order in which coinciding deadlines are served: the counting tick, the one-second
     // tick, the display tick, the detector tick, the autostart watch.
@@ -192,6 +192,9 @@ class TForm1 {
     bool standingsStale_ = false;
     bool standingsWatched_ = true;
     std::optional<ui::Nanos> standingsUpdatedAt_;
+    // The ride length the race was last reset for: a change the operator refuses puts it back
+    // (race/ResetRace.cpp).
+    std::string rideLengthText_ = Edit1.Text();
     // A message the form posted to itself and still queued when the form is gone finds this expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

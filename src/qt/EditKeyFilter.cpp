@@ -33,8 +33,10 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     const QString typed = key->text();
     // No character: cursor keys, Home, End, function keys. Delete carries DEL as its text but erases
-    // rather than types.
-    if (typed.isEmpty() || key->key() == Qt::Key_Delete) return false;
+    // rather than types, and Tab and Shift+Tab move the focus on.
+    if (typed.isEmpty() || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab ||
+        key->key() == Qt::Key_Backtab)
+        return false;
 
     QString taken;
     bool same = true;

@@ -10,6 +10,7 @@
 #include "app/TForm1.h"
 #include "qt/Binder.h"
 #include "qt/FontFit.h"
+#include "qt/SideBySide.h"
 #include "qt/Text.h"
 #include "ui_MainWindow.h"
 
@@ -40,6 +41,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
 
     binder_ = std::make_unique<Binder>(form_, *this);
     connect(binder_.get(), &Binder::ActionDone, this, &MainWindow::ActionDone);
+    // After the binder: the labels show the form's texts and the fitted fonts.
+    KeepSideBySide(*this);
 
     auto showCaption = [this] { setWindowTitle(ToQt(form_.Window.Caption())); };
     auto showTitle = [this] { QGuiApplication::setApplicationDisplayName(ToQt(form_.App.Title())); };

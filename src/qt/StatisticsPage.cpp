@@ -38,11 +38,13 @@ StatisticsPage::StatisticsPage(QWidget* parent)
 
     chart_->setObjectName("StatisticsChart");
     chart_->setBackgroundRoundness(0);
-    // The chart's own legend layout reserves two lines for one line of numbers; on this short page
-    // the legend gets one line above the plot, placed by hand.
-    chart_->legend()->detachFromChart();
+    // The legend stands in the chart's own layout, which keeps it off the plot and its axes; without its
+    // margins it takes one line above the plot, all this short page can give.
+    chart_->legend()->setAlignment(Qt::AlignTop);
     chart_->legend()->setBackgroundVisible(false);
-    connect(chart_, &QGraphicsWidget::geometryChanged, this, &StatisticsPage::PlaceLegend);
+    chart_->legend()->setContentsMargins(0, 0, 0, 0);
+    chart_->legend()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart_->setMargins(QMargins(0, 0, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setFrameShape(QFrame::NoFrame);
@@ -76,20 +78,8 @@ void StatisticsPage::FitToFont() {
     // The header takes a font of its own kind from the platform and would keep it.
     table_->horizontalHeader()->setFont(font());
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
-    legendHeight_ = fontMetrics().height() + 6;
     chart_->legend()->setFont(font());
-    chart_->setMargins(QMargins(0, legendHeight_, 0, 0));
-    PlaceLegend();
     table_->resizeColumnsToContents();
-}
-
-void StatisticsPage::PlaceLegend() {
-    QLegend* legend = chart_->legend();
-    // The legend will not be lower than its own minimum; its line is centred, so centre the legend
-    // on the band.
-    const qreal height = std::max<qreal>(legendHeight_, legend->effectiveSizeHint(Qt::MinimumSize).height());
-    legend->setGeometry(QRectF(0, (legendHeight_ - height) / 2, chart_->size().width(), height));
-    legend->update();
 }
 
 void StatisticsPage::Follow(TForm1& form) {

@@ -38,7 +38,6 @@ class StatisticsPage : public QWidget {
 
   private:
     void FitToFont();
-    void PlaceLegend();
     void RebuildChart(const Standings& standings);
 
     StandingsModel* model_;
@@ -46,7 +45,6 @@ class StatisticsPage : public QWidget {
     QChart* chart_;
     QChartView* chartView_;
     QSplitter* splitter_;
-    int legendHeight_ = 0;
 };
 
 }  // namespace korvane

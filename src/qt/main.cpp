@@ -9,6 +9,7 @@
 #include "qt/LoopDriver.h"
 #include "qt/MainWindow.h"
 #include "qt/QtDialogs.h"
+#include "qt/QtTranslations.h"
 #include "qt/Text.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
@@ -26,6 +27,8 @@ int main(int argc, char* argv[]) {
     using namespace korvane;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
+    // The file dialogs and the standard buttons speak the user's language, as the form does.
+    qt::LoadQtTranslations(app, QLocale::system());
     // Wayland desktops find the taskbar icon through the desktop entry's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
     QIcon icon;

@@ -43,13 +43,36 @@ void ResetRace(TForm1& f) {
     rs.Level = 0;
 }
 
+namespace {
+
+// A reset that would throw stamped passes away asks first. While the question is open the autostart watch
+// waits: a sound must not start the race that the answer may clear.
+bool ResetAgreed(TForm1& f) {
+    if (f.RS.PassRow <= 1) return true;
+    const bool watching = f.Timer4.Enabled();
+    f.Timer4.SetEnabled(false);
+    const bool yes = f.Dialogs().AskYesNo(f.App.Title(), "Сбросить заезд? Все отсечки будут удалены.");
+    f.Timer4.SetEnabled(watching);
+    return yes;
+}
+
+}  // namespace
+
 // A reset is the clean end of a ride: its journal is closed, so it is not offered for restoring.
 void TForm1::Button3Click() {
+    if (!ResetAgreed(*this)) return;
     ResetRace(*this);
     Journal.RideEnded(RideEnd::Reset);
 }
 
 void TForm1::Edit1Change() {
+    // Putting a refused length back raises this handler once more, with the length the race has.
+    if (Edit1.Text() == rideLengthText_) return;
+    if (!ResetAgreed(*this)) {
+        Edit1.SetText(rideLengthText_);
+        return;
+    }
+    rideLengthText_ = Edit1.Text();
     ResetRace(*this);
     Journal.RideEnded(RideEnd::RideLength);
 }

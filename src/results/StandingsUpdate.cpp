@@ -7,9 +7,9 @@ namespace korvane {
 
 namespace {
 
-// What the form shows in the information group until the race has a leader and a timed lap.
-const char* const kLeaderText = "12";
-const char* const kBestLapText = "00:00:00:00";
+// What the information group shows where nothing is known yet: no text that could pass for a result.
+const char* const kUnknown = "—";
+const char* const kLeaderCaption = "Лидер номер:";
 
 }  // namespace
 
@@ -42,12 +42,15 @@ void TForm1::SetStandingsWatched(bool watched) {
     if (watched) StandingsTableChanged();
 }
 
+// Under the best lap's heading its time and its rider; the leader's number after the leader's caption.
 void TForm1::UpdateStandings() {
     standingsStale_ = false;
     standings_ = ComputeStandings(StringGrid2);
     const Standings::Competitor* leader = standings_.Leader();
-    Label17.SetCaption(leader ? leader->number : kLeaderText);
-    Label18.SetCaption(standings_.best ? FormatPassTime(standings_.best->duration) : kBestLapText);
+    const std::optional<Standings::BestLap>& best = standings_.best;
+    Label18.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
+    Label17.SetCaption(best ? "№ " + standings_.competitors[best->competitor].number : "");
+    Label20.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
     StandingsChanged.Emit();
 }
 

@@ -36,8 +36,9 @@ TEST(Form, StartsInItsIdleState) {
     EXPECT_EQ(f.RS.PassRow, 1);
     EXPECT_EQ(f.StringGrid2.ColCount(), 1);
     EXPECT_EQ(f.StringGrid2.RowCount(), 2);
-    EXPECT_EQ(f.Label17.Caption(), "12");
-    EXPECT_EQ(f.Label18.Caption(), "00:00:00:00");
+    EXPECT_EQ(f.Label17.Caption(), "");
+    EXPECT_EQ(f.Label18.Caption(), "—");
+    EXPECT_EQ(f.Label20.Caption(), "Лидер номер: —");
 }
 
 TEST(Form, EveryControlHasAUniqueName) {

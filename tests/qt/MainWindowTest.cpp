@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
@@ -74,6 +75,23 @@ void Type(QWidget* widget, const QString& text) {
     }
 }
 
+// Types as a keyboard does, into whatever has the focus at each key (the grid, then the editor it opens),
+// with what the window's event loop does between two keys.
+void TypeAtFocus(const QString& text) {
+    for (const QChar ch : text) {
+        Type(QApplication::focusWidget(), QString(ch));
+        QCoreApplication::processEvents();
+    }
+}
+void KeyAtFocus(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+}
+
+QPoint CellPoint(QTableView* grid, int col, int row) {
+    return grid->visualRect(grid->model()->index(row - 1, col)).center();
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -89,6 +107,19 @@ class MainWindowTest : public QObject {
         if (!w) qFatal("no widget %s", name);
         return w;
     }
+    QTableView* Grid(const QString& name) { return Widget<QTableView>(qPrintable(name)); }
+    ui::StringGrid& CoreGrid(const QString& name) {
+        return name == QStringLiteral("StringGrid1") ? Form().StringGrid1 : Form().StringGrid2;
+    }
+    // A pass as the detector stamps it: the meter has heard a loud sample, the next detector tick comes.
+    void StampPass() {
+        Form().RS.HitCount += 1;
+        fx->RunFor(std::chrono::milliseconds(100 * Form().TrackBar3.Position() + 100));
+    }
+    bool LastRowInView(QTableView* grid) {
+        const QRect last = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
+        return grid->viewport()->rect().contains(last);
+    }
     void ClickTab(int index) {
         auto* tabs = Widget<qt::TabStrip>("TabControl1");
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
@@ -100,6 +131,8 @@ class MainWindowTest : public QObject {
         window = std::make_unique<qt::MainWindow>(*fx->form);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
     void cleanup() {
         window.reset();
@@ -202,6 +235,47 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // Whatever a clock shows, long rides and a finished one included, it never runs into its hundredths
+    // nor out of its frame, and its text is drawn whole.
+    void clocksNeverRunIntoTheirHundredths_data() {
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("hundredths");
+        QTest::newRow("start") << "00:00:00"
+                               << ":00";
+        QTest::newRow("hundredHours") << "100:00:00"
+                                      << ":99";
+        QTest::newRow("longestRide") << "1666:38:58"
+                                     << ":32";
+        QTest::newRow("afterTheEnd") << "0-1:59:59"
+                                     << ":99";
+        QTest::newRow("wide") << "8888:88:88"
+                              << ":88";
+    }
+    void clocksNeverRunIntoTheirHundredths() {
+        QFETCH(QString, clock);
+        QFETCH(QString, hundredths);
+        TForm1& f = Form();
+        const int designed = Widget("Label1")->font().pixelSize();
+        for (auto [lead, part] : {std::pair{&f.Label1, &f.Label15}, std::pair{&f.Label3, &f.Label16}}) {
+            lead->SetCaption(qt::ToCore(clock));
+            part->SetCaption(qt::ToCore(hundredths));
+            auto* leadWidget = Widget<QLabel>(lead->Name().c_str());
+            auto* partWidget = Widget<QLabel>(part->Name().c_str());
+            for (QLabel* label : {leadWidget, partWidget}) {
+                QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <=
+                             label->contentsRect().width(),
+                         qPrintable(label->objectName()));
+            }
+            QVERIFY(leadWidget->geometry().right() < partWidget->geometry().left());
+            QVERIFY(partWidget->geometry().right() < partWidget->parentWidget()->width() - 1);
+            QCOMPARE(leadWidget->font(), partWidget->font());
+        }
+        // Back to the start, the clock takes its full size again.
+        f.Label1.SetCaption("00:00:00");
+        f.Label15.SetCaption(":00");
+        QCOMPARE(Widget("Label1")->font().pixelSize(), designed);
+    }
+
     void clickReachesTheHandler() {
         Form().Memo1.SetText("заметка");
         ClickTab(1);
@@ -280,6 +354,23 @@ class MainWindowTest : public QObject {
         QVERIFY(!box->isChecked());
     }
 
+    // A click the program refuses (Autostart with no sound input to open): the box shows what the program
+    // decided, not what the click toggled; a click it takes shows taken.
+    void checkBoxShowsWhatTheProgramDecided() {
+        auto* box = Widget<QCheckBox>("CheckBox2");
+        fx->device.refuseOpen = "нет звукового входа";
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(!Form().CheckBox2.Checked());
+        QVERIFY(!box->isChecked());
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
+        QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
+
+        fx->device.refuseOpen.reset();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(Form().CheckBox2.Checked());
+        QVERIFY(box->isChecked());
+    }
+
     void lampsIgnoreTheUser() {
         auto* lamp = Widget<QRadioButton>("RadioButton1");
         QTest::mouseClick(lamp, Qt::LeftButton, {}, QPoint(8, lamp->height() / 2));
@@ -339,6 +430,124 @@ class MainWindowTest : public QObject {
         QCOMPARE(editor->cursorPosition(), 2);
     }
 
+    // However the operator gets into a cell, every key typed at once goes into it, and so does every key
+    // typed after the double-click interval (which once opened a second, late editor over the first).
+    void keysTypedIntoACellAreNeverLost_data() {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("typedLater");
+        QTest::addColumn<QString>("cellLater");
+        for (const char* grid : {"StringGrid1", "StringGrid2"}) {
+            const QByteArray prefix = QByteArray(grid) + "/";
+            QTest::newRow(prefix + "click") << QString(grid) << "click"
+                                            << "42"
+                                            << "42"
+                                            << "7"
+                                            << "427";
+            QTest::newRow(prefix + "clickOnTheSelectedCell") << QString(grid) << "selectedClick"
+                                                             << "42"
+                                                             << "42"
+                                                             << "7"
+                                                             << "427";
+            QTest::newRow(prefix + "clickOnTheSelectedCellFraction") << QString(grid) << "selectedClick"
+                                                                     << "70.15"
+                                                                     << "70.15"
+                                                                     << ""
+                                                                     << "70.15";
+            QTest::newRow(prefix + "doubleClick") << QString(grid) << "doubleClick"
+                                                  << "42"
+                                                  << "42"
+                                                  << "7"
+                                                  << "427";
+        }
+    }
+    void keysTypedIntoACellAreNeverLost() {
+        QFETCH(QString, grid);
+        QFETCH(QString, gesture);
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        QFETCH(QString, typedLater);
+        QFETCH(QString, cellLater);
+        QTableView* view = Grid(grid);
+        CoreGrid(grid).SetCell(0, 1, "41");
+        const QPoint at = CellPoint(view, 0, 1);
+        if (gesture == QStringLiteral("doubleClick")) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            if (gesture == QStringLiteral("selectedClick")) {
+                QVERIFY(view->selectionModel()->isSelected(view->model()->index(0, 0)));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            }
+        }
+        TypeAtFocus(typed);
+        QCOMPARE(qt::ToQt(CoreGrid(grid).Cell(0, 1)), cell);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        TypeAtFocus(typedLater);
+        QCOMPARE(qt::ToQt(CoreGrid(grid).Cell(0, 1)), cellLater);
+    }
+
+    // A number typed ahead while passes come in, then the next one after Enter and the down key.
+    void typingGoesOnWhilePassesArrive() {
+        QTableView* view = Grid("StringGrid1");
+        Form().Button1.Click();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 3));
+        TypeAtFocus("1");
+        StampPass();
+        TypeAtFocus("5");
+        StampPass();
+        TypeAtFocus("0");
+        KeyAtFocus(Qt::Key_Return);
+        KeyAtFocus(Qt::Key_Down);
+        TypeAtFocus("7");
+        QCOMPARE(Form().RS.PassRow, 3);
+        QCOMPARE(Form().StringGrid1.Cell(0, 3), std::string("150"));
+        QCOMPARE(Form().StringGrid1.Cell(0, 4), std::string("7"));
+    }
+
+    // The pass log keeps the newest pass and the empty rows below it in view as the race goes on.
+    void passLogFollowsTheRace() {
+        QTableView* view = Grid("StringGrid1");
+        QScrollBar* bar = view->verticalScrollBar();
+        Form().Button1.Click();
+        for (int pass = 1; pass <= 30; ++pass) {
+            StampPass();
+            QVERIFY2(LastRowInView(view), qPrintable(QString::number(pass)));
+        }
+        QVERIFY(bar->value() > 0);
+
+        // Scrolled up on purpose, the operator keeps what he reads; back at the end, it follows again.
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        const int readingAt = bar->value();
+        StampPass();
+        QCOMPARE(bar->value(), readingAt);
+        QVERIFY(!LastRowInView(view));
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        StampPass();
+        QVERIFY(LastRowInView(view));
+    }
+
+    // The editor stays where the operator types; the view catches up once he is done.
+    void passLogWaitsWhileTheOperatorEdits() {
+        QTableView* view = Grid("StringGrid1");
+        QScrollBar* bar = view->verticalScrollBar();
+        Form().Button1.Click();
+        for (int pass = 1; pass <= 14; ++pass) StampPass();
+        const int lastPass = Form().RS.PassRow - 1;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, lastPass));
+        TypeAtFocus("3");
+        const int editingAt = bar->value();
+        StampPass();
+        StampPass();
+        QCOMPARE(bar->value(), editingAt);
+        TypeAtFocus("8");
+        KeyAtFocus(Qt::Key_Return);
+        QCOMPARE(Form().StringGrid1.Cell(0, lastPass), std::string("38"));
+        QVERIFY(LastRowInView(view));
+    }
+
     void rideTimeTakesOnlyDigits_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");
@@ -368,6 +577,56 @@ class MainWindowTest : public QObject {
         QCOMPARE(edit->text(), text);
         QCOMPARE(qt::ToQt(Form().Edit1.Text()), text);
         QCOMPARE(Form().StringGrid1.Cell(1, 1).empty(), text != QStringLiteral("60"));
+    }
+
+    // Tab and Shift+Tab leave the ride time; the digits typed next do not reach it.
+    void tabLeavesTheRideTime() {
+        auto* edit = Widget<QLineEdit>("Edit1");
+        edit->setFocus();
+        Form().StringGrid1.SetCell(1, 1, "00:00:01:00");
+        KeyAtFocus(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Widget("UpDown1"));
+        KeyAtFocus(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Widget("CheckBox2"));
+        TypeAtFocus("5");
+        QCOMPARE(edit->text(), QStringLiteral("60"));
+        QCOMPARE(Form().StringGrid1.Cell(1, 1), std::string("00:00:01:00"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    // A refused change of the ride length leaves the box as it was, typed or stepped.
+    void refusedRideTimeShowsTheOldLength() {
+        auto* edit = Widget<QLineEdit>("Edit1");
+        Form().Button1.Click();
+        StampPass();
+        Form().Button2.Click();
+        fx->dialogs.answerYes = false;
+        edit->setFocus();
+        edit->end(false);
+        TypeAtFocus("5");
+        QCOMPARE(edit->text(), QStringLiteral("60"));
+        QTest::mouseClick(Widget<qt::SpinArrows>("UpDown1")->UpButton(), Qt::LeftButton);
+        QCOMPARE(edit->text(), QStringLiteral("60"));
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(2));
+        QCOMPARE(Form().RS.PassRow, 2);
+    }
+
+    // Typing inside the ride length leaves the cursor where it is, and so does the program when it shows
+    // the text the box already holds.
+    void rideTimeKeepsItsCursor() {
+        auto* edit = Widget<QLineEdit>("Edit1");
+        edit->setFocus();
+        edit->setCursorPosition(1);
+        Type(edit, "5");
+        QCOMPARE(edit->text(), QStringLiteral("650"));
+        QCOMPARE(edit->cursorPosition(), 2);
+        // Any change of the control shows it anew, its text included.
+        Form().Edit1.SetEnabled(false);
+        Form().Edit1.SetEnabled(true);
+        QCOMPARE(edit->text(), QStringLiteral("650"));
+        QCOMPARE(edit->cursorPosition(), 2);
     }
 
     void arrowsStepTheRideTime() {

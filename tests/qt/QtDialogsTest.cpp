@@ -1,14 +1,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 
 #include "qt/QtDialogs.h"
+#include "qt/QtTranslations.h"
 #include "ui/SaveDialog.h"
 
 using namespace korvane;
@@ -106,6 +111,32 @@ class QtDialogsTest : public QObject {
         QCOMPARE(title, QStringLiteral("Korvane v0.7"));
         QCOMPARE(text, QStringLiteral("Ошибка <записи>."));
         QCOMPARE(shownIcon, icon);
+    }
+
+    // Under a Russian locale Qt's own texts are Russian too: the labels and buttons of the file dialog
+    // and the standard buttons of a message box.
+    void qtTextsFollowTheLocale() {
+        QVERIFY(qt::LoadQtTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia)));
+        QStringList texts;
+        WhenShown<QFileDialog>([&](QFileDialog& d) {
+            for (const QLabel* label : d.findChildren<QLabel*>())
+                if (label->isVisible()) texts << label->text();
+            for (const QAbstractButton* button : d.findChildren<QPushButton*>())
+                if (button->isVisible()) texts << button->text();
+            d.reject();
+        });
+        qt::QtDialogs().AskSaveFileName(ui::SaveDialog("SaveDialog1", "result", "txt|.txt", 2));
+        QMessageBox box(QMessageBox::Question, "Korvane v0.7", "?", QMessageBox::Save | QMessageBox::Cancel);
+        const QString cancel = box.button(QMessageBox::Cancel)->text();
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+
+        QCOMPARE(cancel, QStringLiteral("Отмена"));
+        QVERIFY2(texts.contains(QStringLiteral("Отмена")), qPrintable(texts.join('|')));
+        const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+        for (const QString& text : texts) QVERIFY2(!latin.match(text).hasMatch(), qPrintable(text));
     }
 
     void questionAnswersInRussian_data() {

@@ -1,5 +1,7 @@
 #include <QChart>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QLegend>
 #include <QLineSeries>
 #include <QTableView>
 #include <QtTest>
@@ -77,23 +79,65 @@ class StatisticsPageTest : public QObject {
         QVERIFY(!(table->model()->flags(table->model()->index(row, 3)) & Qt::ItemIsEditable));
     }
 
+    // Only the best lap's cell stands out, in whichever row it is: here neither the first nor the last.
     void bestLapOfTheRaceStandsOut() {
         StatisticsPage page;
-        // 7's first lap is faster than anything of 12's.
-        page.SetStandings(StandingsOf(
-            {{"12", "00:01:05:32", "00:02:11:03", "00:03:15:90"}, {"7", "00:01:00:00", "00:02:20:47"}}));
+        // 7's first lap is faster than anything of the others'.
+        page.SetStandings(StandingsOf({{"12", "00:01:05:32", "00:02:11:03", "00:03:15:90"},
+                                       {"7", "00:01:00:00", "00:02:20:47"},
+                                       {"5", "00:01:06:00", "00:02:30:00"},
+                                       {"9", ""}}));
         const QAbstractItemModel* model = page.Table()->model();
+        QCOMPARE(model->rowCount(), 4);
         for (int row = 0; row < model->rowCount(); ++row) {
             for (int col = 0; col < model->columnCount(); ++col) {
                 const QModelIndex index = model->index(row, col);
                 const bool best = row == 1 && col == 4;
                 QCOMPARE(index.data(Qt::FontRole).value<QFont>().bold(), best);
                 QCOMPARE(index.data(Qt::BackgroundRole).isValid(), best);
+                QCOMPARE(index.data(Qt::ToolTipRole).isValid(), best);
             }
         }
+        QCOMPARE(Cell(page.Table(), 1, 1), QString("7"));
         QCOMPARE(Cell(page.Table(), 1, 4), QString("00:01:00:00"));
         QCOMPARE(model->index(1, 4).data(Qt::BackgroundRole).value<QColor>(),
                  StandingsModel::BestLapBackground());
+        QCOMPARE(model->index(1, 4).data(Qt::ToolTipRole).toString(), QString("Лучший круг заезда: круг 1"));
+    }
+
+    // A rider's colour mark stands beside his number, in the colour of his line, for every charted rider
+    // with a lap: not for one without a lap, nor for those beyond the charted ones.
+    void colourMarksTheChartedRiders_data() {
+        QTest::addColumn<int>("more");
+        QTest::newRow("fewRiders") << 0;
+        QTest::newRow("moreThanCharted") << StatisticsPage::kMaxChartedCompetitors + 2;
+    }
+    void colourMarksTheChartedRiders() {
+        QFETCH(int, more);
+        Rows rows = {{"12", "00:01:05:32", "00:02:11:03"}, {"9", ""}, {"7", "00:01:09:84"}};
+        for (int r = 0; r < more; ++r) rows.push_back({std::to_string(100 + r), "00:01:30:00"});
+        StatisticsPage page;
+        page.SetStandings(StandingsOf(rows));
+        const QAbstractItemModel* model = page.Table()->model();
+        QCOMPARE(model->rowCount(), static_cast<int>(rows.size()));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const Standings::Competitor& c =
+                page.Model()->Current().competitors[static_cast<std::size_t>(row)];
+            const bool marked = row < StatisticsPage::kMaxChartedCompetitors && !c.laps.empty();
+            for (int col = 0; col < model->columnCount(); ++col) {
+                const QVariant mark = model->index(row, col).data(Qt::DecorationRole);
+                QCOMPARE(mark.isValid(), marked && col == 1);
+                if (mark.isValid()) {
+                    QCOMPARE(mark.value<QColor>(), CompetitorColour(c.row));
+                    QLineSeries* line = SeriesNamed(page.Chart(), QString::fromStdString(c.number));
+                    QVERIFY(line);
+                    QCOMPARE(line->pen().color(), mark.value<QColor>());
+                }
+            }
+        }
+        // The rows of 12 and 7 in the lap table are 1 and 3: their marks differ.
+        QVERIFY(model->index(0, 1).data(Qt::DecorationRole).value<QColor>() !=
+                model->index(1, 1).data(Qt::DecorationRole).value<QColor>());
     }
 
     void chartDrawsEveryCompetitorsLaps() {
@@ -119,6 +163,39 @@ class StatisticsPageTest : public QObject {
         QCOMPARE(page.Table()->model()->rowCount(), 0);
     }
 
+    // At the size of the window's tab page, with the lines of two riders and more: the legend stays
+    // off the plot and off the labels of its time axis, whose top one reaches above the plot.
+    void legendLeavesThePlotAndItsAxisFree_data() {
+        QTest::addColumn<int>("riders");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("twelve") << 12;
+    }
+    void legendLeavesThePlotAndItsAxisFree() {
+        QFETCH(int, riders);
+        Rows rows;
+        for (int r = 0; r < riders; ++r)
+            rows.push_back(
+                {std::to_string(r + 1), "00:01:0" + std::to_string(r % 10) + ":00", "00:02:11:03"});
+        StatisticsPage page;
+        page.resize(521, 193);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.SetStandings(StandingsOf(rows));
+        QCoreApplication::processEvents();
+        QChart* chart = page.Chart();
+        QVERIFY(chart->legend()->isVisible());
+        const QRectF legend = chart->legend()->geometry();
+        const QRectF plot = chart->plotArea();
+        QVERIFY(plot.height() > 0);
+        const qreal halfLabel = QFontMetricsF(page.font()).height() / 2;
+        QVERIFY2(legend.bottom() <= plot.top() - halfLabel,
+                 qPrintable(QStringLiteral("legend %1..%2, plot from %3")
+                                .arg(legend.top())
+                                .arg(legend.bottom())
+                                .arg(plot.top())));
+    }
+
     void followsTheFormAndOutlivesNothing() {
         test::FormFixture fx;
         TForm1& f = *fx.form;
@@ -134,7 +211,7 @@ class StatisticsPageTest : public QObject {
         page.reset();
         f.Button3.Click();
         fx.loop.ProcessMessages();
-        QCOMPARE(f.Label18.Caption(), std::string("00:00:00:00"));
+        QCOMPARE(f.Label18.Caption(), std::string("—"));
     }
 };
 

@@ -2,10 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/JournalContents.h"
+#include "app/RideRestore.h"
+#include "audio/FakeCaptureDevice.h"
+#include "support/CaseNames.h"
+#include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
+#include "ui/Clock.h"
+#include "ui/EventLoop.h"
 
 namespace korvane {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int16_t kLoud = 20000;  // level 191: above every sensitivity's threshold
+const char* const kResetQuestion = "Сбросить заезд? Все отсечки будут удалены.";
+
+// A click on the line every second from 1 s on.
+std::int16_t ClickEverySecond(std::int64_t n) {
+    return n >= 22050 && n % 22050 < 50 ? kLoud : 0;
+}
 
 TEST(ResetRace, OnTheInitialStateLeavesBothTablesAsAtStart) {
     test::FormFixture fx;
@@ -22,6 +43,7 @@ TEST(ResetRace, OnTheInitialStateLeavesBothTablesAsAtStart) {
 
 TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     test::FormFixture fx;
+    fx.dialogs.answerYes = true;
     TForm1& f = *fx.form;
     for (int r = 1; r <= 10; ++r) {
         f.StringGrid1.SetCell(0, r, std::to_string(r));
@@ -94,6 +116,7 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
 
 TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
     test::FormFixture fx;
+    fx.dialogs.answerYes = true;
     TForm1& f = *fx.form;
     auto dirty = [&] {
         f.StringGrid1.SetCell(1, 1, "00:00:01:56");
@@ -113,6 +136,185 @@ TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
     dirty();
     f.Edit1.TypeKey('x');  // dropped by the digit filter: no change, no reset
     EXPECT_EQ(f.RS.PassRow, 2);
+}
+
+// ---- A reset that would clear stamped passes asks first ----
+
+// Two passes stamped by the detector, the first of them rider 7's (typed ahead), and the race stopped.
+struct StoppedRace : ::testing::Test {
+    StoppedRace() {
+        fx.device.Stream(ClickEverySecond);
+        f.TrackBar3.SetPosition(1);
+        f.StringGrid1.SetCell(0, 1, "7");
+        fx.loop.Dispatch([this] { f.Button1.Click(); });
+        fx.RunFor(2500ms);
+        fx.loop.Dispatch([this] { f.Button2.Click(); });
+        fx.RunFor(100ms);
+        EXPECT_EQ(f.RS.PassRow, 3);
+        elapsed = f.Label1.Caption();
+    }
+
+    void ExpectTheRaceAsItWas() {
+        EXPECT_EQ(f.RS.PassRow, 3);
+        EXPECT_EQ(f.RS.Paused, 1);
+        EXPECT_EQ(f.StringGrid1.Cell(0, 1), "7");
+        EXPECT_FALSE(f.StringGrid1.Cell(1, 2).empty());
+        EXPECT_EQ(f.StringGrid2.Cell(0, 1), "7");
+        EXPECT_EQ(f.Label1.Caption(), elapsed);
+        EXPECT_EQ(f.Edit1.Text(), "60");
+        EXPECT_EQ(f.UpDown1.Position(), 60);
+        // Still the open ride's journal, to be offered after a crash.
+        EXPECT_TRUE(f.Journal.IsOpen());
+    }
+    void ExpectANewRace(const std::string& ride) {
+        EXPECT_EQ(f.RS.PassRow, 1);
+        EXPECT_EQ(f.RS.Paused, 0);
+        EXPECT_EQ(f.StringGrid1.Cell(0, 1), "");
+        EXPECT_EQ(f.StringGrid1.Cell(1, 1), "");
+        EXPECT_EQ(f.StringGrid2.Cell(0, 1), "");
+        EXPECT_EQ(f.Label1.Caption(), "00:00:00");
+        EXPECT_EQ(f.Edit1.Text(), ride);
+        EXPECT_FALSE(f.Journal.IsOpen());
+    }
+    std::vector<test::FakeDialogs::Box> Questions() const {
+        std::vector<test::FakeDialogs::Box> questions;
+        for (const auto& box : fx.dialogs.boxes)
+            if (box.kind == "question") questions.push_back(box);
+        return questions;
+    }
+
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    std::string elapsed;
+};
+
+struct ResetCase {
+    const char* name;
+    std::function<void(TForm1&)> change;
+    bool yes;
+    // The ride length the race has afterwards.
+    const char* ride;
+};
+
+class ResetAsks : public StoppedRace, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ResetAsks, AndDoesOnlyWhatTheAnswerSays) {
+    const ResetCase& c = GetParam();
+    fx.dialogs.answerYes = c.yes;
+    fx.loop.Dispatch([&] { c.change(f); });
+    fx.loop.ProcessMessages();
+    // Once, also when the refused length is put back.
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].title, "Korvane v0.7");
+    EXPECT_EQ(Questions()[0].text, kResetQuestion);
+    if (c.yes) {
+        ExpectANewRace(c.ride);
+    } else {
+        ExpectTheRaceAsItWas();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResetRace, ResetAsks,
+    ::testing::Values(ResetCase{"ResetYes", [](TForm1& f) { f.Button3.Click(); }, true, "60"},
+                      ResetCase{"ResetNo", [](TForm1& f) { f.Button3.Click(); }, false, "60"},
+                      ResetCase{"TypedDigitYes", [](TForm1& f) { f.Edit1.TypeKey('5'); }, true, "605"},
+                      ResetCase{"TypedDigitNo", [](TForm1& f) { f.Edit1.TypeKey('5'); }, false, "60"},
+                      ResetCase{"BackspaceNo", [](TForm1& f) { f.Edit1.TypeKey('\b'); }, false, "60"},
+                      ResetCase{"SpinnerUpYes", [](TForm1& f) { f.UpDown1.StepUp(); }, true, "65"},
+                      ResetCase{"SpinnerDownNo", [](TForm1& f) { f.UpDown1.StepDown(); }, false, "60"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a refused change the race goes on where it stopped, and the next change asks again.
+TEST_F(StoppedRace, ARefusedChangeLeavesTheRaceToGoOn) {
+    fx.loop.Dispatch([this] { f.Edit1.TypeKey('5'); });
+    fx.loop.Dispatch([this] { f.Button1.Click(); });
+    fx.RunFor(1500ms);
+    EXPECT_EQ(f.RS.PassRow, 4);
+    EXPECT_EQ(f.RS.RideMinutes, 60);
+    EXPECT_NE(f.Label1.Caption(), "00:00:00");
+    fx.loop.Dispatch([this] { f.Button2.Click(); });
+    fx.dialogs.answerYes = true;
+    fx.loop.Dispatch([this] { f.UpDown1.StepUp(); });
+    EXPECT_EQ(Questions().size(), 2u);
+    ExpectANewRace("65");
+}
+
+TEST(ResetWithoutPasses, AsksNothing) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    // Numbers typed ahead are no stamped passes.
+    f.StringGrid1.SetCell(0, 1, "7");
+    f.Button3.Click();
+    f.UpDown1.StepUp();
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+    EXPECT_EQ(f.StringGrid1.Cell(0, 1), "");
+    EXPECT_EQ(f.Edit1.Text(), "65");
+}
+
+// A restore writes the ride's length into the field before it brings the passes back: nothing to ask.
+TEST(ResetWithoutPasses, ARestoreAsksNothingAndItsPassesAreAskedFor) {
+    test::FormFixture fx;
+    TForm1& f = *fx.form;
+    JournalContents j;
+    j.valid = true;
+    j.settings = JournalContents::Settings{45, 0, 8, 10, false};
+    j.cells = {{true, 1, 1, "00:00:01:09", 1.09}, {false, 0, 1, "7", 0.0}};
+    j.passes = 1;
+    j.passRow = 2;
+    RestoreRide(f, j);
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+    EXPECT_EQ(f.Edit1.Text(), "45");
+    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:01:09");
+
+    f.Edit1.TypeKey('\b');
+    ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx.dialogs.boxes[0].text, kResetQuestion);
+    EXPECT_EQ(f.Edit1.Text(), "45");
+    EXPECT_EQ(f.StringGrid1.Cell(0, 1), "7");
+}
+
+// A question that stays open while the sound goes on, as the operator thinks it over.
+class SlowDialogs : public test::FakeDialogs {
+  public:
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        if (whileOpen) whileOpen();
+        return FakeDialogs::AskYesNo(title, text);
+    }
+    std::function<void()> whileOpen;
+};
+
+// The autostart watch waits while the question is open: the race it asks about must not start under it.
+TEST(ResetQuestion, NoSoundStartsTheRaceWhileItIsOpen) {
+    ui::SimClock clock;
+    ui::EventLoop loop(clock);
+    SlowDialogs dialogs;
+    audio::FakeCaptureDevice device(loop);
+    TForm1 f(FormEnv{loop, dialogs, device});
+    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
+    f.FormCreate();
+    auto runFor = [&](ui::Nanos span) { loop.RunUntil([] { return false; }, clock.Now() + span); };
+    device.Stream(ClickEverySecond);
+    f.TrackBar3.SetPosition(1);
+    loop.Dispatch([&] { f.Button1.Click(); });
+    runFor(1500ms);
+    loop.Dispatch([&] { f.Button2.Click(); });
+    ASSERT_EQ(f.RS.PassRow, 2);
+
+    // Armed, and the line goes loud for good while the operator is asked.
+    loop.Dispatch([&] { f.CheckBox2.SetChecked(true); });
+    device.Stream([](std::int64_t) { return kLoud; });
+    bool startedWhileOpen = false;
+    dialogs.whileOpen = [&] {
+        runFor(500ms);
+        startedWhileOpen = f.Timer1.Enabled();
+    };
+    dialogs.answerYes = true;
+    loop.Dispatch([&] { f.Button3.Click(); });
+    EXPECT_FALSE(startedWhileOpen);
+    EXPECT_EQ(f.RS.PassRow, 1);
+    // The watch is back once the question is answered.
+    EXPECT_TRUE(f.Timer4.Enabled());
 }
 
 }  // namespace

@@ -371,6 +371,7 @@ TEST_F(RunControl, StopLeavesLevelSoArmingRightAfterALoudEndStartsAtOnce) {
 }
 
 TEST_F(RunControl, AfterAResetTheLevelIsQuietAndArmingWaitsForSound) {
+    fx.dialogs.answerYes = true;  // the reset asks before it clears the passes
     sound = [](std::int64_t) { return kLoud; };
     Start();
     fx.RunFor(2s);
@@ -412,6 +413,7 @@ TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
     ASSERT_EQ(f.StringGrid2.RowCount(), 3);
     ASSERT_EQ(f.StringGrid2.Cell(0, 1), "7");
 
+    fx.dialogs.answerYes = true;  // the change asks before it clears the passes
     GetParam().change(f);
     EXPECT_EQ(f.RS.PassRow, 1);
     EXPECT_EQ(f.StringGrid1.RowCount(), 5);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "support/FormFixture.h"
 
 namespace korvane {
@@ -28,53 +33,50 @@ struct InformationGroup : ::testing::Test {
     }
 };
 
-TEST_F(InformationGroup, ShowsTheFormTextsUntilTheFirstLap) {
-    EXPECT_EQ(f.Label17.Caption(), "12");
-    EXPECT_EQ(f.Label18.Caption(), "00:00:00:00");
+// One change of the lap table, or of the race, and what the information group shows after it.
+struct Step {
+    const char* what;
+    std::function<void(TForm1&)> change;
+    const char* bestTime;
+    const char* bestRider;
+    const char* leader;
+    std::size_t competitors;
+};
+
+// Applied in order: each step starts from the table the one before left.
+const std::vector<Step> kRace = {
+    {"no race", [](TForm1&) {}, "—", "", "Лидер номер: —", 0},
     // A competitor typed ahead in a Refresh, with no time yet, is no leader.
-    PlaceLaps(f, 1, "5", {""});
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "12");
-    EXPECT_EQ(f.Label18.Caption(), "00:00:00:00");
-}
-
-TEST_F(InformationGroup, FollowsTheLapTableAndReturnsToTheFormTextsAfterReset) {
-    PlaceLaps(f, 1, "7", {"00:01:09:84"});
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "7");
-    EXPECT_EQ(f.Label18.Caption(), "00:01:09:84");
-
-    PlaceLaps(f, 2, "3", {"00:01:05:32"});
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "3");
-    EXPECT_EQ(f.Label18.Caption(), "00:01:05:32");
-
-    // A second lap puts 7 ahead again; the best lap stays with 3.
-    PlaceLaps(f, 1, "7", {"00:01:09:84", "00:02:20:47"});
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "7");
-    EXPECT_EQ(f.Label18.Caption(), "00:01:05:32");
-
-    // The operator corrects a time by hand.
-    f.StringGrid2.SetCell(2, 1, "00:02:10:00");
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label18.Caption(), "00:01:00:16");
-    EXPECT_EQ(f.CurrentStandings().competitors.size(), 2u);
-
-    f.Button3.Click();
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "12");
-    EXPECT_EQ(f.Label18.Caption(), "00:00:00:00");
-    EXPECT_TRUE(f.CurrentStandings().competitors.empty());
-
+    {"typed ahead", [](TForm1& f) { PlaceLaps(f, 1, "5", {""}); }, "—", "", "Лидер номер: —", 1},
+    {"first lap", [](TForm1& f) { PlaceLaps(f, 1, "7", {"00:01:09:84"}); }, "00:01:09:84", "№ 7",
+     "Лидер номер: 7", 1},
+    {"faster rider", [](TForm1& f) { PlaceLaps(f, 2, "3", {"00:01:05:32"}); }, "00:01:05:32", "№ 3",
+     "Лидер номер: 3", 2},
+    // The leader and the best lap's rider part: 7 leads on laps, 3 keeps the best lap.
+    {"second lap",
+     [](TForm1& f) {
+         PlaceLaps(f, 1, "7", {"00:01:09:84", "00:02:20:47"});
+     },
+     "00:01:05:32", "№ 3", "Лидер номер: 7", 2},
+    {"corrected by hand", [](TForm1& f) { f.StringGrid2.SetCell(2, 1, "00:02:10:00"); }, "00:01:00:16", "№ 7",
+     "Лидер номер: 7", 2},
+    {"reset", [](TForm1& f) { f.Button3.Click(); }, "—", "", "Лидер номер: —", 0},
+    {"after the reset", [](TForm1& f) { PlaceLaps(f, 1, "9", {"00:00:58:00"}); }, "00:00:58:00", "№ 9",
+     "Лидер номер: 9", 1},
     // A change of the ride length resets the race as well.
-    PlaceLaps(f, 1, "9", {"00:00:58:00"});
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "9");
-    f.Edit1.SetText("45");
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "12");
-    EXPECT_EQ(f.Label18.Caption(), "00:00:00:00");
+    {"ride length", [](TForm1& f) { f.Edit1.SetText("45"); }, "—", "", "Лидер номер: —", 0},
+};
+
+TEST_F(InformationGroup, FollowsTheLapTableAndShowsNothingWithoutALap) {
+    for (const Step& step : kRace) {
+        SCOPED_TRACE(step.what);
+        step.change(f);
+        fx.loop.ProcessMessages();
+        EXPECT_EQ(f.Label18.Caption(), step.bestTime);
+        EXPECT_EQ(f.Label17.Caption(), step.bestRider);
+        EXPECT_EQ(f.Label20.Caption(), step.leader);
+        EXPECT_EQ(f.CurrentStandings().competitors.size(), step.competitors);
+    }
 }
 
 TEST_F(InformationGroup, RecomputesOnceForABurstOfChanges) {
@@ -96,8 +98,9 @@ TEST_F(InformationGroup, RecomputesOnceForABurstOfChanges) {
     fx.loop.ProcessMessages();
     EXPECT_EQ(recomputes, before + 1);
     ASSERT_EQ(f.CurrentStandings().competitors.size(), static_cast<std::size_t>(riders));
-    EXPECT_EQ(f.Label17.Caption(), "1");
+    EXPECT_EQ(f.Label20.Caption(), "Лидер номер: 1");
     EXPECT_EQ(f.Label18.Caption(), "00:01:00:01");
+    EXPECT_EQ(f.Label17.Caption(), "№ 1");
     EXPECT_EQ(f.CurrentStandings().competitors.back().number, std::to_string(riders));
 }
 
@@ -107,16 +110,29 @@ TEST_F(InformationGroup, ResetInTheSameBurstLeavesTheFormTexts) {
         f.Button3.Click();
     });
     fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "12");
-    EXPECT_EQ(f.Label18.Caption(), "00:00:00:00");
+    EXPECT_EQ(f.Label17.Caption(), "");
+    EXPECT_EQ(f.Label18.Caption(), "—");
+    EXPECT_EQ(f.Label20.Caption(), "Лидер номер: —");
 }
 
+// The recompute a form queued must not act on whatever form lives at its address once it is gone.
 TEST(StandingsUpdate, AQueuedRecomputeOutlivingTheFormDoesNothing) {
-    test::FormFixture fx;
-    fx.form->StringGrid2.SetCell(0, 1, "7");
+    test::FormFixture fx(",", false);
     fx.form.reset();
+    alignas(TForm1) unsigned char place[sizeof(TForm1)];
+    const FormEnv env{fx.loop, fx.dialogs, fx.device};
+    auto* gone = new (place) TForm1(env);
+    gone->StringGrid2.SetCell(0, 1, "7");
+    gone->StringGrid2.SetCell(1, 1, "00:01:09:84");
+    gone->~TForm1();
+
+    auto* next = new (place) TForm1(env);
+    int recomputes = 0;
+    next->StandingsChanged.Connect([&] { ++recomputes; });
     fx.loop.ProcessMessages();
-    EXPECT_FALSE(fx.loop.NextEventTime().has_value());
+    EXPECT_EQ(recomputes, 0);
+    EXPECT_EQ(next->Label20.Caption(), "Лидер номер: —");
+    next->~TForm1();
 }
 
 }  // namespace

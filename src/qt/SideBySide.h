@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+
+class QLabel;
+
+namespace korvane::qt {
+
+// A clock and its hundredths: two labels that stand side by side whatever they show. The second one
+// starts where the first one's text ends, and both take a smaller font when the pair would run past
+// the room the design gives them (up to the inner edge of their parent).
+class SideBySide : public QObject {
+  public:
+    SideBySide(QLabel& lead, QLabel& follower);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void Place();
+
+    QLabel& lead_;
+    QLabel& follower_;
+    // As the design and the font fit left them: the largest the pair may be.
+    QFont font_;
+    int left_ = 0;
+    int top_ = 0;
+    int height_ = 0;
+    int right_ = 0;
+    bool placing_ = false;
+};
+
+// Pairs every label that names the label it follows (property "follows") with that label.
+void KeepSideBySide(QWidget& window);
+
+}  // namespace korvane::qt
