@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,55 @@ TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
         CloseCapture(f);
         ASSERT_FALSE(f.RS.CaptureLive);
     }
+}
+
+// The device alone on the real server's thread, reset while the buffer is out: first a buffer of the
+// slider's size, full and its completion posted but not yet run, then one of 2 s, still filling.
+TEST_P(PulseServer, AResetWithTheBufferOutLeavesItAloneAndNoCompletionRuns) {
+    ui::SteadyClock clock;
+    ui::EventLoop loop{clock};
+    PulseCaptureDevice device(loop);
+    int completions = 0;
+    std::span<std::int16_t> completed;
+    device.Open(CaptureFormat{}, [&](std::span<std::int16_t> b) {
+        ++completions;
+        completed = b;
+    });
+    PipeFeeder feeder(fifo_, std::vector<std::int16_t>(2205, kQuiet), kQuiet);
+    ASSERT_TRUE(feeder.Opened());
+    while (feeder.Written() < 2205) std::this_thread::sleep_for(5ms);
+
+    for (const bool posted : {true, false}) {
+        SCOPED_TRACE(posted ? "completion posted" : "buffer filling");
+        std::vector<std::int16_t> released(posted ? static_cast<std::size_t>(GetParam() * 500 + 100) : 44100);
+        device.AddBuffer(released);
+        device.Start();
+        // The loop is not served meanwhile: a completion, once posted, waits in the queue.
+        const auto within = Steady::now() + 3s;
+        while (posted && !loop.NextEventTime()) {
+            ASSERT_LT(Steady::now(), within) << "the buffer was never filled";
+            std::this_thread::sleep_for(5ms);
+        }
+        if (!posted) std::this_thread::sleep_for(300ms);
+        device.Reset();
+        ASSERT_GT(std::count(released.begin(), released.end(), kQuiet), 0) << "no sound arrived";
+        ASSERT_EQ(completions, 0);
+        std::fill(released.begin(), released.end(), std::int16_t{-7});
+        // The server goes on capturing; the loop serves what is queued.
+        loop.RunUntil([] { return false; }, loop.Now() + 300ms);
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(std::count(released.begin(), released.end(), std::int16_t{-7}),
+                  static_cast<std::ptrdiff_t>(released.size()));
+    }
+
+    // Started again with a new buffer, the device fills that one.
+    std::vector<std::int16_t> fresh(220);
+    device.AddBuffer(fresh);
+    device.Start();
+    ASSERT_TRUE(loop.RunUntil([&] { return completions == 1; }, loop.Now() + 3s));
+    EXPECT_EQ(completed.data(), fresh.data());
+    EXPECT_EQ(fresh, std::vector<std::int16_t>(220, kQuiet));
+    device.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pulse, PulseServer, ::testing::Values(0, 10),
