@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole build with ctest, then the core
-# alone (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer.
+# alone (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer, then the tests that run real
+# threads (the sound server's and the window's loop driver) under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -14,3 +15,9 @@ cmake --build "$top/build" -j "$jobs"
     -DKORVANE_WITH_QT=OFF -DKORVANE_SANITIZE=ON
 cmake --build "$top/build-asan" -j "$jobs"
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 300 -LE realtime)
+
+"$top/scripts/configure.sh" "$top" "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON
+cmake --build "$top/build-tsan" -j "$jobs" --target korvane_pulse_tests korvane_pulse_ride_tests LoopDriverTest
+(cd "$top/build-tsan" && TSAN_OPTIONS="suppressions=$top/tests/support/tsan.supp" \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 \
+    -R '^(audio[.]pulse[.].*|race[.]pulse_ride|LoopDriverTest)$')

@@ -22,6 +22,7 @@ void TForm1::WaveInData(std::span<std::int16_t> buffer) {
         }
     }
     RS.Level = level;
+    if (n > 0) RS.LastSample = buffer[n - 1];
     RS.HitCount = static_cast<std::int32_t>(hits);
     CountMeteredSamples(RS, n);
     // The recording gets the buffer before it goes back to the device.

@@ -2,12 +2,10 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <algorithm>
-#include <mutex>
+#include <cstddef>
 #include <utility>
-#include <vector>
 
-#include "audio/CompletionGate.h"
+#include "audio/SoundFeed.h"
 #include "ui/Error.h"
 
 namespace korvane::audio {
@@ -18,8 +16,6 @@ namespace {
 constexpr pa_usec_t kFragmentUsec = 10'000;
 // A server that neither answers nor refuses within this time is taken for gone.
 constexpr pa_usec_t kConnectTimeoutUsec = 3'000'000;
-// What arrives while the form holds the buffer is kept up to this long; a longer hold drops the oldest.
-constexpr int kKeepSeconds = 30;
 
 std::string Reason(int error) {
     switch (error) {
@@ -46,48 +42,13 @@ std::string Reason(int error) {
     }
 }
 
-// A first-in first-out store of samples of fixed capacity; when full, the oldest samples make room.
-class SampleRing {
-  public:
-    void Reserve(std::size_t capacity) {
-        data_.assign(capacity, 0);
-        head_ = size_ = 0;
-    }
-    void Clear() { head_ = size_ = 0; }
-    std::size_t Size() const { return size_; }
-    // `samples` null: `count` samples of silence.
-    void Push(const std::int16_t* samples, std::size_t count) {
-        if (data_.empty()) return;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::int16_t s = samples ? samples[i] : 0;
-            if (size_ == data_.size()) {
-                head_ = (head_ + 1) % data_.size();
-                --size_;
-            }
-            data_[(head_ + size_) % data_.size()] = s;
-            ++size_;
-        }
-    }
-    std::size_t Pop(std::span<std::int16_t> out) {
-        const std::size_t n = std::min(out.size(), size_);
-        for (std::size_t i = 0; i < n; ++i) out[i] = data_[(head_ + i) % data_.size()];
-        if (n > 0) head_ = (head_ + n) % data_.size();
-        size_ -= n;
-        return n;
-    }
-
-  private:
-    std::vector<std::int16_t> data_;
-    std::size_t head_ = 0;
-    std::size_t size_ = 0;
-};
-
 }  // namespace
 
 struct PulseCaptureDevice::Impl {
-    Impl(ui::EventLoop& l, std::string s) : gate(l), requested(std::move(s)) {}
+    Impl(ui::EventLoop& l, std::string s) : feed(l), requested(std::move(s)) {}
 
-    CompletionGate gate;
+    // The server's thread and the loop's thread meet here.
+    SoundFeed feed;
     std::string requested;
     std::string resolved;
 
@@ -97,13 +58,6 @@ struct PulseCaptureDevice::Impl {
     pa_time_event* timeout = nullptr;
     bool running = false;
     bool timedOut = false;  // under the mainloop's lock
-
-    // The server's thread and the loop's thread meet here.
-    std::mutex mutex;
-    SampleRing kept;
-    std::span<std::int16_t> queued;
-    std::size_t filled = 0;
-    bool started = false;
 
     std::string DisplayName() const {
         if (!resolved.empty()) return resolved;
@@ -160,34 +114,10 @@ struct PulseCaptureDevice::Impl {
         mainloop = nullptr;
     }
 
-    // Under `mutex`: what is kept goes into the queued buffer; a full buffer goes to the form.
-    void FillQueued() {
-        if (queued.empty()) return;
-        filled += kept.Pop(queued.subspan(filled));
-        if (filled == queued.size()) {
-            gate.Post(queued);
-            queued = {};
-            filled = 0;
-        }
-    }
-
-    // The server's thread: `count` captured samples (null: a gap the server reports, taken as silence).
-    void Take(const std::int16_t* samples, std::size_t count) {
-        std::lock_guard lock(mutex);
-        if (!started) return;
-        kept.Push(samples, count);
-        FillQueued();
-    }
-
     static void OnRead(pa_stream* s, std::size_t, void* userdata) {
-        auto* self = static_cast<Impl*>(userdata);
-        while (pa_stream_readable_size(s) > 0) {
-            const void* data = nullptr;
-            std::size_t bytes = 0;
-            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
-            self->Take(static_cast<const std::int16_t*>(data), bytes / sizeof(std::int16_t));
-            pa_stream_drop(s);
-        }
+        ReadFragments([s] { return pa_stream_readable_size(s); },
+                      [s](const void** data, std::size_t* bytes) { return pa_stream_peek(s, data, bytes); },
+                      [s] { pa_stream_drop(s); }, static_cast<Impl*>(userdata)->feed);
     }
 };
 
@@ -209,14 +139,7 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
     }
     const pa_sample_spec sampleSpec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
                                     static_cast<std::uint8_t>(format.channels)};
-    {
-        std::lock_guard lock(d.mutex);
-        d.kept.Reserve(static_cast<std::size_t>(format.sampleRate) * format.channels * kKeepSeconds);
-        d.queued = {};
-        d.filled = 0;
-        d.started = false;
-    }
-    d.gate.Arm(std::move(onFilled));
+    d.feed.Open(format, std::move(onFilled));
 
     d.mainloop = pa_threaded_mainloop_new();
     if (!d.mainloop) d.Fail("не удаётся запустить связь со звуковым сервером");
@@ -282,28 +205,15 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
 }
 
 void PulseCaptureDevice::AddBuffer(std::span<std::int16_t> buffer) {
-    Impl& d = *impl_;
-    std::lock_guard lock(d.mutex);
-    d.queued = buffer;
-    d.filled = 0;
-    d.FillQueued();
+    impl_->feed.AddBuffer(buffer);
 }
 
 void PulseCaptureDevice::Start() {
-    std::lock_guard lock(impl_->mutex);
-    impl_->started = true;
+    impl_->feed.Start();
 }
 
 void PulseCaptureDevice::Reset() {
-    Impl& d = *impl_;
-    {
-        std::lock_guard lock(d.mutex);
-        d.started = false;
-        d.queued = {};
-        d.filled = 0;
-        d.kept.Clear();
-    }
-    d.gate.Withdraw();
+    impl_->feed.Reset();
 }
 
 void PulseCaptureDevice::Close() {

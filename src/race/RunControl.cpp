@@ -1,13 +1,17 @@
 #include "race/RunControl.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ratio>
 #include <string>
 #include <utility>
 
 #include "app/TForm1.h"
 #include "audio/Capture.h"
+#include "audio/CaptureDevice.h"
 #include "race/RaceClock.h"
 #include "ui/Error.h"
 
@@ -25,6 +29,15 @@ std::int32_t ParseRideMinutes(const std::string& text) {
     if (!digitsOnly || ec != std::errc() || ptr != last)
         throw Error("'" + text + "' is not a valid integer value");
     return value;
+}
+
+// Detector ticks that absorb the sound an autostart heard. A start signal that runs across the end of a
+// buffer leaves its rest for the next one, up to one buffer period after the start: the ticks cover
+// that period, and never fewer than the one tick that absorbs what the starting buffer held.
+std::int32_t AutostartDeadTicks(std::int32_t bufferSamples) {
+    const auto ticks = std::chrono::ceil<std::chrono::duration<std::int64_t, std::deci>>(
+        audio::SamplesDuration(bufferSamples));
+    return static_cast<std::int32_t>(std::max<std::int64_t>(1, ticks.count()));
 }
 
 }  // namespace
@@ -108,6 +121,10 @@ void TForm1::CheckBox2Click() {
             throw;
         }
         RS.CaptureByAutostart = 1;
+        // Only sound that arrives from now on may start the run: not hits left pending from before, nor
+        // the level of a buffer metered before.
+        RS.HitSeen = RS.HitCount;
+        RS.Level = 0;
         return;
     }
     if (Timer1.Enabled()) return;
@@ -120,11 +137,22 @@ void TForm1::CheckBox2Click() {
 void TForm1::Timer4Timer() {
     // While a close waits for its buffer, an arming clicked meanwhile is still held: the watch waits.
     if (!CheckBox2.Checked() || RS.CaptureClosing) return;
-    if (RS.Level <= TrackBar2.Position() * 10) return;
+    // Any loud sample metered since the arming sets it off, not only a loud last sample: a click shorter
+    // than a buffer seldom ends one.
+    if (RS.HitCount == RS.HitSeen) return;
     Timer4.SetEnabled(false);
-    Button1.Click();
-    // The sound that started the run is absorbed by the first detector tick.
-    RS.DeadLeft = 1;
+    try {
+        Button1.Click();
+    } catch (const Error&) {
+        // A run that cannot start leaves no armed watch behind: as after a failed arming, the box is
+        // cleared, which closes the capture, and the watch goes on.
+        Timer4.SetEnabled(true);
+        CheckBox2.SetChecked(false);
+        throw;
+    }
+    // The sound that started the run is not a pass: what it left pending goes now, and its rest in the
+    // next buffer goes in the dead time.
+    RS.DeadLeft = AutostartDeadTicks(RS.BufferSamples);
     RS.HitCount = RS.HitSeen;
 }
 

@@ -1,6 +1,7 @@
 #include "results/PassDetector.h"
 
 #include "app/TForm1.h"
+#include "audio/LevelMeter.h"
 #include "race/RaceClock.h"
 #include "results/LapTableBuilder.h"
 
@@ -8,9 +9,11 @@ namespace korvane {
 
 namespace {
 
-// A level of the last metered sample in this band means the input has gone quiet.
-bool Quiet(std::int32_t level) {
-    return level >= 0 && level <= 3;
+// The last metered sample is quiet near either place an input rests: +900, from which the level is
+// measured, or 0, where a sound card's input rests (within about 350 of it).
+bool Quiet(std::int32_t level, std::int16_t sample) {
+    const std::int32_t quotient = SampleQuotient(sample);
+    return (level >= 0 && level <= 3) || (quotient >= -3 && quotient <= 3);
 }
 
 }  // namespace
@@ -46,13 +49,14 @@ void TForm1::Timer2Timer() {
     // The filter decides for the next tick from the level read at this one's predecessor: a quiet
     // reading lifts the block and throws away what the loud sound has left pending.
     if (CheckBox1.Checked()) {
-        if (!Quiet(RS.PrevLevel)) {
+        if (!Quiet(RS.PrevLevel, RS.PrevSample)) {
             RS.FilterBlock = 1;
         } else {
             RS.FilterBlock = 0;
             RS.HitSeen = RS.HitCount;
         }
         RS.PrevLevel = RS.Level;
+        RS.PrevSample = RS.LastSample;
     } else {
         RS.FilterBlock = 0;
     }

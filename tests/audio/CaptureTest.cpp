@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/CaptureDevice.h"
+#include "support/CaseNames.h"
 #include "support/FormFixture.h"
 #include "ui/Error.h"
 #include "ui/Timer.h"
@@ -135,8 +137,8 @@ TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
     const ui::Nanos before = fx.clock.Now();
     CloseCapture(f);
     const ui::Nanos waited = fx.clock.Now() - before;
-    EXPECT_EQ(waited, CloseWaitLimit(f.RS.BufferSamples));
-    EXPECT_LE(waited, std::max<ui::Nanos>(1s, 4 * audio::SamplesDuration(f.RS.BufferSamples)));
+    // Four of even the longest buffer (231 ms) are less than the floor of a second.
+    EXPECT_EQ(waited, 1s);
     EXPECT_EQ(ticks, 100);
     EXPECT_FALSE(f.RS.CaptureLive);
     EXPECT_FALSE(f.RS.CaptureOpen);
@@ -154,6 +156,16 @@ TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Capture, StalledDevice, ::testing::Values(0, 10),
                          [](const auto& info) { return "Buffer" + std::to_string(info.param); });
+
+// The bound of the close's wait: a second, or four buffer periods when that is longer.
+TEST(CloseWaitLimit, IsASecondOrFourBufferPeriods) {
+    EXPECT_EQ(CloseWaitLimit(100), 1s);
+    EXPECT_EQ(CloseWaitLimit(5100), 1s);
+    EXPECT_EQ(CloseWaitLimit(5512), 1s);  // four periods: 999.9 ms
+    EXPECT_EQ(CloseWaitLimit(5513), 1'000'090'700ns);
+    EXPECT_EQ(CloseWaitLimit(11025), 2s);
+    EXPECT_EQ(CloseWaitLimit(22050), 4s);
+}
 
 TEST_F(CaptureFixture, ACompletionLaterThanTheBoundNeverReachesTheMeter) {
     OpenCapture(f);
@@ -199,44 +211,61 @@ TEST_F(CaptureFixture, ASecondOpenKeepsTheOpenCapture) {
     EXPECT_EQ(f.RS.BufferSamples, 100);
 }
 
-TEST_F(CaptureFixture, AnOpenFromInsideTheHandshakeIsHeldUntilTheCloseIsDone) {
-    OpenCapture(f);
-    fx.device.Complete(3ms);
-    std::size_t callsAfterNestedOpen = 0;
-    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
-        f.TrackBar1.SetPosition(2);
-        OpenCapture(f);
-        callsAfterNestedOpen = fx.device.calls.size();
-    });
-    CloseCapture(f);
-    EXPECT_EQ(callsAfterNestedOpen, 3u);
-    EXPECT_THAT(fx.device.calls,
-                ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close", "Open", "AddBuffer", "Start"));
-    EXPECT_TRUE(f.RS.CaptureLive);
-    EXPECT_EQ(fx.device.Queued().size(), 1100u);
-}
+// Opens and closes run from handlers that the close's wait serves: the buffer comes back at 3 ms.
+struct Nested {
+    int atMs;
+    bool open;
+};
+struct HandshakeCase {
+    const char* name;
+    std::vector<Nested> calls;
+    std::vector<std::string_view> deviceCalls;
+    bool openAfter;
+};
+class NestedHandshake : public CaptureFixture, public ::testing::WithParamInterface<HandshakeCase> {};
 
-TEST_F(CaptureFixture, ACloseFromInsideTheHandshakeIsIgnored) {
+TEST_P(NestedHandshake, WaitsForTheCloseToEnd) {
+    const HandshakeCase& c = GetParam();
     OpenCapture(f);
     fx.device.Complete(3ms);
-    // One while the buffer is still out, one right after it came back, before the wait sees it.
-    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] { CloseCapture(f); });
-    fx.loop.PostAt(fx.clock.Now() + 3ms, [&] { CloseCapture(f); });
+    std::vector<std::size_t> callsSeenByNested;
+    for (const Nested& n : c.calls) {
+        fx.loop.PostAt(fx.clock.Now() + n.atMs * 1ms, [&, n] {
+            if (n.open) {
+                f.TrackBar1.SetPosition(2);
+                OpenCapture(f);
+            } else {
+                CloseCapture(f);
+            }
+            callsSeenByNested.push_back(fx.device.calls.size());
+        });
+    }
     CloseCapture(f);
-    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
+    // Nothing reached the device from inside the wait; the close waited only for the buffer.
+    EXPECT_EQ(callsSeenByNested, std::vector<std::size_t>(c.calls.size(), 3u));
+    EXPECT_THAT(fx.device.calls, ::testing::ElementsAreArray(c.deviceCalls));
     EXPECT_EQ(fx.clock.Now(), 3ms);
-    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_EQ(f.RS.CaptureOpen, c.openAfter);
+    EXPECT_EQ(f.RS.CaptureLive, c.openAfter);
+    // A held open opens with the slider as it then stands.
+    if (c.openAfter) {
+        EXPECT_EQ(fx.device.Queued().size(), 1100u);
+    }
 }
 
-TEST_F(CaptureFixture, AnOpenThenACloseFromInsideTheHandshakeLeaveItClosed) {
-    OpenCapture(f);
-    fx.device.Complete(3ms);
-    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] { OpenCapture(f); });
-    fx.loop.PostAt(fx.clock.Now() + 2ms, [&] { CloseCapture(f); });
-    CloseCapture(f);
-    EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
-    EXPECT_FALSE(f.RS.CaptureOpen);
-}
+const std::vector<std::string_view> kOpenClose = {"Open", "AddBuffer", "Start", "Reset", "Close"};
+const std::vector<std::string_view> kOpenCloseOpen = {"Open",  "AddBuffer", "Start",     "Reset",
+                                                      "Close", "Open",      "AddBuffer", "Start"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, NestedHandshake,
+    ::testing::Values(
+        HandshakeCase{"AnOpenIsHeldUntilTheCloseIsDone", {{1, true}}, kOpenCloseOpen, true},
+        // One while the buffer is still out, one right after it came back, before the wait sees it.
+        HandshakeCase{"ACloseIsIgnored", {{1, false}, {3, false}}, kOpenClose, false},
+        HandshakeCase{"AnOpenThenACloseLeaveItClosed", {{1, true}, {2, false}}, kOpenClose, false},
+        HandshakeCase{"ACloseThenAnOpenReopen", {{1, false}, {2, true}}, kOpenCloseOpen, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureFixture, ASilentInputIsShownInTheCaptionWithinASecondAndTheClockGoesOn) {
     int ticks = 0;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -175,8 +176,108 @@ TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
     }
 }
 
+// The device alone on the real server's thread, reset while the buffer is out: first a buffer of the
+// slider's size, full and its completion posted but not yet run, then one of 2 s, still filling.
+TEST_P(PulseServer, AResetWithTheBufferOutLeavesItAloneAndNoCompletionRuns) {
+    ui::SteadyClock clock;
+    ui::EventLoop loop{clock};
+    PulseCaptureDevice device(loop);
+    int completions = 0;
+    std::span<std::int16_t> completed;
+    device.Open(CaptureFormat{}, [&](std::span<std::int16_t> b) {
+        ++completions;
+        completed = b;
+    });
+    PipeFeeder feeder(fifo_, std::vector<std::int16_t>(2205, kQuiet), kQuiet);
+    ASSERT_TRUE(feeder.Opened());
+    while (feeder.Written() < 2205) std::this_thread::sleep_for(5ms);
+
+    for (const bool posted : {true, false}) {
+        SCOPED_TRACE(posted ? "completion posted" : "buffer filling");
+        std::vector<std::int16_t> released(posted ? static_cast<std::size_t>(GetParam() * 500 + 100) : 44100);
+        device.AddBuffer(released);
+        device.Start();
+        // The loop is not served meanwhile: a completion, once posted, waits in the queue.
+        const auto within = Steady::now() + 3s;
+        while (posted && !loop.NextEventTime()) {
+            ASSERT_LT(Steady::now(), within) << "the buffer was never filled";
+            std::this_thread::sleep_for(5ms);
+        }
+        if (!posted) std::this_thread::sleep_for(300ms);
+        device.Reset();
+        ASSERT_GT(std::count(released.begin(), released.end(), kQuiet), 0) << "no sound arrived";
+        ASSERT_EQ(completions, 0);
+        std::fill(released.begin(), released.end(), std::int16_t{-7});
+        // The server goes on capturing; the loop serves what is queued.
+        loop.RunUntil([] { return false; }, loop.Now() + 300ms);
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(std::count(released.begin(), released.end(), std::int16_t{-7}),
+                  static_cast<std::ptrdiff_t>(released.size()));
+    }
+
+    // Started again with a new buffer, the device fills that one.
+    std::vector<std::int16_t> fresh(220);
+    device.AddBuffer(fresh);
+    device.Start();
+    ASSERT_TRUE(loop.RunUntil([&] { return completions == 1; }, loop.Now() + 3s));
+    EXPECT_EQ(completed.data(), fresh.data());
+    EXPECT_EQ(fresh, std::vector<std::int16_t>(220, kQuiet));
+    device.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Pulse, PulseServer, ::testing::Values(0, 10),
                          [](const auto& info) { return "Buffer" + std::to_string(info.param); });
+
+// The device alone on the real server's thread while the form holds the buffer for longer than the
+// device keeps: the server's pipe takes 31 s of sound at once, faster than real time.
+TEST(PulseHold, LongerThanTheRingKeepsTheNewest30Seconds) {
+    const char* fifo = std::getenv("KORVANE_TEST_FIFO");
+    if (!fifo) GTEST_SKIP() << "needs the server of with-pulse-server.sh";
+    ::signal(SIGPIPE, SIG_IGN);
+    ui::SteadyClock clock;
+    ui::EventLoop loop{clock};
+    PulseCaptureDevice device(loop);
+    std::vector<std::vector<std::int16_t>> completions;
+    device.Open(CaptureFormat{},
+                [&](std::span<std::int16_t> b) { completions.emplace_back(b.begin(), b.end()); });
+    device.Start();
+
+    constexpr std::size_t kRing = 22050 * 30;
+    std::vector<std::int16_t> sound(kRing + 22050);
+    std::uint32_t seed = 11;
+    for (auto& v : sound) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<std::int16_t>(seed >> 16);
+    }
+    // Never blocked: a full pipe is tried again a little later.
+    const int fd = ::open(fifo, O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const auto* bytes = reinterpret_cast<const char*>(sound.data());
+    std::size_t written = 0;
+    const auto within = Steady::now() + 10s;
+    while (written < sound.size() * 2 && Steady::now() < within) {
+        const ssize_t n =
+            ::write(fd, bytes + written, std::min<std::size_t>(4096, sound.size() * 2 - written));
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+        } else {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    ASSERT_EQ(written, sound.size() * 2);
+    // What the server has read reaches the device within a few fragments.
+    std::this_thread::sleep_for(500ms);
+
+    std::vector<std::int16_t> buffer(kRing);
+    device.AddBuffer(buffer);
+    ASSERT_TRUE(loop.RunUntil([&] { return !completions.empty(); }, loop.Now() + 2s))
+        << "less than 30 s kept";
+    device.Close();
+    ::close(fd);
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_TRUE(std::equal(completions[0].begin(), completions[0].end(), sound.end() - kRing))
+        << "not the newest 30 s";
+}
 
 TEST(PulseSource, AMissingInputIsReportedAndNothingIsLeftOpen) {
     if (!std::getenv("KORVANE_TEST_FIFO")) GTEST_SKIP() << "needs the server of with-pulse-server.sh";

@@ -315,12 +315,12 @@ TEST_F(RunControl, StopLeavesTheAutostartMarkAsItIs) {
 
 // ---- Edge cases ----
 
-TEST_F(RunControl, AManualStartCountsHitsGatheredWhileArmed) {
+TEST_F(RunControl, AManualStartCountsHitsTheWatchHasNotYetSeen) {
     ToggleAutostart();
-    // Loud samples inside one buffer whose last sample is quiet: counted, but Autostart is not set off.
+    // Loud samples inside one buffer whose last sample is quiet; Start is pressed as soon as that buffer
+    // is metered, before the watch's next tick.
     sound = [](std::int64_t n) { return n >= 1000 && n < 1050 ? kLoud : kRest; };
-    fx.RunFor(1s);
-    ASSERT_EQ(f.RS.HitCount, 50);
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.RS.HitCount == 50; }, fx.clock.Now() + 1s));
     ASSERT_FALSE(f.Timer1.Enabled());
     Start();
     fx.RunFor(100ms);
@@ -353,21 +353,73 @@ TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
     EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:03:49");
 }
 
-TEST_F(RunControl, StopLeavesLevelSoArmingRightAfterALoudEndStartsAtOnce) {
+// Buffers of 100 and 5100 samples.
+class ShortSoundWhileArmed : public RunControl, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShortSoundWhileArmed, StartsTheRunAndIsNoPass) {
+    f.TrackBar1.SetPosition(GetParam());
+    ToggleAutostart();
+    // 2 ms in the middle of the buffer that ends 1.2 s in: its last sample is quiet.
+    const std::int64_t samples = GetParam() * 500 + 100;
+    const std::int64_t middle = (26460 / samples) * samples - samples / 2;
+    sound = [middle](std::int64_t n) { return n >= middle && n < middle + 44 ? kLoud : kRest; };
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Timer1.Enabled(); }, fx.clock.Now() + 2s));
+    EXPECT_EQ(State(), Running());
+    fx.RunFor(3s);
+    EXPECT_EQ(f.RS.PassRow, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunControl, ShortSoundWhileArmed, ::testing::Values(0, 10),
+                         [](const auto& info) { return "Buffer" + std::to_string(info.param); });
+
+// The level at exactly the threshold, sensitivity x 10, is not loud; one more is. The sound rests on
+// one side of the input's rest or the other.
+class AutostartThreshold : public RunControl, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(AutostartThreshold, IsALevelAboveSensitivityTimesTen) {
+    const auto [p, below] = GetParam();
+    f.TrackBar2.SetPosition(p);
+    ToggleAutostart();
+    // A sample of (9 + 10p) * 100 or (9 - 10p) * 100 has exactly level 10p; 100 further out, 10p + 1.
+    const int side = below ? -1 : 1;
+    const auto at = static_cast<std::int16_t>((9 + side * 10 * p) * 100);
+    const auto beyond = static_cast<std::int16_t>(at + side * 100);
+    sound = [at](std::int64_t) { return at; };
+    fx.RunFor(1s);
+    ASSERT_EQ(f.RS.Level, 10 * p);
+    EXPECT_EQ(f.RS.HitCount, f.RS.HitSeen);
+    EXPECT_EQ(State(), Armed(0));
+    sound = [beyond](std::int64_t) { return beyond; };
+    fx.RunFor(100ms);
+    EXPECT_EQ(State(), Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunControl, AutostartThreshold,
+                         ::testing::Combine(::testing::Range(1, 11), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "P" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Below" : "Above");
+                         });
+
+TEST_F(RunControl, ArmingRightAfterALoudEndWaitsForNewSound) {
     sound = [](std::int64_t) { return kLoud; };
     Start();
-    fx.RunFor(2s);
+    fx.RunFor(3s);
     Stop();
-    EXPECT_EQ(f.RS.Level, 191);
-    EXPECT_EQ(State(), Stopped());
+    // The stop's last buffer ended loud and left its hits pending.
+    ASSERT_EQ(f.RS.Level, 191);
+    ASSERT_NE(f.RS.HitCount, f.RS.HitSeen);
+    ASSERT_EQ(State(), Stopped());
 
-    // The new capture's first buffer takes 231 ms; the watch ticks after 10 ms.
+    // The new capture's first buffer takes 231 ms; the watch ticks every 10 ms meanwhile.
+    sound = [](std::int64_t) { return kRest; };
     f.TrackBar1.SetPosition(10);
-    const int delivered = fx.device.Delivered();
     ToggleAutostart();
-    fx.RunFor(10ms);
-    EXPECT_EQ(State(), Running());
-    EXPECT_EQ(fx.device.Delivered(), delivered);
+    EXPECT_EQ(f.RS.Level, 0);
+    fx.RunFor(1s);
+    EXPECT_EQ(State(), Armed(1));
+    SoundUntilRunning();
+    ResumesTheStoppedRide(*this);
 }
 
 TEST_F(RunControl, AfterAResetTheLevelIsQuietAndArmingWaitsForSound) {
@@ -563,25 +615,30 @@ TEST_F(RunControl, ArmingADeviceThatCannotBeOpenedUnchecksTheBoxAndSaysWhy) {
     EXPECT_EQ(State(), Armed(0));
 }
 
-TEST_F(RunControl, AnAutostartOnABadRideLengthStopsWatchingAndKeepsTheCapture) {
+TEST_F(RunControl, AnAutostartOnABadRideLengthSaysWhyAndDisarms) {
     ToggleAutostart();
     f.Edit1.SetText("");
     fx.RunFor(200ms);
-    const std::int32_t seen = f.RS.HitSeen;
     sound = [](std::int64_t) { return kLoud; };
     fx.RunFor(100ms);
     EXPECT_THAT(ErrorTexts(), ::testing::ElementsAre("'' is not a valid integer value."));
-    EXPECT_FALSE(f.Timer4.Enabled());
-    EXPECT_FALSE(f.Timer1.Enabled());
-    EXPECT_TRUE(f.CheckBox2.Checked());
-    EXPECT_TRUE(fx.device.IsOpen());
-    EXPECT_EQ(f.RS.HitSeen, seen);
-    EXPECT_NE(f.RS.HitCount, f.RS.HitSeen);
-    EXPECT_EQ(f.RS.DeadLeft, 0);
-    // No further attempt, so no further box.
+    // As after an arming that failed: the box is clear, the capture closed, the watch on.
+    EXPECT_EQ(State(), Idle());
+    EXPECT_EQ(Count("Open"), 1);
+    EXPECT_EQ(Count("Close"), 1);
+    // Nothing goes on behind the operator's back.
     fx.RunFor(2s);
     EXPECT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(State(), Idle());
     EXPECT_EQ(Count("Open"), 1);
+
+    // With a ride length, arming again and a sound start the ride.
+    f.Edit1.SetText("60");
+    sound = [](std::int64_t) { return kRest; };
+    ToggleAutostart();
+    SoundUntilRunning();
+    EXPECT_EQ(State(), Running());
+    CountsAFreshRide(*this);
 }
 
 // ---- Clicks that come while Stop's handshake waits for the buffer ----
@@ -695,10 +752,25 @@ TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
     f.TrackBar1.SetPosition(10);
     Start();
     fx.RunFor(2s);
-    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] { f.Button1.Click(); });
+    bool clickedDuringTheClose = false;
+    fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
+        clickedDuringTheClose = f.RS.CaptureClosing;
+        f.Button1.Click();
+    });
     fx.loop.Dispatch([&] { f.Button2.Click(); });
+    // The Start came while the close waited: it was held, and once the close was done it was posted to
+    // run as a click of its own, after the Stop.
+    ASSERT_TRUE(clickedDuringTheClose);
+    ASSERT_EQ(State(), Stopped());
+    ASSERT_TRUE(fx.loop.NextEventTime().has_value());
+    const std::vector<std::string_view> calls = fx.device.calls;
+
     fx.form.reset();
     fx.loop.ProcessMessages();
+    // Run on the form's remains, the click would have opened the device again or shown a box.
+    EXPECT_EQ(fx.device.calls, calls);
+    EXPECT_FALSE(fx.device.IsOpen());
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
     EXPECT_FALSE(fx.loop.NextEventTime().has_value());
 }
 

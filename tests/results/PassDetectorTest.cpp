@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "audio/LevelMeter.h"
+#include "support/CaseNames.h"
 #include "support/FormFixture.h"
 
 namespace korvane {
@@ -23,16 +25,18 @@ std::string HundredthsText(int tick) {
 }
 
 // The form with its detector timer, in simulated time. The level meter is played by buffers that
-// complete inside a given window (window n lies between ticks n - 1 and n of the current run), the clock
-// by captions set before each tick. Every tick is checked: the signal lamp shows whether the count had
+// complete inside a given window (window n lies between ticks n - 1 and n of the current run), each
+// leaving its loud samples and its last sample (and that sample's level), the clock by captions set
+// before each tick. Every tick is checked: the signal lamp shows whether the count had
 // moved, the pass lamp whether a pass was stamped, the stamp is the clock's text, and four free rows
 // stay below the next one.
 class Rig {
   public:
-    Rig(int dead, bool filter, int restLevel) : f(*fx.form) {
+    Rig(int dead, bool filter, std::int16_t restSample) : f(*fx.form) {
         f.TrackBar3.SetPosition(dead);
         f.CheckBox1.SetChecked(filter);
-        f.RS.Level = restLevel;
+        f.RS.Level = SampleLevel(restSample);
+        f.RS.LastSample = restSample;
         f.Timer2.OnTimer = [this] { Tick(); };
     }
 
@@ -47,16 +51,19 @@ class Rig {
     }
     void Run(int ticks) { fx.RunFor(ticks * 100ms); }
 
-    // A capture buffer completing in the given window of the current run: its loud samples and the
-    // level of its last sample.
-    void Buffer(int window, int hits, int level) {
-        At(window, [this, hits, level] {
+    // A capture buffer completing in the given window of the current run: its loud samples and its
+    // last sample.
+    void Buffer(int window, int hits, std::int16_t last) { Reading(window, hits, SampleLevel(last), last); }
+    // The same with a level of the meter's record that need not be the sample's.
+    void Reading(int window, int hits, std::int32_t level, std::int16_t last) {
+        At(window, [this, hits, level, last] {
             f.RS.HitCount += hits;
             f.RS.Level = level;
+            f.RS.LastSample = last;
         });
     }
-    void Tone(int from, int to, int level) {
-        for (int w = from; w <= to; ++w) Buffer(w, 50, level);
+    void Tone(int from, int to, std::int16_t last) {
+        for (int w = from; w <= to; ++w) Buffer(w, 50, last);
     }
     void At(int window, std::function<void()> action) {
         fx.loop.PostAt(base_ + window * 100ms - 50ms, std::move(action));
@@ -104,9 +111,10 @@ std::vector<int> Every(int first, int step, int last) {
     return v;
 }
 
-constexpr int kLoud = 40;   // a last sample far from the rest level
-constexpr int kQuiet = 1;   // a last sample inside the quiet band
-constexpr int kAtZero = 9;  // what an input resting at 0 reads
+constexpr std::int16_t kLoud = 4900;    // a last sample far from either rest: level 40
+constexpr std::int16_t kQuiet = 1000;   // a last sample near +900: level 1
+constexpr std::int16_t kAtZero = 0;     // an input resting at 0: level 9, quiet too
+constexpr std::int16_t kOffset = -500;  // an input resting away from both: level 14
 
 class DeadTime : public ::testing::TestWithParam<int> {};
 
@@ -151,46 +159,67 @@ INSTANTIATE_TEST_SUITE_P(D, TwoClicks, ::testing::Combine(::testing::Range(1, 11
                                     (std::get<1>(info.param) ? "Filter" : "NoFilter");
                          });
 
-// The input rests at a level and one click arrives with its buffer ending at that level.
-class QuietBand : public ::testing::TestWithParam<int> {};
-
-TEST_P(QuietBand, FilterLetsAClickThroughOnlyFromTheQuietBand) {
-    const int level = GetParam();
-    const bool quiet = level >= 0 && level <= 3;
-    Rig rig(1, true, level);
-    rig.Start();
-    rig.Buffer(5, 30, level);
-    rig.Run(15);
-    EXPECT_EQ(rig.passes, (quiet ? std::vector<int>{5} : std::vector<int>{}));
-    // Held back, the hits keep the signal lamp lit.
-    EXPECT_EQ(rig.signals, (quiet ? std::vector<int>{5} : Every(5, 1, 15)));
+// The input rests at one reading and one click arrives with its buffer ending on the same reading.
+struct Rest {
+    const char* name;
+    std::int16_t sample;
+    std::int32_t level;
+    bool quiet;
+};
+Rest AtSample(const char* name, std::int16_t sample, bool quiet) {
+    return {name, sample, SampleLevel(sample), quiet};
 }
 
-TEST_P(QuietBand, WithoutFilterEveryLevelPasses) {
-    Rig rig(1, false, GetParam());
+class QuietBand : public ::testing::TestWithParam<Rest> {};
+
+TEST_P(QuietBand, FilterLetsAClickThroughOnlyFromAQuietRest) {
+    const Rest& r = GetParam();
+    Rig rig(1, true, r.sample);
+    rig.f.RS.Level = r.level;
     rig.Start();
-    rig.Buffer(5, 30, GetParam());
+    rig.Reading(5, 30, r.level, r.sample);
+    rig.Run(15);
+    EXPECT_EQ(rig.passes, (r.quiet ? std::vector<int>{5} : std::vector<int>{}));
+    // Held back, the hits keep the signal lamp lit.
+    EXPECT_EQ(rig.signals, (r.quiet ? std::vector<int>{5} : Every(5, 1, 15)));
+}
+
+TEST_P(QuietBand, WithoutFilterEveryRestPasses) {
+    const Rest& r = GetParam();
+    Rig rig(1, false, r.sample);
+    rig.f.RS.Level = r.level;
+    rig.Start();
+    rig.Reading(5, 30, r.level, r.sample);
     rig.Run(15);
     EXPECT_EQ(rig.passes, std::vector<int>{5});
 }
 
-INSTANTIATE_TEST_SUITE_P(Level, QuietBand, ::testing::Values(-1, 0, 1, 2, 3, 4, kAtZero, 1000),
-                         [](const auto& info) {
-                             return info.param < 0 ? "Minus" + std::to_string(-info.param)
-                                                   : "L" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rest, QuietBand,
+    ::testing::Values(
+        // Near +900: levels 0 to 3, that is 550 to 1250.
+        AtSample("At900", 900, true), AtSample("Plus550", 550, true), AtSample("Plus549", 549, false),
+        AtSample("Plus1250", 1250, true), AtSample("Plus1251", 1251, false),
+        // Near 0: the quotient, rounded half to even, within -3 to 3, that is -349 to 349.
+        AtSample("AtZero", 0, true), AtSample("Plus349", 349, true), AtSample("Plus350", 350, false),
+        AtSample("Minus349", -349, true), AtSample("Minus350", -350, false), AtSample("Plus450", 450, false),
+        AtSample("Minus500", kOffset, false), AtSample("FullScaleUp", 32767, false),
+        AtSample("FullScaleDown", -32768, false),
+        // Levels no sample gives, with a sample far from both rests: compared as signed numbers.
+        Rest{"LevelMinus1", -20000, -1, false}, Rest{"Level1000", -20000, 1000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A script of buffers and control changes over one run.
 struct Event {
     int window;
     int hits = 0;
-    int level = 0;
+    std::int16_t last = 0;
     int dead = 0;     // when not 0: the dead-time slider is set to it
     int filter = -1;  // when 0 or 1: the filter switch is set to it
     bool isBuffer = true;
 };
-Event Buf(int window, int hits, int level) {
-    return {window, hits, level};
+Event Buf(int window, int hits, std::int16_t last) {
+    return {window, hits, last};
 }
 Event SetDead(int window, int d) {
     return {window, 0, 0, d, -1, false};
@@ -198,9 +227,9 @@ Event SetDead(int window, int d) {
 Event SetFilter(int window, bool on) {
     return {window, 0, 0, 0, on ? 1 : 0, false};
 }
-std::vector<Event> ToneEvents(int from, int to, int level) {
+std::vector<Event> ToneEvents(int from, int to, std::int16_t last) {
     std::vector<Event> v;
-    for (int w = from; w <= to; ++w) v.push_back(Buf(w, 50, level));
+    for (int w = from; w <= to; ++w) v.push_back(Buf(w, 50, last));
     return v;
 }
 std::vector<Event> Cat(std::vector<Event> a, const std::vector<Event>& b) {
@@ -212,7 +241,7 @@ struct Script {
     const char* name;
     int dead;
     bool filter;
-    int restLevel;
+    std::int16_t restSample;
     std::vector<Event> events;
     std::vector<int> passes;
 };
@@ -224,11 +253,11 @@ class Scripted : public ::testing::TestWithParam<Script> {};
 
 TEST_P(Scripted, Passes) {
     const Script& s = GetParam();
-    Rig rig(s.dead, s.filter, s.restLevel);
+    Rig rig(s.dead, s.filter, s.restSample);
     rig.Start();
     for (const Event& e : s.events) {
         if (e.isBuffer) {
-            rig.Buffer(e.window, e.hits, e.level);
+            rig.Buffer(e.window, e.hits, e.last);
         } else {
             rig.At(e.window, [&rig, e] {
                 if (e.dead != 0) rig.f.TrackBar3.SetPosition(e.dead);
@@ -284,46 +313,54 @@ INSTANTIATE_TEST_SUITE_P(
                kQuiet,
                Cat(kToneThenQuiet, {Buf(13, 30, kQuiet)}),
                {5, 13}},
-        // An input resting at 0 holds every pass back until a tick reads quiet; the reading of tick n
-        // lifts the block for tick n + 2 and throws away what was pending.
-        Script{"LoudRestHoldsPassesBack", 1, true, kAtZero, {Buf(3, 30, kAtZero), Buf(15, 30, kAtZero)}, {}},
+        // An input resting away from both quiet places holds every pass back until a tick reads quiet;
+        // the reading of tick n lifts the block for tick n + 2 and throws away what was pending.
+        Script{"LoudRestHoldsPassesBack", 1, true, kOffset, {Buf(3, 30, kOffset), Buf(15, 30, kOffset)}, {}},
         Script{"QuietReadingThrowsPendingHitsAway",
                1,
                true,
-               kAtZero,
-               {Buf(3, 30, kAtZero), Buf(10, 0, kQuiet)},
+               kOffset,
+               {Buf(3, 30, kOffset), Buf(10, 0, kQuiet)},
                {}},
         Script{"ClickRightAfterTheQuietReadingIsLost",
                1,
                true,
-               kAtZero,
-               {Buf(3, 30, kAtZero), Buf(10, 0, kQuiet), Buf(11, 30, kQuiet)},
+               kOffset,
+               {Buf(3, 30, kOffset), Buf(10, 0, kQuiet), Buf(11, 30, kQuiet)},
                {}},
         Script{"ClickTwoTicksAfterTheQuietReadingPasses",
                1,
                true,
-               kAtZero,
-               {Buf(3, 30, kAtZero), Buf(10, 0, kQuiet), Buf(12, 30, kQuiet)},
+               kOffset,
+               {Buf(3, 30, kOffset), Buf(10, 0, kAtZero), Buf(12, 30, kAtZero)},
                {12}},
         Script{"ClearingTheFilterLetsPendingHitsPassAtTheSecondTick",
                1,
                true,
-               kAtZero,
-               {Buf(3, 30, kAtZero), SetFilter(7, false)},
+               kOffset,
+               {Buf(3, 30, kOffset), SetFilter(7, false)},
                {8}},
-        // Switched on, the filter first decides from the level it read when it was last on: 0 at start.
+        // Switched on, the filter first decides from what it read when it was last on: quiet at start.
         Script{"FilterSwitchedOnFirstDecidesFromItsOldReading",
                1,
                false,
-               kAtZero,
-               {SetFilter(3, true), Buf(4, 30, kAtZero)},
+               kOffset,
+               {SetFilter(3, true), Buf(4, 30, kOffset)},
                {4}},
         Script{"FilterSwitchedOnThenBlocksOnTheLoudRest",
                1,
                false,
+               kOffset,
+               {SetFilter(3, true), Buf(5, 30, kOffset)},
+               {}},
+        // An input resting at 0, as a sound card's does: each click passes, and a tone passes once.
+        Script{"ClicksOnAZeroRestPass", 1, true, kAtZero, {Buf(3, 30, kAtZero), Buf(8, 30, kAtZero)}, {3, 8}},
+        Script{"ToneOnAZeroRestPassesOnce",
+               1,
+               true,
                kAtZero,
-               {SetFilter(3, true), Buf(5, 30, kAtZero)},
-               {}}),
+               Cat(ToneEvents(5, 10, kLoud), {Buf(11, 0, kAtZero), Buf(15, 30, kAtZero)}),
+               {5, 15}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What lies between a Stop, whose last buffer leaves hits pending, and the next Start.

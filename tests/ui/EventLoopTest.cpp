@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,76 @@ TEST(EventLoop, MovingTheNextTickKeepsTheIntervalFromThere) {
     const std::vector<Nanos> expected = {30ms, 130ms, 230ms};
     EXPECT_EQ(ticks, expected);
 }
+
+// Timers and posted messages that fall due at one instant, in the order they are created or posted.
+struct Due {
+    bool timer;  // a timer of this interval, or a message posted for this moment
+    const char* name;
+    Nanos at;
+};
+struct OrderCase {
+    const char* name;
+    std::vector<Due> events;
+    bool stalled;  // all fall due while the loop is busy, and are served in one go at 25 ms
+    std::vector<std::string> order;
+};
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OneInstant : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(OneInstant, IsServedInTimeOrderTimersFirstThenMessagesAsPosted) {
+    const OrderCase& c = GetParam();
+    SimClock clock;
+    EventLoop loop(clock);
+    std::vector<std::string> order;
+    std::vector<std::unique_ptr<Timer>> timers;
+    for (const Due& e : c.events) {
+        const std::string name = e.name;
+        if (e.timer) {
+            timers.push_back(std::make_unique<Timer>(loop, name, e.at));
+            timers.back()->OnTimer = [&order, name] { order.push_back(name); };
+            timers.back()->SetEnabled(true);
+        } else {
+            loop.PostAt(e.at, [&order, name] { order.push_back(name); });
+        }
+    }
+    if (c.stalled) {
+        clock.Stall(25ms);
+        loop.ProcessMessages();
+    } else {
+        loop.RunUntil([] { return false; }, 25ms);
+    }
+    EXPECT_EQ(order, c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventLoop, OneInstant,
+    ::testing::Values(
+        OrderCase{"ATimerBeforeAMessagePostedForItsDeadline",
+                  {{true, "t", 20ms}, {false, "m", 20ms}},
+                  false,
+                  {"t", "m"}},
+        OrderCase{"ATimerBeforeAMessagePostedBeforeItWasEnabled",
+                  {{false, "m", 20ms}, {true, "t", 20ms}},
+                  false,
+                  {"t", "m"}},
+        OrderCase{
+            "AMessageDueEarlierBeforeTheTimer", {{true, "t", 20ms}, {false, "m", 19ms}}, false, {"m", "t"}},
+        OrderCase{"MessagesOfOneInstantAsPostedAfterEarlierOnes",
+                  {{false, "m1", 10ms}, {false, "m2", 10ms}, {false, "m0", 5ms}},
+                  false,
+                  {"m0", "m1", "m2"}},
+        OrderCase{"TimersInCreationOrderThenMessagesAsPosted",
+                  {{false, "x", 20ms}, {true, "a", 20ms}, {false, "y", 20ms}, {true, "b", 20ms}},
+                  false,
+                  {"a", "b", "x", "y"}},
+        OrderCase{"ServedLateStillInTimeOrderTimerFirst",
+                  {{false, "m15", 15ms}, {false, "m10", 10ms}, {true, "t", 10ms}},
+                  true,
+                  {"t", "m10", "m15", "t"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane::ui

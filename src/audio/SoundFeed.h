@@ -1,0 +1,146 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "audio/CaptureDevice.h"
+#include "audio/CompletionGate.h"
+#include "ui/EventLoop.h"
+
+namespace korvane::audio {
+
+// What arrives while the form holds the buffer is kept up to this long; a longer hold drops the oldest.
+constexpr int kKeepSeconds = 30;
+
+// A first-in first-out store of samples of fixed capacity; when full, the oldest samples make room.
+class SampleRing {
+  public:
+    void Reserve(std::size_t capacity) {
+        data_.assign(capacity, 0);
+        head_ = size_ = 0;
+    }
+    void Clear() { head_ = size_ = 0; }
+    std::size_t Size() const { return size_; }
+    // `samples` null: `count` samples of silence.
+    void Push(const std::int16_t* samples, std::size_t count) {
+        if (data_.empty()) return;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int16_t s = samples ? samples[i] : 0;
+            if (size_ == data_.size()) {
+                head_ = (head_ + 1) % data_.size();
+                --size_;
+            }
+            data_[(head_ + size_) % data_.size()] = s;
+            ++size_;
+        }
+    }
+    std::size_t Pop(std::span<std::int16_t> out) {
+        const std::size_t n = std::min(out.size(), size_);
+        for (std::size_t i = 0; i < n; ++i) out[i] = data_[(head_ + i) % data_.size()];
+        if (n > 0) head_ = (head_ + n) % data_.size();
+        size_ -= n;
+        return n;
+    }
+
+  private:
+    std::vector<std::int16_t> data_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
+};
+
+// Where a sound server's thread and the loop's thread meet: the server's thread hands over what it has
+// captured, which is kept and fills the queued buffer; a full buffer's completion is posted into the
+// loop. Each call names the thread it is made on.
+class SoundFeed {
+  public:
+    explicit SoundFeed(ui::EventLoop& loop) : gate_(loop) {}
+
+    // Loop thread, before the server's thread hands anything over: room for kKeepSeconds of `format`.
+    void Open(const CaptureFormat& format, CaptureDevice::Completion onFilled) {
+        {
+            std::lock_guard lock(mutex_);
+            kept_.Reserve(static_cast<std::size_t>(format.sampleRate) *
+                          static_cast<std::size_t>(format.channels) * kKeepSeconds);
+            queued_ = {};
+            filled_ = 0;
+            started_ = false;
+        }
+        gate_.Arm(std::move(onFilled));
+    }
+
+    // Loop thread: the buffer to fill, first from what is kept.
+    void AddBuffer(std::span<std::int16_t> buffer) {
+        std::lock_guard lock(mutex_);
+        queued_ = buffer;
+        filled_ = 0;
+        FillQueued();
+    }
+
+    // Loop thread: from now on what the server hands over is taken.
+    void Start() {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+
+    // Loop thread: nothing is taken any more, the queued buffer is let go, what is kept is forgotten and
+    // no completion posted so far runs.
+    void Reset() {
+        {
+            std::lock_guard lock(mutex_);
+            started_ = false;
+            queued_ = {};
+            filled_ = 0;
+            kept_.Clear();
+        }
+        gate_.Withdraw();
+    }
+
+    // The server's thread: `count` captured samples (null: a gap the server reports, taken as silence, so
+    // the sound after it keeps its place in time).
+    void Take(const std::int16_t* samples, std::size_t count) {
+        std::lock_guard lock(mutex_);
+        if (!started_) return;
+        kept_.Push(samples, count);
+        FillQueued();
+    }
+
+  private:
+    // Under `mutex_`: what is kept goes into the queued buffer; a full buffer goes to the form.
+    void FillQueued() {
+        if (queued_.empty()) return;
+        filled_ += kept_.Pop(queued_.subspan(filled_));
+        if (filled_ == queued_.size()) {
+            gate_.Post(queued_);
+            queued_ = {};
+            filled_ = 0;
+        }
+    }
+
+    CompletionGate gate_;
+    std::mutex mutex_;
+    SampleRing kept_;
+    std::span<std::int16_t> queued_;
+    std::size_t filled_ = 0;
+    bool started_ = false;
+};
+
+// Hands every fragment a stream has ready to `feed`, as the server gives it: `peek(data, bytes)` shows
+// the next fragment (data null: a gap of that many bytes), `drop()` lets go of it. A failed or empty
+// peek ends the reading until the server calls again.
+template <class Readable, class Peek, class Drop>
+void ReadFragments(Readable readable, Peek peek, Drop drop, SoundFeed& feed) {
+    while (readable() > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (peek(&data, &bytes) < 0 || bytes == 0) return;
+        feed.Take(static_cast<const std::int16_t*>(data), bytes / sizeof(std::int16_t));
+        drop();
+    }
+}
+
+}  // namespace korvane::audio
