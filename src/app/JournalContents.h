@@ -54,6 +54,15 @@ struct JournalContents {
         bool operator==(const Cell&) const = default;
     };
 
+    // A moment of a running ride whose real time the journal knows: a Start, a resume or a heartbeat.
+    struct Moment {
+        Clock clock;
+        // Milliseconds since 1970-01-01 00:00 UTC.
+        std::int64_t realMs = 0;
+
+        bool operator==(const Moment&) const = default;
+    };
+
     // The header line was complete and of a known version.
     bool valid = false;
     // Local date and time of the ride's first Start, as the header gives it ("2026-12-22 14:03:05").
@@ -64,11 +73,21 @@ struct JournalContents {
     // The pass-log row that receives the next pass.
     std::int32_t passRow = 1;
     std::optional<Settings> settings;
+    // The clock of the last record that gives one: the last moment of the ride the journal knows.
     std::optional<Clock> clock;
+    // The ride was running where the journal ends: its last Start or resume has no Stop after it.
+    bool running = false;
+    // The latest moment of that run whose real time is known. A journal of an older version of the
+    // program gives none.
+    std::optional<Moment> lastRunning;
     // Bytes of complete lines: a cut last line ends here, and an append must start here.
     std::size_t completeBytes = 0;
-    // Complete lines that could not be read (a damaged file); they are left out.
+    // Complete lines that could not be read or hold a value the program cannot produce (a damaged or
+    // forged file); they are left out. The numbers (counted from 1, the header being line 1) of the
+    // first kListedLines of them.
+    static constexpr std::size_t kListedLines = 20;
     std::int32_t skippedLines = 0;
+    std::vector<std::int64_t> skippedLineNumbers;
 };
 
 }  // namespace korvane

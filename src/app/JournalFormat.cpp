@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cmath>
+#include <limits>
 #include <vector>
 
+#include "app/JournalFile.h"
 #include "app/SystemErrorText.h"
+#include "race/RaceClock.h"
+#include "race/RideSamples.h"
+#include "race/TimeText.h"
 #include "ui/Error.h"
 
 namespace korvane {
@@ -15,9 +19,19 @@ namespace {
 
 constexpr std::string_view kMagic = "korvane-journal";
 constexpr std::string_view kVersion = "1";
-constexpr int kClockFields = 14;
+constexpr std::size_t kClockFields = 14;
 // Rows beyond this come only from a damaged file; they would make the grid enormous.
 constexpr std::int32_t kMaxRow = 1'000'000;
+// The hours of the longest ride length the field takes (2^31 - 1 minutes): no clock of a ride goes
+// beyond them.
+constexpr std::int64_t kMaxClockHours = std::numeric_limits<std::int32_t>::max() / 60;
+// Real times from 2000-01-01 to the end of 9999: what a computer's clock gives.
+constexpr std::int64_t kMinRealMs = 946'684'800'000;
+constexpr std::int64_t kMaxRealMs = 253'402'300'799'999;
+// The sliders' ranges: buffer, sensitivity and delay.
+constexpr std::int32_t kMaxBuffer = 10;
+constexpr std::int32_t kMaxSensitivity = 10;
+constexpr std::int32_t kMaxDelay = 10;
 
 std::string Number(std::int64_t value) {
     return std::to_string(value);
@@ -90,8 +104,66 @@ bool ParseReal(std::string_view field, double& out) {
     return result.ec == std::errc() && result.ptr == field.data() + field.size();
 }
 
-bool ParseClock(const std::vector<std::string_view>& f, std::size_t at, JournalContents::Clock& c) {
-    if (f.size() != at + kClockFields) return false;
+bool InRange(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return value >= low && value <= high;
+}
+
+// A number of the clock as the displays write it, within the given range.
+bool IsClockNumber(std::string_view text, std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    const bool negative = text.starts_with("0-");
+    if (!ParseInt(negative ? text.substr(1) : text, value)) return false;
+    return InRange(value, low, high) && ClockNumber(static_cast<std::int32_t>(value)) == text;
+}
+
+// "H:M:S" as the elapsed or the remaining display writes it.
+bool IsTimeText(std::string_view text, std::int64_t lowHours, std::int64_t highHours,
+                std::int64_t highMinSec) {
+    const std::size_t second = text.rfind(':');
+    if (second == std::string_view::npos || second == 0) return false;
+    const std::size_t first = text.rfind(':', second - 1);
+    if (first == std::string_view::npos) return false;
+    return IsClockNumber(text.substr(0, first), lowHours, highHours) &&
+           IsClockNumber(text.substr(first + 1, second - first - 1), 0, highMinSec) &&
+           IsClockNumber(text.substr(second + 1), 0, highMinSec);
+}
+
+bool IsElapsedText(std::string_view text) {
+    return IsTimeText(text, 0, kMaxClockHours, 59);
+}
+
+// A pass time: the elapsed display followed by its hundredths display.
+bool IsPassTimeText(std::string_view text) {
+    constexpr std::size_t kHundredths = 3;  // ":hh"
+    return text.size() > kHundredths && IsElapsedText(text.substr(0, text.size() - kHundredths)) &&
+           IsShownHundredths(text.substr(text.size() - kHundredths));
+}
+
+bool IsRealTime(std::int64_t ms) {
+    return InRange(ms, kMinRealMs, kMaxRealMs);
+}
+
+// A clock the program can show. The elapsed minutes and seconds are those of one hour and minute (the
+// seconds reach 60 for the moment between the counting tick and the one-second tick); the remaining
+// time counts the minutes left in its hour up to 60, and its hours go below zero once a ride is resumed
+// past its end.
+bool IsPossibleClock(const JournalContents::Clock& c,
+                     const std::optional<JournalContents::Settings>& settings) {
+    const int progressMax =
+        settings ? RideProgressMax(settings->rideMinutes) : std::numeric_limits<int>::max();
+    return InRange(c.elapsedHour, 0, kMaxClockHours) && InRange(c.elapsedMin, 0, 59) &&
+           InRange(c.elapsedSec, 0, 60) && IsCountedHundredths(c.hundredths) &&
+           InRange(c.leftHour, -kMaxClockHours - 1, kMaxClockHours + 1) && InRange(c.leftMin, 0, 60) &&
+           InRange(c.leftSec, 0, 60) && IsCountedLeftHundredths(c.leftHundredths) &&
+           InRange(c.progress, 0, progressMax) && IsElapsedText(c.elapsedText) &&
+           IsShownHundredths(c.hundredthsText) &&
+           IsTimeText(c.leftText, -kMaxClockHours - 1, kMaxClockHours + 1, 60) &&
+           IsShownLeftHundredths(c.leftHundredthsText) && InRange(c.rideSample, 0, kMaxRideSample);
+}
+
+bool ParseClock(const std::vector<std::string_view>& f, std::size_t at, JournalContents::Clock& c,
+                const std::optional<JournalContents::Settings>& settings) {
+    if (f.size() < at + kClockFields) return false;
     c.elapsedText = UnescapeJournalText(f[at + 9]);
     c.hundredthsText = UnescapeJournalText(f[at + 10]);
     c.leftText = UnescapeJournalText(f[at + 11]);
@@ -100,7 +172,21 @@ bool ParseClock(const std::vector<std::string_view>& f, std::size_t at, JournalC
            ParseInt(f[at + 2], c.elapsedSec) && ParseReal(f[at + 3], c.hundredths) &&
            ParseInt(f[at + 4], c.leftHour) && ParseInt(f[at + 5], c.leftMin) &&
            ParseInt(f[at + 6], c.leftSec) && ParseReal(f[at + 7], c.leftHundredths) &&
-           ParseInt(f[at + 8], c.progress) && ParseInt(f[at + 13], c.rideSample);
+           ParseInt(f[at + 8], c.progress) && ParseInt(f[at + 13], c.rideSample) &&
+           IsPossibleClock(c, settings);
+}
+
+// The real time that may follow a clock: absent in journals of earlier versions.
+bool ParseOptionalRealTime(const std::vector<std::string_view>& f, std::size_t at,
+                           std::optional<std::int64_t>& ms) {
+    if (f.size() == at) {
+        ms.reset();
+        return true;
+    }
+    std::int64_t value = 0;
+    if (f.size() != at + 1 || !ParseInt(f[at], value) || !IsRealTime(value)) return false;
+    ms = value;
+    return true;
 }
 
 bool ParseSettings(const std::vector<std::string_view>& f, JournalContents::Settings& s) {
@@ -109,15 +195,18 @@ bool ParseSettings(const std::vector<std::string_view>& f, JournalContents::Sett
     const struct {
         std::string_view key;
         std::int32_t* value;
-    } keys[] = {{"ride=", &s.rideMinutes},
-                {"buffer=", &s.buffer},
-                {"sensitivity=", &s.sensitivity},
-                {"delay=", &s.delay},
-                {"filter=", &filter}};
+        std::int32_t low;
+        std::int32_t high;
+    } keys[] = {{"ride=", &s.rideMinutes, 0, std::numeric_limits<std::int32_t>::max()},
+                {"buffer=", &s.buffer, 0, kMaxBuffer},
+                {"sensitivity=", &s.sensitivity, 1, kMaxSensitivity},
+                {"delay=", &s.delay, 1, kMaxDelay},
+                {"filter=", &filter, 0, 1}};
     for (std::size_t i = 0; i < 5; ++i) {
         const std::string_view field = f[i + 1];
         if (!field.starts_with(keys[i].key)) return false;
         if (!ParseInt(field.substr(keys[i].key.size()), *keys[i].value)) return false;
+        if (!InRange(*keys[i].value, keys[i].low, keys[i].high)) return false;
     }
     s.filter = filter != 0;
     return true;
@@ -125,6 +214,13 @@ bool ParseSettings(const std::vector<std::string_view>& f, JournalContents::Sett
 
 bool ValidCell(std::int32_t col, std::int32_t row) {
     return (col == 0 || col == 1) && row >= 1 && row <= kMaxRow;
+}
+
+// Seconds from the ride's start to a loud sample: a sound position in seconds, which may lie before the
+// start (a sound heard while Autostart was armed).
+bool IsPossibleExactSeconds(double seconds) {
+    constexpr double kLimit = static_cast<double>(kMaxRideSample) / kRideSampleRate;
+    return std::isfinite(seconds) && std::fabs(seconds) <= kLimit;
 }
 
 // Applies one complete line; false when it cannot be read.
@@ -136,10 +232,12 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         JournalContents::Clock clock;
         cell.pass = true;
         cell.col = 1;
-        if (f.size() < 4 || !ParseInt(f[1], cell.row) || !ParseReal(f[3], cell.exactSeconds) ||
-            !ParseClock(f, 4, clock) || !ValidCell(1, cell.row))
+        if (f.size() != 4 + kClockFields || !ParseInt(f[1], cell.row) ||
+            !ParseReal(f[3], cell.exactSeconds) || !IsPossibleExactSeconds(cell.exactSeconds) ||
+            !ParseClock(f, 4, clock, j.settings) || !ValidCell(1, cell.row))
             return false;
         cell.text = UnescapeJournalText(f[2]);
+        if (!IsPassTimeText(cell.text)) return false;
         j.cells.push_back(std::move(cell));
         j.passes += 1;
         j.passRow = j.cells.back().row + 1;
@@ -158,16 +256,36 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
     if (kind == "start") {
         JournalContents::Clock clock;
         std::int32_t passRow = 0;
+        std::optional<std::int64_t> realMs;
         if (f.size() < 6 || (f[1] != "fresh" && f[1] != "resume") || !ParseInt(f[4], passRow) ||
-            !ParseClock(f, 5, clock) || passRow < 1 || passRow > kMaxRow + 1)
+            !ParseClock(f, 5, clock, j.settings) || !ParseOptionalRealTime(f, 5 + kClockFields, realMs) ||
+            passRow < 1 || passRow > kMaxRow + 1)
             return false;
         if (passRow > j.passRow) j.passRow = passRow;
+        j.running = true;
+        j.lastRunning.reset();
+        if (realMs) j.lastRunning = JournalContents::Moment{clock, *realMs};
         j.clock = std::move(clock);
+        return true;
+    }
+    if (kind == "beat") {
+        JournalContents::Moment moment;
+        // Beats come only from a running ride, each later than the moment before it.
+        if (!j.running || f.size() != 2 + kClockFields || !ParseInt(f[1], moment.realMs) ||
+            !IsRealTime(moment.realMs) || !ParseClock(f, 2, moment.clock, j.settings) ||
+            (j.lastRunning && moment.realMs < j.lastRunning->realMs))
+            return false;
+        j.clock = moment.clock;
+        j.lastRunning = std::move(moment);
         return true;
     }
     if (kind == "stop") {
         JournalContents::Clock clock;
-        if (!ParseClock(f, 1, clock)) return false;
+        std::optional<std::int64_t> realMs;
+        if (!ParseClock(f, 1, clock, j.settings) || !ParseOptionalRealTime(f, 1 + kClockFields, realMs))
+            return false;
+        j.running = false;
+        j.lastRunning.reset();
         j.clock = std::move(clock);
         return true;
     }
@@ -259,14 +377,20 @@ std::string JournalSettingsLine(const JournalContents::Settings& s) {
 }
 
 std::string JournalStartLine(bool resume, std::string_view localTime, std::string_view recording,
-                             std::int32_t passRow, const JournalContents::Clock& clock) {
-    return LineWriter("start")
-        .Raw(resume ? "resume" : "fresh")
+                             std::int32_t passRow, const JournalContents::Clock& clock,
+                             std::optional<std::int64_t> realMs) {
+    LineWriter line("start");
+    line.Raw(resume ? "resume" : "fresh")
         .Text(localTime)
         .Text(recording.empty() ? std::string_view("-") : recording)
         .Int(passRow)
-        .Clock(clock)
-        .Line();
+        .Clock(clock);
+    if (realMs) line.Int(*realMs);
+    return line.Line();
+}
+
+std::string JournalBeatLine(std::int64_t realMs, const JournalContents::Clock& clock) {
+    return LineWriter("beat").Int(realMs).Clock(clock).Line();
 }
 
 std::string JournalPassLine(std::int32_t row, std::string_view timeText, double exactSeconds,
@@ -279,8 +403,11 @@ std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view
     return LineWriter("edit").Int(col).Int(row).Text(text).Line();
 }
 
-std::string JournalStopLine(const JournalContents::Clock& clock) {
-    return LineWriter("stop").Clock(clock).Line();
+std::string JournalStopLine(const JournalContents::Clock& clock, std::optional<std::int64_t> realMs) {
+    LineWriter line("stop");
+    line.Clock(clock);
+    if (realMs) line.Int(*realMs);
+    return line.Line();
 }
 
 std::string JournalRestoredLine(std::string_view localTime) {
@@ -294,21 +421,23 @@ std::string JournalClosedLine(std::string_view reason, std::string_view localTim
 JournalContents ParseJournal(std::string_view text) {
     JournalContents j;
     std::size_t start = 0;
-    bool first = true;
+    std::int64_t number = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) break;  // a cut last line, or the end
         std::string_view line = text.substr(start, end - start);
+        ++number;
         // A file that passed through an editor that writes CR LF.
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (first) {
+        if (number == 1) {
             const auto f = SplitFields(line);
             if (f.size() != 3 || f[0] != kMagic || f[1] != kVersion) return j;
             j.valid = true;
             j.started = UnescapeJournalText(f[2]);
-            first = false;
         } else if (!ApplyLine(line, j)) {
             j.skippedLines += 1;
+            if (j.skippedLineNumbers.size() < JournalContents::kListedLines)
+                j.skippedLineNumbers.push_back(number);
         }
         start = end + 1;
         j.completeBytes = start;
@@ -316,14 +445,17 @@ JournalContents ParseJournal(std::string_view text) {
     return j;
 }
 
+std::string JournalErrorText(int error) {
+    // A link or anything but a regular file at a journal's name.
+    if (error == EINVAL) return "это не файл журнала";
+    if (error == EWOULDBLOCK) return "журнал открыт в другом окне Korvane";
+    return SystemErrorText(error);
+}
+
 JournalContents ReadJournal(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        throw Error("Не удалось прочитать журнал заезда «" + path.string() + "»: " + SystemErrorText(error));
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("Не удалось прочитать журнал заезда «" + path.string() + "»: ошибка чтения");
+    std::string text;
+    if (const int error = JournalFile::ReadWhole(path, text); error != 0)
+        throw Error("Не удалось прочитать журнал заезда «" + path.string() + "»: " + JournalErrorText(error));
     return ParseJournal(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,16 +16,23 @@ namespace korvane {
 //
 //   korvane-journal 1 <first Start, local "YYYY-MM-DD HH:MM:SS">       the header, always first
 //   settings ride=<min> buffer=<0..10> sensitivity=<1..10> delay=<1..10> filter=<0|1>
-//   start    fresh|resume <local time> <recording file or -> <pass row> <clock>
+//   start    fresh|resume <local time> <recording file or -> <pass row> <clock> <real time>
+//   beat     <real time> <clock>                                   once a second while the ride runs
 //   pass     <row> <time text> <seconds from the ride's start to the first loud sample> <clock>
 //   edit     <col> <row> <text>                                          the operator changed a cell
-//   stop     <clock>
+//   stop     <clock> <real time>
 //   restored <local time>                                               the ride was brought back
 //   closed   <reason> <local time>                                      a clean end: nothing to restore
 //
 // <clock> is 14 fields: elapsed hours, minutes, seconds, hundredths; remaining hours, minutes,
 // seconds, hundredths; the progress bar's position; the texts of the elapsed, hundredths, remaining
 // and remaining-hundredths displays; the number of samples metered since the ride's start.
+// <real time> is milliseconds since 1970-01-01 00:00 UTC. Journals of earlier versions have no beat
+// records and no real time after the clock of start and stop; they are read as before.
+//
+// Reading checks every value against what the program itself can produce (the clock's counters and
+// displays, pass times, rows, sound positions, settings, real times); a line with a value outside that
+// is left out like a line that cannot be read.
 
 std::string EscapeJournalText(std::string_view text);
 // Undoes EscapeJournalText; an unknown escape stays as it is.
@@ -32,12 +40,16 @@ std::string UnescapeJournalText(std::string_view text);
 
 std::string JournalHeaderLine(std::string_view started);
 std::string JournalSettingsLine(const JournalContents::Settings& settings);
+// Without a real time, the lines are those of earlier versions.
 std::string JournalStartLine(bool resume, std::string_view localTime, std::string_view recording,
-                             std::int32_t passRow, const JournalContents::Clock& clock);
+                             std::int32_t passRow, const JournalContents::Clock& clock,
+                             std::optional<std::int64_t> realMs = std::nullopt);
+std::string JournalBeatLine(std::int64_t realMs, const JournalContents::Clock& clock);
 std::string JournalPassLine(std::int32_t row, std::string_view timeText, double exactSeconds,
                             const JournalContents::Clock& clock);
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text);
-std::string JournalStopLine(const JournalContents::Clock& clock);
+std::string JournalStopLine(const JournalContents::Clock& clock,
+                            std::optional<std::int64_t> realMs = std::nullopt);
 std::string JournalRestoredLine(std::string_view localTime);
 std::string JournalClosedLine(std::string_view reason, std::string_view localTime);
 
@@ -45,7 +57,11 @@ std::string JournalClosedLine(std::string_view reason, std::string_view localTim
 // complete lines that cannot be read. Nothing is read from a text whose first line is no header.
 JournalContents ParseJournal(std::string_view text);
 
-// Reads a journal file; raises korvane::Error (in Russian) when the file cannot be read.
+// Reads a journal file (never through a link); raises korvane::Error (in Russian) when the file cannot
+// be read.
 JournalContents ReadJournal(const std::filesystem::path& path);
+
+// Why a journal cannot be opened or read, in the window's language.
+std::string JournalErrorText(int error);
 
 }  // namespace korvane

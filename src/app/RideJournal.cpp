@@ -39,6 +39,12 @@ std::string Quoted(const std::filesystem::path& path) {
     return "«" + path.string() + "»";
 }
 
+// Something is at the name already, a dangling link included.
+bool NameTaken(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+}
+
 }  // namespace
 
 RideJournal::RideJournal(TForm1& form)
@@ -48,6 +54,10 @@ RideJournal::~RideJournal() {
     // The form is half gone: a Stop not yet written still goes down, but no message can be shown.
     dying_ = true;
     FlushPendingStop();
+}
+
+std::int64_t RideJournal::NowRealMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(wallClock_().time_since_epoch()).count();
 }
 
 std::string RideJournal::NowText() const {
@@ -65,23 +75,21 @@ void RideJournal::Problem(const std::string& message) {
     f.PostToSelf([&f, message] { f.Dialogs().ShowError(f.App.Title(), message); });
 }
 
-void RideJournal::Write(const std::string& lines) {
+void RideJournal::Write(const std::string& lines, JournalFile::Flush flush) {
     if (!file_.IsOpen() || lines.empty()) return;
-    const int error = file_.Append(lines);
+    if (beforeWrite_) beforeWrite_(lines);
+    const int error = file_.Append(lines, flush);
     if (error == 0) return;
     Problem("Не удалось записать журнал заезда " + Quoted(file_.Path()) + ": " + SystemErrorText(error) +
             ". Хронометраж продолжается без журнала.");
-    abandoned_ = file_.Path();
-    abandonedBytes_ = file_.Size();
-    file_.Close();
+    abandoned_ = std::move(file_);
 }
 
 void RideJournal::CloseAbandoned() {
-    if (abandoned_.empty()) return;
-    JournalFile old;
-    if (old.OpenForAppend(abandoned_, abandonedBytes_) == 0)
-        old.Append(JournalClosedLine("abandoned", NowText()));
-    abandoned_.clear();
+    if (!abandoned_.IsOpen()) return;
+    if (abandoned_.KeepOnly(abandoned_.Size()) == 0)
+        abandoned_.Append(JournalClosedLine("abandoned", NowText()));
+    abandoned_.Close();
 }
 
 JournalContents::Clock RideJournal::CurrentClock() const {
@@ -141,7 +149,7 @@ std::string RideJournal::OpenNew() {
     for (int suffix = 1; suffix <= kMaxStemSuffix && error == EEXIST; ++suffix) {
         stem_ = RideStem(local, suffix);
         path = JournalPath(folder_, stem_);
-        if (std::filesystem::exists(RecordingPath(folder_, stem_, 1), ec)) continue;
+        if (NameTaken(RecordingPath(folder_, stem_, 1))) continue;
         error = file_.Create(path);
     }
     if (error != 0) {
@@ -151,7 +159,6 @@ std::string RideJournal::OpenNew() {
     }
     nextPart_ = 1;
     settingsWritten_ = false;
-    abandoned_.clear();
     std::string lines = JournalHeaderLine(JournalTimeText(local)) + SettingsLineIfChanged();
     // Numbers typed in before the first Start.
     const ui::StringGrid& log = form_.StringGrid1;
@@ -162,8 +169,8 @@ std::string RideJournal::OpenNew() {
 }
 
 void RideJournal::StartRecording() {
-    std::error_code ec;
-    while (std::filesystem::exists(RecordingPath(folder_, stem_, nextPart_), ec)) ++nextPart_;
+    // A name already taken, by a dangling link too, is never written through: the next part is used.
+    while (NameTaken(RecordingPath(folder_, stem_, nextPart_))) ++nextPart_;
     auto recorder = std::make_unique<RideRecorder>();
     if (recorder->Open(RecordingPath(folder_, stem_, nextPart_))) {
         recorder_ = std::move(recorder);
@@ -194,7 +201,7 @@ void RideJournal::ReapRecorders() {
 void RideJournal::FlushPendingStop() {
     if (!stopPending_) return;
     stopPending_ = false;
-    Write(SettingsLineIfChanged() + JournalStopLine(CurrentClock()));
+    Write(SettingsLineIfChanged() + JournalStopLine(CurrentClock(), stopRealMs_));
 }
 
 void RideJournal::RideStarted(bool resume) {
@@ -203,6 +210,7 @@ void RideJournal::RideStarted(bool resume) {
     ReapRecorders();
     if (!resume) {
         if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
+        CloseAbandoned();
         StartRideSamples(form_.RS);
     }
     if (!enabled_) return;
@@ -213,8 +221,13 @@ void RideJournal::RideStarted(bool resume) {
     StartRecording();
     const std::string recording = recorder_ ? recorder_->Path().filename().string() : std::string();
     lines += SettingsLineIfChanged();
-    lines += JournalStartLine(resume, NowText(), recording, form_.RS.PassRow, CurrentClock());
+    lines += JournalStartLine(resume, NowText(), recording, form_.RS.PassRow, CurrentClock(), NowRealMs());
     Write(lines);
+}
+
+void RideJournal::Heartbeat() {
+    if (!file_.IsOpen() || !form_.Timer1.Enabled()) return;
+    Write(SettingsLineIfChanged() + JournalBeatLine(NowRealMs(), CurrentClock()), JournalFile::Flush::Later);
 }
 
 void RideJournal::PassStamped(std::int32_t row, const std::string& timeText) {
@@ -233,6 +246,7 @@ void RideJournal::RideStopped() {
     FinishRecording();
     if (!file_.IsOpen()) return;
     stopPending_ = true;
+    stopRealMs_ = NowRealMs();
     form_.PostToSelf([this] { FlushPendingStop(); });
 }
 
@@ -256,6 +270,7 @@ void RideJournal::WindowClosing() {
         // The program ends in the middle of a ride: the journal stays open for the next start.
         FinishRecording();
         file_.Close();
+        abandoned_.Close();
     }
     // The process ends after the close: the recordings must be complete files first.
     for (auto& r : finishing_) r->Close();
@@ -272,22 +287,25 @@ void RideJournal::Recorded(std::span<const std::int16_t> samples) {
     }
 }
 
-void RideJournal::Attach(const std::filesystem::path& path, const JournalContents& contents) {
+void RideJournal::Attach(JournalFile file, const JournalContents& contents) {
     FlushPendingStop();
     if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
-    const int error = file_.OpenForAppend(path, contents.completeBytes);
-    if (error != 0) {
+    const std::filesystem::path path = file.Path();
+    if (const int error = file.KeepOnly(contents.completeBytes); error != 0) {
         Problem("Не удалось продолжить журнал заезда " + Quoted(path) + ": " + SystemErrorText(error) +
                 ". Следующий старт начнёт новый журнал.");
         return;
     }
+    file_ = std::move(file);
     folder_ = path.parent_path();
     stem_ = path.stem().string();
     nextPart_ = 1;
-    abandoned_.clear();
     settingsWritten_ = contents.settings.has_value();
     if (contents.settings) written_ = *contents.settings;
-    Write(JournalRestoredLine(NowText()));
+    std::string lines = JournalRestoredLine(NowText());
+    // The ride stands where the restore put it; a Start records its resume.
+    if (contents.running) lines += JournalStopLine(CurrentClock(), NowRealMs());
+    Write(lines);
 }
 
 void TForm1::PassLogEdited(int col, int row, const std::string& text) {

@@ -41,6 +41,9 @@ class RideJournal {
     // The detector stamps a pass, before the time text goes into the grid: the line is on the disk
     // when this returns. One write and one flush.
     void PassStamped(std::int32_t row, const std::string& timeText);
+    // The one-second tick of a running ride: the clock and the real time, so that a restore knows how
+    // far the ride had got and when. One write, not flushed: the next pass or Stop flushes it.
+    void Heartbeat();
     // The operator changed a cell of the pass log (not the program's own writes).
     void PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text);
     // Stop, at the end of Button2Click. The clock is recorded once the handler that pressed Stop has
@@ -55,8 +58,9 @@ class RideJournal {
     // Every metered capture buffer, before it goes back to the device.
     void Recorded(std::span<const std::int16_t> samples);
 
-    // A restored ride goes on in its old journal (OfferRestore).
-    void Attach(const std::filesystem::path& path, const JournalContents& contents);
+    // A restored ride goes on in its old journal (OfferRestore), which the caller has opened and locked
+    // and read as `contents`; the form holds the restored ride, stopped.
+    void Attach(JournalFile file, const JournalContents& contents);
 
     bool IsOpen() const { return file_.IsOpen(); }
     const std::filesystem::path& Path() const { return file_.Path(); }
@@ -66,6 +70,8 @@ class RideJournal {
 
     // Local date and time as the journal writes it.
     std::string NowText() const;
+    // The real time as the journal writes it: milliseconds since 1970-01-01 00:00 UTC.
+    std::int64_t NowRealMs() const;
     // OfferRestore asks at most once for a form, and not at all once a ride has started on it.
     bool ClaimRestoreOffer() {
         const bool first = !offerClaimed_;
@@ -75,14 +81,16 @@ class RideJournal {
     // Off for a form that replays a recording: nothing is written, nothing is offered for restoring.
     void SetEnabled(bool on) { enabled_ = on; }
     bool Enabled() const { return enabled_; }
-    // Tests give the time that names the ride's files.
+    // Tests give the real time: it names the ride's files and dates its records.
     void SetWallClock(WallClock clock) { wallClock_ = std::move(clock); }
+    // For tests: runs right before every write to the journal, with the lines about to be written.
+    void SetBeforeWrite(std::function<void(std::string_view lines)> hook) { beforeWrite_ = std::move(hook); }
 
   private:
     // Creates the journal of a new ride; the lines that must open it.
     std::string OpenNew();
     void CloseAbandoned();
-    void Write(const std::string& lines);
+    void Write(const std::string& lines, JournalFile::Flush flush = JournalFile::Flush::Now);
     void Problem(const std::string& message);
     void StartRecording();
     void FinishRecording();
@@ -94,14 +102,15 @@ class RideJournal {
 
     TForm1& form_;
     JournalFile file_;
-    // A journal given up after a failed write, to be marked closed at the clean end if the disk allows.
-    std::filesystem::path abandoned_;
-    std::size_t abandonedBytes_ = 0;
+    // A journal given up after a failed write: still locked, to be marked closed at the clean end if
+    // the disk allows.
+    JournalFile abandoned_;
     std::filesystem::path folder_;
     std::string stem_;
     JournalContents::Settings written_;
     bool settingsWritten_ = false;
     bool stopPending_ = false;
+    std::int64_t stopRealMs_ = 0;
     bool dying_ = false;
     bool enabled_ = true;
     bool offerClaimed_ = false;
@@ -109,6 +118,7 @@ class RideJournal {
     std::unique_ptr<RideRecorder> recorder_;
     std::vector<std::unique_ptr<RideRecorder>> finishing_;
     WallClock wallClock_;
+    std::function<void(std::string_view)> beforeWrite_;
 };
 
 }  // namespace korvane

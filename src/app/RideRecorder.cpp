@@ -1,6 +1,8 @@
 #include "app/RideRecorder.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,11 @@ std::string WriteFailure(int error, const std::string& libraryText) {
     return "Запись звука заезда остановлена: " + reason + ". Хронометраж продолжается.";
 }
 
+std::string OpenFailure(const std::filesystem::path& path, const std::string& reason) {
+    return "Не удалось начать запись звука заезда «" + path.string() + "»: " + reason +
+           ". Хронометраж продолжается без записи.";
+}
+
 }  // namespace
 
 RideRecorder::~RideRecorder() {
@@ -27,6 +34,23 @@ RideRecorder::~RideRecorder() {
 }
 
 bool RideRecorder::Open(const std::filesystem::path& path, std::size_t queueSamples) {
+    Close();
+    // A new file only: never through a link planted at its name, never over a file already there.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        path_ = path;
+        Fail(OpenFailure(
+            path, error == EEXIST ? "под этим именем уже есть файл или ссылка" : SystemErrorText(error)));
+        return false;
+    }
+    if (RecordInto(fd, path, queueSamples)) return true;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return false;
+}
+
+bool RideRecorder::RecordInto(int fd, const std::filesystem::path& path, std::size_t queueSamples) {
     Close();
     path_ = path;
     head_ = size_ = 0;
@@ -39,16 +63,16 @@ bool RideRecorder::Open(const std::filesystem::path& path, std::size_t queueSamp
     info.channels = 1;
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     errno = 0;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    // The descriptor stays ours to close, whatever the library does on a failure.
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (file == nullptr) {
         const int error = errno;
-        const std::string reason = error != 0 ? SystemErrorText(error) : std::string(sf_strerror(nullptr));
-        Fail("Не удалось начать запись звука заезда «" + path.string() + "»: " + reason +
-             ". Хронометраж продолжается без записи.");
+        ::close(fd);
+        Fail(OpenFailure(path, error != 0 ? SystemErrorText(error) : std::string(sf_strerror(nullptr))));
         return false;
     }
     ring_.assign(std::max<std::size_t>(queueSamples, 1), 0);
-    thread_ = std::thread([this, file] { Writer(file); });
+    thread_ = std::thread([this, file, fd] { Writer(file, fd); });
     return true;
 }
 
@@ -105,7 +129,7 @@ void RideRecorder::Fail(std::string message) {
     problemFlag_ = true;
 }
 
-void RideRecorder::Writer(void* handle) {
+void RideRecorder::Writer(void* handle, int fd) {
     SNDFILE* file = static_cast<SNDFILE*>(handle);
     std::vector<std::int16_t> chunk(kWriteChunk);
     bool ok = true;
@@ -143,6 +167,7 @@ void RideRecorder::Writer(void* handle) {
     errno = 0;
     // Closing writes the last encoded block and the stream's length into the header.
     if (sf_close(file) != 0 && ok) Fail(WriteFailure(errno, "ошибка записи файла"));
+    ::close(fd);
     // A stream without a single sample is no file a reader accepts; a run that captured nothing
     // leaves nothing behind.
     std::error_code ec;

@@ -31,8 +31,13 @@ class RideRecorder {
     // Waits for the writer and finishes the file.
     ~RideRecorder();
 
-    // Creates the file and starts the writer. On failure the message is ready in TakeProblem.
+    // Creates the file (a new one: never over a file or through a link already at its name) and starts
+    // the writer. On failure the message is ready in TakeProblem.
     bool Open(const std::filesystem::path& path, std::size_t queueSamples = kDefaultQueueSamples);
+    // Records into a descriptor opened for writing elsewhere (a device that is always full, in a test),
+    // which the recorder closes; `path` names it in messages.
+    bool RecordInto(int fd, const std::filesystem::path& path,
+                    std::size_t queueSamples = kDefaultQueueSamples);
     // From the loop thread: takes a copy of the block. Never waits for the disk.
     void Push(std::span<const std::int16_t> samples);
     // Asks the writer to write what is queued and finish the file, without waiting for it.
@@ -56,7 +61,7 @@ class RideRecorder {
     void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
 
   private:
-    void Writer(void* file);
+    void Writer(void* file, int fd);
     void Fail(std::string message);
 
     std::filesystem::path path_;

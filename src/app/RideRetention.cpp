@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <system_error>
 
+#include "app/JournalFile.h"
 #include "app/JournalFormat.h"
 #include "app/RidesFolder.h"
 
@@ -30,16 +32,40 @@ std::vector<std::string> RidesToDelete(std::vector<RideEntry> rides, std::string
     return doomed;
 }
 
+namespace {
+
+// Only a journal read to its last byte, every line of it understood and the last of them a clean end,
+// is a closed ride; a journal that another window holds is that window's open ride.
+bool ReadWholeAsClosed(const std::filesystem::path& journal) {
+    if (JournalFile::HeldElsewhere(journal)) return false;
+    std::string text;
+    if (JournalFile::ReadWhole(journal, text) != 0) return false;
+    const JournalContents j = ParseJournal(text);
+    if (!j.valid || !j.closed || j.skippedLines != 0 || j.completeBytes != text.size()) return false;
+    // Nothing may follow the clean end: lines after it are no ride the program wrote.
+    const std::size_t lastLine = text.rfind('\n', text.size() - 1 - 1);
+    return std::string_view(text)
+        .substr(lastLine == std::string::npos ? 0 : lastLine + 1)
+        .starts_with("closed\t");
+}
+
+}  // namespace
+
 std::vector<RideEntry> ListRides(const std::filesystem::path& folder) {
     std::map<std::string, RideEntry> byStem;
     std::map<std::string, bool> hasJournal;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fileError;
-        if (!it->is_regular_file(fileError)) continue;
         const std::string name = it->path().filename().string();
         const auto stem = RideStemOfFile(name);
         if (!stem) continue;
+        // A link is nothing of ours, whatever it points to, and is never deleted; at a journal's name it
+        // still keeps the ride's recordings, as any journal that cannot be read does.
+        if (it->symlink_status(fileError).type() != std::filesystem::file_type::regular) {
+            if (name.ends_with(".journal")) hasJournal[*stem] = true;
+            continue;
+        }
         RideEntry& entry = byStem[*stem];
         entry.stem = *stem;
         entry.files.push_back(name);
@@ -49,16 +75,8 @@ std::vector<RideEntry> ListRides(const std::filesystem::path& folder) {
     }
     std::vector<RideEntry> rides;
     for (auto& [stem, entry] : byStem) {
-        if (!hasJournal[stem]) {
-            entry.closed = true;
-        } else {
-            try {
-                const JournalContents j = ReadJournal(JournalPath(folder, stem));
-                entry.closed = j.closed || !j.valid;
-            } catch (const std::exception&) {
-                entry.closed = false;  // unreadable now; perhaps readable later
-            }
-        }
+        // A recording whose journal is gone was left by a pruning cut short.
+        entry.closed = hasJournal[stem] ? ReadWholeAsClosed(JournalPath(folder, stem)) : true;
         std::sort(entry.files.begin(), entry.files.end());
         rides.push_back(std::move(entry));
     }

@@ -27,8 +27,9 @@ std::vector<std::string> RidesToDelete(std::vector<RideEntry> rides, std::string
                                        std::size_t maxRides = kMaxKeptRides,
                                        std::uintmax_t maxBytes = kMaxKeptRideBytes);
 
-// The rides in a folder. Files that belong to no ride are not listed. A recording without its journal
-// counts as closed; so does a journal without a readable header, which holds nothing to restore.
+// The rides in a folder. Files that belong to no ride (and links) are not listed. A ride is closed when
+// its journal reads whole as closed, every line of it understood; a journal that cannot be read, or that
+// another window holds, is not. A recording without its journal counts as closed.
 std::vector<RideEntry> ListRides(const std::filesystem::path& folder);
 
 // Deletes what RidesToDelete chooses; the stems deleted.

@@ -104,7 +104,11 @@ std::optional<std::filesystem::path> NewestJournal(const std::filesystem::path& 
     std::filesystem::path bestPath;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!name.ends_with(kJournalExtension) || !it->is_regular_file(ec)) continue;
+        // A link at a journal's name is no journal: it is never read, nor offered.
+        std::error_code fileError;
+        if (!name.ends_with(kJournalExtension) ||
+            it->symlink_status(fileError).type() != std::filesystem::file_type::regular)
+            continue;
         const auto key =
             ParseRideStem(std::string_view(name).substr(0, name.size() - kJournalExtension.size()));
         if (!key || (best && *key <= *best)) continue;

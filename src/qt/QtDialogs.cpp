@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 #include "qt/Text.h"
 #include "ui/SaveDialog.h"
@@ -36,6 +38,24 @@ bool QtDialogs::AskYesNo(const std::string& title, const std::string& text) {
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+std::size_t QtDialogs::AskChoice(const std::string& title, const std::string& text,
+                                 const std::vector<std::string>& answers) {
+    QMessageBox box(QMessageBox::Question, ToQt(title), ToQt(text), QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QPushButton*> buttons;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const auto role = i == 0                    ? QMessageBox::AcceptRole
+                          : i + 1 == answers.size() ? QMessageBox::RejectRole
+                                                    : QMessageBox::ActionRole;
+        buttons.push_back(box.addButton(ToQt(answers[i]), role));
+    }
+    box.setDefaultButton(buttons.front());
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? answers.size() - 1 : static_cast<std::size_t>(chosen - buttons.begin());
 }
 
 std::optional<std::string> QtDialogs::AskSaveFileName(const ui::SaveDialog& dialog) {

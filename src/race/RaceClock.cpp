@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "app/TForm1.h"
 #include "race/TimeText.h"
@@ -16,38 +18,88 @@ namespace {
 constexpr double kHundredthsPerTick = 1.56;
 constexpr int kTicksPerSecond = 64;
 
+// The counting tick's work on the counters; true when it counted a second.
+bool CountTick(RaceState& rs) {
+    rs.Hundredths += kHundredthsPerTick;
+    rs.LeftHundredths = 100.0 - std::trunc(rs.Hundredths);
+    // Round to nearest with ties to even, as the default floating-point mode does.
+    if (std::nearbyint(rs.Hundredths) != 100.0) return false;
+    ++rs.ElapsedSec;
+    rs.Hundredths = 0.0;
+    return true;
+}
+
+// The one-second tick's work on the counters, up to its test for the end of the ride: true when the
+// ride length is reached.
+bool RollSecond(RaceState& rs) {
+    rs.LeftSec = 60 - rs.ElapsedSec;
+    if (rs.ElapsedSec == 60) {
+        rs.ElapsedSec = 0;
+        ++rs.ElapsedMin;
+    }
+    if (rs.ElapsedMin == 60) {
+        rs.ElapsedMin = 0;
+        ++rs.ElapsedHour;
+    }
+    if (rs.LeftSec == 59) --rs.LeftMin;
+    if (rs.LeftMin == 59 && rs.LeftSec == 59) --rs.LeftHour;
+    // In 64 bits: the hours of the longest ride length the field takes, times 60, leave 32 bits.
+    return std::int64_t{rs.ElapsedHour} * 60 + rs.ElapsedMin == rs.RideMinutes;
+}
+
+// The one-second tick's last step. The minutes left are those of the hour being counted down: an hour
+// run out starts at 60 again.
+void WrapLeftMinutes(RaceState& rs) {
+    if (rs.LeftMin == 0 && rs.LeftSec == 0) rs.LeftMin = 60;
+}
+
+// What the counting tick can leave in Hundredths (0.0 and the 63 sums before the counted second) and
+// in LeftHundredths (with 0.0, which it holds before the first tick ever).
+struct CountedValues {
+    std::vector<double> hundredths;
+    std::vector<double> left;
+};
+
+const CountedValues& Counted() {
+    static const CountedValues values = [] {
+        CountedValues v;
+        RaceState rs;
+        v.hundredths.push_back(rs.Hundredths);
+        v.left.push_back(rs.LeftHundredths);
+        for (int tick = 1; tick <= kTicksPerSecond; ++tick) {
+            CountTick(rs);
+            if (tick < kTicksPerSecond) v.hundredths.push_back(rs.Hundredths);
+            v.left.push_back(rs.LeftHundredths);
+        }
+        return v;
+    }();
+    return values;
+}
+
+bool Contains(const std::vector<double>& values, double value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+bool IsTextOfOne(const std::vector<double>& values, std::string_view text) {
+    return std::any_of(values.begin(), values.end(), [&](double v) { return HundredthsText(v) == text; });
+}
+
 }  // namespace
 
 void TForm1::Timer5Timer() {
-    RS.Hundredths += kHundredthsPerTick;
-    RS.LeftHundredths = 100.0 - std::trunc(RS.Hundredths);
-    // Round to nearest with ties to even, as the default floating-point mode does.
-    if (std::nearbyint(RS.Hundredths) == 100.0) {
-        ++RS.ElapsedSec;
-        RS.Hundredths = 0.0;
-    }
+    CountTick(RS);
 }
 
 void TForm1::Timer1Timer() {
     Loop().ProcessMessages();
-    RS.LeftSec = 60 - RS.ElapsedSec;
-    if (RS.ElapsedSec == 60) {
-        RS.ElapsedSec = 0;
-        ++RS.ElapsedMin;
-    }
-    if (RS.ElapsedMin == 60) {
-        RS.ElapsedMin = 0;
-        ++RS.ElapsedHour;
-    }
-    if (RS.LeftSec == 59) --RS.LeftMin;
-    if (RS.LeftMin == 59 && RS.LeftSec == 59) --RS.LeftHour;
     // Stop disables the clock's timers; the rest of this tick still shows the second it counted.
-    if (RS.ElapsedHour * 60 + RS.ElapsedMin == RS.RideMinutes) Button2.Click();
+    if (RollSecond(RS)) Button2.Click();
     Label1.SetCaption(ElapsedText(RS));
     Label3.SetCaption(RemainingText(RS));
     ProgressBar1.StepIt();
-    // The minutes left are those of the hour being counted down: an hour run out starts at 60 again.
-    if (RS.LeftMin == 0 && RS.LeftSec == 0) RS.LeftMin = 60;
+    WrapLeftMinutes(RS);
+    // Once a second the journal learns that the ride still runs, and when.
+    Journal.Heartbeat();
 }
 
 void TForm1::Timer3Timer() {
@@ -55,12 +107,20 @@ void TForm1::Timer3Timer() {
     Label16.SetCaption(HundredthsText(RS.LeftHundredths));
 }
 
+int RideProgressMax(std::int32_t rideMinutes) {
+    // Held in 64 bits and capped: a ride length typed with many digits must not overflow the range.
+    const std::int64_t seconds = std::int64_t{rideMinutes} * 60;
+    return static_cast<int>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<int>::max()));
+}
+
+void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes) {
+    progress.SetMax(RideProgressMax(rideMinutes));
+    progress.SetStep(1);
+}
+
 void PrepareCountdown(TForm1& f) {
     RaceState& rs = f.RS;
-    // Held in 64 bits and capped: a ride length typed with many digits must not overflow the range.
-    const std::int64_t seconds = std::int64_t{rs.RideMinutes} * 60;
-    f.ProgressBar1.SetMax(static_cast<int>(std::min<std::int64_t>(seconds, std::numeric_limits<int>::max())));
-    f.ProgressBar1.SetStep(1);
+    SetProgressRange(f.ProgressBar1, rs.RideMinutes);
     if (rs.Paused != 0) return;
     rs.LeftMin = rs.RideMinutes > 60 ? rs.RideMinutes - rs.RideMinutes / 60 * 60 : rs.RideMinutes;
     if (rs.LeftMin == 0) rs.LeftMin = 60;
@@ -80,6 +140,41 @@ void AlignOneSecondTick(TForm1& f) {
 
 std::string PassTimeText(const TForm1& f) {
     return f.Label1.Caption() + f.Label15.Caption();
+}
+
+bool RunClockTicks(RaceState& rs, ClockDisplays& displays, ui::ProgressBar& progress, std::int64_t ticks) {
+    bool over = false;
+    for (std::int64_t tick = 0; tick < ticks && !over; ++tick) {
+        if (!CountTick(rs)) continue;
+        over = RollSecond(rs);
+        displays.elapsed = ElapsedText(rs);
+        displays.remaining = RemainingText(rs);
+        progress.StepIt();
+        WrapLeftMinutes(rs);
+    }
+    displays.hundredths = HundredthsText(rs.Hundredths);
+    displays.remainingHundredths = HundredthsText(rs.LeftHundredths);
+    return over;
+}
+
+std::int64_t ClockTicksIn(std::int64_t milliseconds) {
+    return milliseconds / 1000 * kTicksPerSecond + milliseconds % 1000 * kTicksPerSecond / 1000;
+}
+
+bool IsCountedHundredths(double hundredths) {
+    return Contains(Counted().hundredths, hundredths);
+}
+
+bool IsCountedLeftHundredths(double leftHundredths) {
+    return Contains(Counted().left, leftHundredths);
+}
+
+bool IsShownHundredths(std::string_view text) {
+    return IsTextOfOne(Counted().hundredths, text);
+}
+
+bool IsShownLeftHundredths(std::string_view text) {
+    return IsTextOfOne(Counted().left, text);
 }
 
 }  // namespace korvane

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane::ui {
 
@@ -18,6 +20,13 @@ class Dialogs {
     virtual void ShowError(const std::string& title, const std::string& text) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
+    // A question with the given answers (at least two), the last of them the refusal, which closing the
+    // box gives too; the index of the answer chosen. Where no box of its own is shown, it is asked as
+    // Yes or No: Yes the first answer, No the last.
+    virtual std::size_t AskChoice(const std::string& title, const std::string& text,
+                                  const std::vector<std::string>& answers) {
+        return AskYesNo(title, text) ? 0 : answers.size() - 1;
+    }
     // The save dialog with its settings; the chosen name, or nothing when cancelled.
     virtual std::optional<std::string> AskSaveFileName(const SaveDialog& dialog) = 0;
 };

@@ -2,28 +2,43 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/JournalFormat.h"
+#include "race/RaceClock.h"
+#include "race/RaceState.h"
+#include "race/TimeText.h"
+#include "ui/Controls.h"
 
 #include "support/CaseNames.h"
 namespace korvane {
 namespace {
 
+// The clock of a one-hour ride `seconds` and `ticks` counting ticks after its fresh Start, as the
+// clock's own code counts it: a journal holds only clocks the program can show.
 JournalContents::Clock ClockAt(int seconds, int ticks) {
+    RaceState rs;
+    rs.RideMinutes = 60;
+    rs.LeftHour = 1;
+    rs.LeftMin = 60;
+    ClockDisplays displays{ElapsedText(rs), HundredthsText(0.0), RemainingText(rs), HundredthsText(0.0)};
+    ui::ProgressBar progress("progress");
+    SetProgressRange(progress, rs.RideMinutes);
+    RunClockTicks(rs, displays, progress, std::int64_t{seconds} * 64 + ticks);
     JournalContents::Clock c;
-    c.elapsedHour = seconds / 3600;
-    c.elapsedMin = seconds / 60 % 60;
-    c.elapsedSec = seconds % 60;
-    for (int i = 0; i < ticks; ++i) c.hundredths += 1.56;
-    c.leftHour = 0;
-    c.leftMin = 59 - seconds / 60;
-    c.leftSec = 60 - c.elapsedSec;
-    c.leftHundredths = 100 - static_cast<int>(c.hundredths);
-    c.progress = seconds;
-    c.elapsedText = "00:00:" + std::to_string(seconds);
-    c.hundredthsText = ":" + std::to_string(static_cast<int>(c.hundredths));
-    c.leftText = "00:59:" + std::to_string(60 - seconds);
-    c.leftHundredthsText = ":" + std::to_string(static_cast<int>(c.leftHundredths));
+    c.elapsedHour = rs.ElapsedHour;
+    c.elapsedMin = rs.ElapsedMin;
+    c.elapsedSec = rs.ElapsedSec;
+    c.hundredths = rs.Hundredths;
+    c.leftHour = rs.LeftHour;
+    c.leftMin = rs.LeftMin;
+    c.leftSec = rs.LeftSec;
+    c.leftHundredths = rs.LeftHundredths;
+    c.progress = progress.Position();
+    c.elapsedText = displays.elapsed;
+    c.hundredthsText = displays.hundredths;
+    c.leftText = displays.remaining;
+    c.leftHundredthsText = displays.remainingHundredths;
     c.rideSample = seconds * 22050LL + ticks * 344;
     return c;
 }
@@ -234,6 +249,129 @@ TEST(JournalFormat, ReadsLinesThatAnEditorEndedWithCrLf) {
     ASSERT_EQ(j.cells.size(), 1u);
     EXPECT_EQ(j.cells[0].text, "7");
     EXPECT_TRUE(j.closed);
+}
+
+// A line with one of its tab-separated fields replaced.
+std::string WithField(const std::string& line, std::size_t index, const std::string& value) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    const std::string body = line.substr(0, line.size() - 1);
+    while (true) {
+        const std::size_t tab = body.find('\t', start);
+        fields.push_back(body.substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    fields.at(index) = value;
+    std::string out;
+    for (const auto& f : fields) out += (out.empty() ? "" : "\t") + f;
+    return out + "\n";
+}
+
+// Real times of the sample ride: 2026-12-22 13:03:05 UTC and on.
+constexpr std::int64_t kStartMs = 1'797'944'585'000;
+
+// A ride that runs, written by the program itself, with one more line (line 6) that a test crafts.
+struct CraftedJournal {
+    std::string before = JournalHeaderLine("2026-12-22 14:03:05") +
+                         JournalSettingsLine({60, 2, 8, 10, false}) +
+                         JournalStartLine(false, "2026-12-22 14:03:05", "-", 1, ClockAt(0, 0), kStartMs) +
+                         JournalPassLine(1, "00:00:12:45", 12.34, ClockAt(12, 29)) +
+                         JournalBeatLine(kStartMs + 13'000, ClockAt(13, 0));
+    std::string after = JournalEditLine(0, 1, "7");
+};
+
+struct CraftedCase {
+    const char* name;
+    // The crafted line, made from one the program writes.
+    std::string line;
+};
+
+class JournalValues : public ::testing::TestWithParam<CraftedCase> {};
+
+TEST_P(JournalValues, ALineWithAValueTheProgramCannotProduceIsDroppedAndNamed) {
+    const CraftedJournal good;
+    const JournalContents j = ParseJournal(good.before + GetParam().line + good.after);
+    EXPECT_EQ(j.skippedLines, 1);
+    EXPECT_EQ(j.skippedLineNumbers, std::vector<std::int64_t>{6});
+    // What is valid is all there, the clock of the last valid line included.
+    EXPECT_EQ(j.passes, 1);
+    ASSERT_EQ(j.cells.size(), 2u);
+    EXPECT_EQ(j.cells[1].text, "7");
+    EXPECT_EQ(j.clock, ClockAt(13, 0));
+    ASSERT_TRUE(j.lastRunning);
+    EXPECT_EQ(j.lastRunning->realMs, kStartMs + 13'000);
+    EXPECT_TRUE(j.running);
+    ASSERT_TRUE(j.settings);
+    EXPECT_EQ(j.settings->rideMinutes, 60);
+}
+
+TEST(JournalValues, EveryLineOfTheCraftedJournalIsValidAsTheProgramWritesIt) {
+    // The crafted cases change one value each; unchanged, the line is read.
+    const CraftedJournal good;
+    for (const std::string& line :
+         {JournalPassLine(2, "00:00:14:07", 14.05, ClockAt(14, 5)),
+          JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0)),
+          JournalStopLine(ClockAt(14, 9), kStartMs + 14'100), JournalSettingsLine({90, 10, 1, 1, true})}) {
+        const JournalContents j = ParseJournal(good.before + line + good.after);
+        EXPECT_EQ(j.skippedLines, 0) << line;
+    }
+}
+
+const std::string kPass = JournalPassLine(2, "00:00:14:07", 14.05, ClockAt(14, 5));
+const std::string kBeat = JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0));
+const std::string kStop = JournalStopLine(ClockAt(14, 9), kStartMs + 14'100);
+const std::string kSettings = JournalSettingsLine({90, 10, 1, 1, true});
+
+INSTANTIATE_TEST_SUITE_P(
+    JournalFormat, JournalValues,
+    ::testing::Values(
+        CraftedCase{"PassTimeOfNoClock", WithField(kPass, 2, "99:99:99:99")},
+        CraftedCase{"PassTimeBeyondTheLongestRide", WithField(kPass, 2, "2147483647:00:00:00")},
+        CraftedCase{"PassTimeHundredthsNegative", WithField(kPass, 2, "00:00:14:-922337203685477")},
+        CraftedCase{"PassSecondsNotFinite", WithField(kPass, 3, "nan")},
+        CraftedCase{"PassSecondsBeyondAnySound", WithField(kPass, 3, "1e300")},
+        CraftedCase{"PassRowBeyondAnyGrid", WithField(kPass, 1, "2147483647")},
+        CraftedCase{"ElapsedHoursNegative", WithField(kPass, 4, "-1")},
+        CraftedCase{"ElapsedMinutesSixty", WithField(kPass, 5, "60")},
+        CraftedCase{"ElapsedSecondsBeyondSixty", WithField(kPass, 6, "99")},
+        CraftedCase{"HundredthsNaN", WithField(kPass, 7, "nan")},
+        CraftedCase{"HundredthsNoTickCounts", WithField(kPass, 7, "50")},
+        CraftedCase{"LeftHundredthsInfinite", WithField(kPass, 11, "inf")},
+        CraftedCase{"ProgressBeyondTheRide", WithField(kPass, 12, "3601")},
+        CraftedCase{"ElapsedTextOfNoClock", WithField(kPass, 13, "99:99:99")},
+        CraftedCase{"HundredthsTextNegative", WithField(kPass, 14, ":-922")},
+        CraftedCase{"LeftTextOfNoClock", WithField(kPass, 15, "00:61:00")},
+        CraftedCase{"RideSampleInt64Max", WithField(kPass, 17, "9223372036854775807")},
+        CraftedCase{"RideSampleNegative", WithField(kPass, 17, "-1")},
+        CraftedCase{"BeatBeforeTheLastKnownMoment", WithField(kBeat, 1, std::to_string(kStartMs + 12'000))},
+        CraftedCase{"BeatRealTimeNegative", WithField(kBeat, 1, "-1")},
+        CraftedCase{"BeatRealTimeBeyondAnyCalendar", WithField(kBeat, 1, "9223372036854775807")},
+        CraftedCase{"StopRealTimeNotANumber", WithField(kStop, 15, "soon")},
+        CraftedCase{"StopWithAFieldTooMany", kStop.substr(0, kStop.size() - 1) + "\t1\n"},
+        CraftedCase{"SettingsRideNegative", WithField(kSettings, 1, "ride=-5")},
+        CraftedCase{"SettingsBufferBeyondTheSlider", WithField(kSettings, 2, "buffer=11")},
+        CraftedCase{"SettingsSensitivityZero", WithField(kSettings, 3, "sensitivity=0")},
+        CraftedCase{"SettingsFilterTwo", WithField(kSettings, 5, "filter=2")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JournalValues, ABeatOfARideThatIsNotRunningIsDropped) {
+    const CraftedJournal good;
+    const std::string stopped = good.before + kStop;
+    const JournalContents j = ParseJournal(stopped + kBeat);
+    EXPECT_EQ(j.skippedLineNumbers, std::vector<std::int64_t>{7});
+    EXPECT_FALSE(j.running);
+    EXPECT_EQ(j.clock, ClockAt(14, 9));
+}
+
+TEST(JournalValues, AJournalOfAnEarlierVersionIsReadWithoutRealTimes) {
+    const std::string text = JournalHeaderLine("x") + JournalStartLine(false, "x", "-", 1, ClockAt(0, 0)) +
+                             JournalPassLine(1, "00:00:12:45", 12.34, ClockAt(12, 29));
+    const JournalContents j = ParseJournal(text);
+    EXPECT_EQ(j.skippedLines, 0);
+    EXPECT_TRUE(j.running);
+    EXPECT_FALSE(j.lastRunning);
+    EXPECT_EQ(j.passes, 1);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -20,18 +22,36 @@
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
 
+#include "support/CaseNames.h"
+
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The number the operator gives the k-th pass, and that pass's clock, so that the parent can tell
-// what the child wrote.
+// The number the operator gives the k-th pass, and the pause before it: the ride runs on simulated
+// time, so the parent can play the same ride again and know every time the child stamped.
 std::string NumberOf(int k) {
     return std::to_string(k * 3 % 97 + 1);
 }
-void ClockOfPass(test::RideDriver& ride, int k) {
-    ride.ClockAt(k * 2 + 1, k % 64);
+void PlayPass(test::RideDriver& ride, int k) {
+    ride.Type(0, k, NumberOf(k));
+    ride.RunFor(std::chrono::milliseconds(61 * (k % 5)));
+    ride.Pass();
+}
+
+// The pass times of `passes` passes played as the children play them, on a form that keeps no journal.
+std::vector<std::string> TimesOfPasses(int passes) {
+    test::FormFixture fx;
+    fx.form->Journal.SetEnabled(false);
+    test::RideDriver ride(fx);
+    ride.Start();
+    std::vector<std::string> times;
+    for (int k = 1; k <= passes; ++k) {
+        PlayPass(ride, k);
+        times.push_back(fx.form->StringGrid1.Cell(1, k));
+    }
+    return times;
 }
 
 // Runs `child` in a child process; returns its wait status. The child never returns into the test.
@@ -64,13 +84,9 @@ void ExpectPassesRestored(TForm1& f, int passes) {
     EXPECT_EQ(f.RS.PassRow, passes + 1);
     EXPECT_EQ(f.StringGrid1.RowCount(), passes + 5);
     EXPECT_EQ(f.RS.Paused, 1);
+    const std::vector<std::string> times = TimesOfPasses(passes);
     for (int k = 1; k <= passes; ++k) {
-        test::FormFixture scratch;
-        scratch.form->RS.RideMinutes = 60;
-        test::RideDriver ride(*scratch.form);
-        ClockOfPass(ride, k);
-        EXPECT_EQ(f.StringGrid1.Cell(1, k), scratch.form->Label1.Caption() + scratch.form->Label15.Caption())
-            << k;
+        EXPECT_EQ(f.StringGrid1.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
         EXPECT_EQ(f.StringGrid1.Cell(0, k), NumberOf(k)) << k;
     }
     EXPECT_EQ(f.StringGrid1.Cell(1, passes + 1), "");
@@ -85,21 +101,16 @@ TEST_P(RideCrash, AKilledRideComesBackWhole) {
     const int passes = GetParam();
     const auto status = InChild([&] {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
-        for (int k = 1; k <= passes; ++k) {
-            ride.Type(0, k, NumberOf(k));
-            ClockOfPass(ride, k);
-            ride.Pass(k * 22050);
-            fx.form->Journal.Recorded(Samples(2205, k));
-        }
+        for (int k = 1; k <= passes; ++k) PlayPass(ride, k);
         ::raise(SIGKILL);
         return 1;
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
     test::FormFixture fx;
-    fx.dialogs.answerYes = true;
+    test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
     ExpectPassesRestored(*fx.form, passes);
 }
@@ -112,13 +123,9 @@ TEST(RideJournalCrash, KilledFromOutsideInTheMiddleOfARideEveryWrittenPassComesB
     const pid_t pid = ::fork();
     if (pid == 0) {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
-        for (int k = 1;; ++k) {
-            ride.Type(0, k, NumberOf(k));
-            ClockOfPass(ride, k);
-            ride.Pass(k * 22050);
-        }
+        for (int k = 1;; ++k) PlayPass(ride, k);
     }
     // Kill it once it has written a good number of passes, wherever it stands then.
     int seen = 0;
@@ -137,18 +144,133 @@ TEST(RideJournalCrash, KilledFromOutsideInTheMiddleOfARideEveryWrittenPassComesB
 
     const JournalContents j = ReadJournal(OnlyJournal(home.Rides()));
     test::FormFixture fx;
-    fx.dialogs.answerYes = true;
+    test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
     ASSERT_GE(j.passes, seen);
     ExpectPassesRestored(*fx.form, j.passes);
 }
+
+// A ride killed while it runs, on a simulated clock whose real time the journal records, and the
+// next start of the program a while later.
+struct RunningCrashCase {
+    const char* name;
+    const char* rideMinutes;
+    // Real time between the kill and the restore.
+    int awaySeconds;
+    // The answer to the restore question: 0 goes on at the true race time, 1 stands stopped.
+    std::size_t answer;
+    // Whether the clock runs after the restore.
+    bool running;
+};
+
+class RunningRideCrash : public ::testing::TestWithParam<RunningCrashCase> {
+  protected:
+    test::TempDataHome home_;
+};
+
+// Race seconds of a clock: what the elapsed counters hold.
+double RaceSeconds(const RaceState& rs) {
+    return rs.ElapsedHour * 3600.0 + rs.ElapsedMin * 60.0 + rs.ElapsedSec + rs.Hundredths / 100.0;
+}
+
+TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
+    using namespace std::chrono_literals;
+    const RunningCrashCase& c = GetParam();
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const auto status = InChild([&] {
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        fx.form->Edit1.SetText(c.rideMinutes);
+        test::RideDriver ride(fx);
+        ride.Start();
+        for (int k = 1; k <= 3; ++k) PlayPass(ride, k);
+        // A stop of 5 s does not count as race time.
+        ride.RunFor(1500ms);
+        ride.Stop();
+        fx.loop.ProcessMessages();
+        ride.RunFor(5s);
+        ride.Start();
+        for (int k = 4; k <= 5; ++k) PlayPass(ride, k);
+        // Killed 2.3 s after the last pass: the clock has gone on since.
+        ride.RunFor(2300ms);
+        const double at[2] = {std::chrono::duration<double>(fx.clock.Now()).count(),
+                              RaceSeconds(fx.form->RS)};
+        if (::write(report[1], at, sizeof at) != static_cast<ssize_t>(sizeof at)) return 1;
+        ::raise(SIGKILL);
+        return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    double at[2] = {};
+    ASSERT_EQ(::read(report[0], at, sizeof at), static_cast<ssize_t>(sizeof at));
+    ::close(report[0]);
+    ::close(report[1]);
+    const double killedAt = at[0];
+    const double raceAtKill = at[1];
+    const JournalContents journal = ReadJournal(OnlyJournal(home_.Rides()));
+    ASSERT_TRUE(journal.running);
+    ASSERT_TRUE(journal.clock);
+    const auto& last = *journal.clock;
+    const double lastKnown = last.elapsedHour * 3600.0 + last.elapsedMin * 60.0 + last.elapsedSec;
+    // The last pass came 2.3 s before the kill; a heartbeat since then saw the clock go on.
+
+    // The program starts again `awaySeconds` later and offers the ride by itself.
+    test::FormFixture fx;
+    const auto now = test::TestEpoch() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                             std::chrono::duration<double>(killedAt + c.awaySeconds));
+    fx.form->Journal.SetWallClock([now] { return now; });
+    fx.dialogs.answerChoice = c.answer;
+    fx.loop.ProcessMessages();
+    ASSERT_EQ(fx.dialogs.shownAnswers.size(), 1u);
+    EXPECT_EQ(fx.dialogs.shownAnswers[0],
+              (std::vector<std::string>{"Продолжить заезд", "Остановить", "Нет"}));
+    TForm1& f = *fx.form;
+    EXPECT_EQ(f.RS.PassRow, 6);
+    const std::vector<std::string> times = TimesOfPasses(5);
+    // Passes 4 and 5 came after the stop; their times are the child's, whatever the pause.
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(f.StringGrid1.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
+    EXPECT_EQ(f.Timer1.Enabled(), c.running);
+    EXPECT_EQ(f.RS.Paused != 0, !c.running);
+
+    const double rideSeconds = std::stoi(c.rideMinutes) * 60.0;
+    const double shown = RaceSeconds(f.RS);
+    if (c.answer == 1) {
+        // Where the last heartbeat saw it: after the last pass, within a second of the kill.
+        EXPECT_EQ(f.Label1.Caption(), last.elapsedText);
+        EXPECT_GT(raceAtKill, lastKnown);
+        EXPECT_LE(raceAtKill - lastKnown, 1.05);
+        EXPECT_GT(lastKnown + last.hundredths / 100.0, raceAtKill - 2.3);
+    } else if (raceAtKill + c.awaySeconds >= rideSeconds) {
+        // The ride ran out while the program was away: it ends at its length.
+        EXPECT_DOUBLE_EQ(std::floor(shown), rideSeconds);
+        EXPECT_EQ(f.Label3.Caption(), "00:00:00");
+    } else {
+        // The race went on while the program was away, the stopped span not counted.
+        EXPECT_NEAR(shown, raceAtKill + c.awaySeconds, 0.05);
+        fx.RunFor(10s);
+        EXPECT_NEAR(RaceSeconds(f.RS), raceAtKill + c.awaySeconds + 10.0, 0.05);
+    }
+    // The journal knows how the ride came back: the next restore starts from there.
+    f.Journal.WindowClosing();
+    const JournalContents again = ReadJournal(OnlyJournal(home_.Rides()));
+    EXPECT_EQ(again.running, c.running);
+    EXPECT_EQ(again.skippedLines, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RideJournal, RunningRideCrash,
+    ::testing::Values(RunningCrashCase{"GoesOnAtTheTrueRaceTime", "60", 90, 0, true},
+                      RunningCrashCase{"StandsWhereTheJournalLastSawIt", "60", 90, 1, false},
+                      RunningCrashCase{"EndedWhileTheProgramWasAway", "1", 90, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RideJournalCrash, TheRecordingOfAKilledRideReadsBackUpToItsLastBlock) {
     test::TempDataHome home;
     std::size_t pushed = 0;
     const auto status = InChild([&] {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
         for (int b = 0; b < 100; ++b) fx.form->Journal.Recorded(Samples(2205, b));
         // Let the writer catch up, then die without finishing the file.
@@ -181,95 +303,106 @@ TEST(RideJournalCrash, TheRecordingOfAKilledRideReadsBackUpToItsLastBlock) {
 // The child's verdict, for the parent: 0 when all went as expected.
 enum ChildResult { kOk = 0, kPassLost = 10, kMessages = 11, kWrongMessage = 12 };
 
-TEST(RideJournalDiskFull, AJournalThatCannotBeWrittenNeverStopsTheTiming) {
-    test::TempDataHome home;
+const std::string kRecordingStopped =
+    "Запись звука заезда остановлена: файл слишком велик. Хронометраж продолжается.";
+
+struct DiskFullCase {
+    const char* name;
+    // The largest file the child may write (RLIMIT_FSIZE).
+    rlim_t fileLimit;
+    int passes;
+    // Uncompressible sound pushed to the recording before each pass, in buffers of 0.1 s.
+    int noiseBuffers;
+    // The messages the child must show, each once, in any order: a full disk stops every file that
+    // grows on it.
+    std::vector<std::string> (*messages)(const fs::path& journal);
+    // Whether every pass reached the journal.
+    bool allPassesKept;
+};
+
+class RideJournalDiskFull : public ::testing::TestWithParam<DiskFullCase> {
+  protected:
+    test::TempDataHome home_;
+};
+
+TEST_P(RideJournalDiskFull, StopsOnlyTheWritingWithOneMessageAndTheTimingGoesOn) {
+    const DiskFullCase& c = GetParam();
     const auto status = InChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         test::FormFixture fx;
         TForm1& f = *fx.form;
-        test::RideDriver ride(f);
-        // Room for the start and a few passes, no more.
-        rlimit limit{3000, 3000};
+        test::RideDriver ride(fx);
+        rlimit limit{c.fileLimit, c.fileLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ride.Start();
-        for (int k = 1; k <= 100; ++k) {
-            ride.Type(0, k, NumberOf(k));
-            ClockOfPass(ride, k);
-            const std::string text = ride.Pass(k * 22050);
-            if (f.StringGrid1.Cell(1, k) != text || f.StringGrid1.Cell(0, k) != NumberOf(k))
-                return int{kPassLost};
-        }
-        fx.loop.ProcessMessages();
-        if (fx.dialogs.boxes.size() != 1) return int{kMessages};
-        const std::string want = "Не удалось записать журнал заезда «" + f.Journal.Path().string() +
-                                 "»: файл слишком велик. Хронометраж продолжается без журнала.";
-        if (fx.dialogs.boxes[0].kind != "error" || fx.dialogs.boxes[0].text != want)
-            return int{kWrongMessage};
-        return int{kOk};
-    });
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    ASSERT_EQ(WEXITSTATUS(status), kOk);
-
-    // What did reach the disk is whole lines, and restores.
-    const fs::path journal = OnlyJournal(home.Rides());
-    const JournalContents j = ReadJournal(journal);
-    EXPECT_EQ(j.completeBytes, fs::file_size(journal));
-    EXPECT_GT(j.passes, 0);
-    EXPECT_LT(j.passes, 100);
-    test::FormFixture fx;
-    fx.dialogs.answerYes = true;
-    ASSERT_TRUE(OfferRestore(*fx.form));
-    EXPECT_EQ(fx.form->RS.PassRow, j.passes + 1);
-}
-
-TEST(RideJournalDiskFull, ARecordingThatFillsTheDiskStopsAloneWithAMessage) {
-    test::TempDataHome home;
-    const auto status = InChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        test::FormFixture fx;
-        TForm1& f = *fx.form;
-        test::RideDriver ride(f);
-        rlimit limit{200000, 200000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ride.Start();
-        // Noise does not compress: the recording reaches the limit within a few seconds of sound.
+        const fs::path journal = f.Journal.Path();
         std::uint32_t x = 12345;
-        for (int k = 1; k <= 40; ++k) {
-            for (int b = 0; b < 10; ++b) {
+        std::uint64_t pushed = 0;
+        for (int k = 1; k <= c.passes; ++k) {
+            for (int b = 0; b < c.noiseBuffers; ++b) {
                 std::vector<std::int16_t> buffer(2205);
                 for (auto& s : buffer) {
                     x = x * 1664525u + 1013904223u;
                     s = static_cast<std::int16_t>(x >> 16);
                 }
                 f.Journal.Recorded(buffer);
+                pushed += buffer.size();
             }
-            ride.Type(0, k, NumberOf(k));
-            ClockOfPass(ride, k);
-            const std::string text = ride.Pass(k * 22050);
-            if (f.StringGrid1.Cell(1, k) != text) return int{kPassLost};
+            PlayPass(ride, k);
+            if (f.StringGrid1.Cell(1, k).empty() || f.StringGrid1.Cell(0, k) != NumberOf(k))
+                return int{kPassLost};
             // Give the writer its time, as real time would.
-            if (f.Journal.Recorder() != nullptr) {
-                const RideRecorder* r = f.Journal.Recorder();
-                for (int i = 0; i < 2000 && !r->HasProblem() && r->SamplesWritten() < k * 22050u; ++i)
+            if (const RideRecorder* r = f.Journal.Recorder()) {
+                for (int i = 0; i < 2000 && !r->HasProblem() && r->SamplesWritten() < pushed; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
         fx.loop.ProcessMessages();
-        if (fx.dialogs.boxes.size() != 1) return int{kMessages};
-        if (fx.dialogs.boxes[0].text !=
-            "Запись звука заезда остановлена: файл слишком велик. Хронометраж продолжается.") {
-            std::fprintf(stderr, "%s\n", fx.dialogs.boxes[0].text.c_str());
-            return int{kWrongMessage};
+        std::vector<std::string> shown;
+        for (const auto& box : fx.dialogs.boxes) {
+            std::fprintf(stderr, "%s: %s\n", box.kind.c_str(), box.text.c_str());
+            shown.push_back(box.text);
         }
-        return int{kOk};
+        std::vector<std::string> want = c.messages(journal);
+        std::sort(shown.begin(), shown.end());
+        std::sort(want.begin(), want.end());
+        if (shown.size() != want.size()) return int{kMessages};
+        return shown == want ? int{kOk} : int{kWrongMessage};
     });
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_EQ(WEXITSTATUS(status), kOk);
+
+    // What did reach the disk is whole lines, and restores.
+    const fs::path journal = OnlyJournal(home_.Rides());
+    const JournalContents j = ReadJournal(journal);
+    EXPECT_EQ(j.completeBytes, fs::file_size(journal));
+    EXPECT_EQ(j.skippedLines, 0);
+    if (c.allPassesKept) {
+        EXPECT_EQ(j.passes, c.passes);
+    } else {
+        EXPECT_GT(j.passes, 0);
+        EXPECT_LT(j.passes, c.passes);
+    }
     test::FormFixture fx;
-    fx.dialogs.answerYes = true;
+    test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
-    ExpectPassesRestored(*fx.form, 40);
+    ExpectPassesRestored(*fx.form, j.passes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RideJournal, RideJournalDiskFull,
+    ::testing::Values(DiskFullCase{"TheJournalAndTheRecording", 3000, 100, 0,
+                                   [](const fs::path& journal) {
+                                       return std::vector<std::string>{
+                                           "Не удалось записать журнал заезда «" + journal.string() +
+                                               "»: файл слишком велик. Хронометраж продолжается без журнала.",
+                                           kRecordingStopped};
+                                   },
+                                   false},
+                      DiskFullCase{
+                          "TheRecordingAlone", 200000, 40, 10,
+                          [](const fs::path&) { return std::vector<std::string>{kRecordingStopped}; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane

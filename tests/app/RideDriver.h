@@ -1,62 +1,100 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "app/TForm1.h"
+#include "support/FormFixture.h"
 
 namespace korvane::test {
 
-// Plays the journal's part of a ride on a form: the steps of Start, the detector's pass, Stop and the
-// operator's typing, each calling the journal where the handlers do.
+// A fixed real time for tests: 2026-12-22 13:03:05 UTC.
+inline std::chrono::system_clock::time_point TestEpoch() {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1'797'944'585));
+}
+
+// The form's real time follows its loop's simulated time from TestEpoch() + `offset`: the journal's real
+// times then tell the same story as the ride's clock.
+inline void RealTimeFollowsLoop(FormFixture& fx, std::chrono::milliseconds offset = {}) {
+    ui::SimClock& clock = fx.clock;
+    fx.form->Journal.SetWallClock([&clock, offset] {
+        return TestEpoch() + offset +
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(clock.Now());
+    });
+}
+
+// Answers a restore question as the operator who wants the ride back as it stood: Yes for a ride that
+// was stopped, "stand stopped at the last known moment" for one that was running.
+inline void AnswerRestoreStopped(FakeDialogs& dialogs) {
+    dialogs.answerYes = true;
+    dialogs.answerChoice = 1;
+}
+
+// Plays a ride on a form the way the operator and the line sensor do, through the form's own code: Start
+// and Stop are its buttons, a pass is a click of sound that the fake capture device delivers and the
+// real detector tick registers while the loop runs in simulated time, and typing goes through the grid
+// as the operator's edit.
 class RideDriver {
   public:
-    explicit RideDriver(TForm1& form) : f_(form) {}
+    static constexpr std::int16_t kLoud = 20000;  // level 191: above every sensitivity's threshold
+    static constexpr std::int16_t kRest = 0;
+    static constexpr int kClickSamples = 60;
 
-    // The operator's Start and Stop: the form's own handlers, which call the journal.
-    void Start() { f_.Button1.Click(); }
+    explicit RideDriver(FormFixture& fx) : fx_(fx), f_(*fx.form) {
+        fx_.device.Stream([this](std::int64_t) { return NextSample(); });
+    }
+    RideDriver(const RideDriver&) = delete;
+    RideDriver& operator=(const RideDriver&) = delete;
+    ~RideDriver() { fx_.device.Stream({}); }
 
-    // Puts the clock at a moment of the ride: counters, displays and progress bar all differ from one
-    // moment to the next, so a restore that takes any of them from the wrong record shows.
-    void ClockAt(int seconds, int ticks) {
+    void Start() { Press(f_.Button1); }
+    void Stop() { Press(f_.Button2); }
+
+    // The ride goes on for a span of simulated time.
+    void RunFor(ui::Nanos span) { fx_.RunFor(span); }
+
+    // The sensor clicks as soon as the dead time of the last pass allows a new one, and the ride runs
+    // until the detector has stamped it. The time text in the pass log ("" when nothing was stamped).
+    std::string Pass() {
+        using namespace std::chrono_literals;
         RaceState& rs = f_.RS;
-        rs.ElapsedHour = seconds / 3600;
-        rs.ElapsedMin = seconds / 60 % 60;
-        rs.ElapsedSec = seconds % 60;
-        rs.Hundredths = 0.0;
-        for (int i = 0; i < ticks; ++i) rs.Hundredths += 1.56;
-        rs.LeftHundredths = 100 - static_cast<int>(rs.Hundredths);
-        const int left = rs.RideMinutes * 60 - seconds;
-        rs.LeftHour = left / 3600;
-        rs.LeftMin = left / 60 % 60;
-        rs.LeftSec = 60 - rs.ElapsedSec;
-        f_.Label1.SetCaption(Two(rs.ElapsedHour) + ":" + Two(rs.ElapsedMin) + ":" + Two(rs.ElapsedSec));
-        f_.Label15.SetCaption(":" + Two(static_cast<int>(rs.Hundredths)));
-        f_.Label3.SetCaption(Two(rs.LeftHour) + ":" + Two(rs.LeftMin) + ":" + Two(left % 60));
-        f_.Label16.SetCaption(":" + Two(static_cast<int>(rs.LeftHundredths)));
-        f_.ProgressBar1.SetPosition(seconds);
-        rs.RideSample = static_cast<std::int64_t>(seconds) * 22050 + ticks * 344;
+        fx_.loop.RunUntil([&] { return rs.DeadLeft == 0; }, fx_.clock.Now() + 2s);
+        const int row = rs.PassRow;
+        clickPending_ = true;
+        if (!fx_.loop.RunUntil([&] { return rs.PassRow > row; }, fx_.clock.Now() + 2s)) {
+            ADD_FAILURE() << "no pass was stamped";
+            return {};
+        }
+        return f_.StringGrid1.Cell(1, row);
     }
 
-    // The detector's registration: a row more, the journal, then the time into the grid.
-    std::string Pass(std::int64_t firstHitSample) {
-        RaceState& rs = f_.RS;
-        f_.StringGrid1.SetRowCount(f_.StringGrid1.RowCount() + 1);
-        const std::string text = f_.Label1.Caption() + f_.Label15.Caption();
-        rs.FirstHitSample = firstHitSample;
-        f_.Journal.PassStamped(rs.PassRow, text);
-        f_.StringGrid1.SetCell(1, rs.PassRow, text);
-        rs.PassRow += 1;
-        return text;
-    }
-
-    void Stop() { f_.Button2.Click(); }
-
-    void Type(int col, int row, const std::string& text) { f_.PassLogEdited(col, row, text); }
+    // The operator types into the pass log.
+    void Type(int col, int row, const std::string& text) { f_.StringGrid1.UserEdit(col, row, text); }
 
   private:
-    static std::string Two(int v) { return (v <= 9 ? "0" : "") + std::to_string(v); }
+    void Press(ui::Button& button) {
+        fx_.loop.Dispatch([&] { button.Click(); });
+        fx_.loop.ProcessMessages();
+    }
 
+    // The click begins with the first sample filled after it was asked for.
+    std::int16_t NextSample() {
+        if (clickPending_) {
+            clickPending_ = false;
+            clickLeft_ = kClickSamples;
+        }
+        if (clickLeft_ == 0) return kRest;
+        --clickLeft_;
+        return kLoud;
+    }
+
+    FormFixture& fx_;
     TForm1& f_;
+    bool clickPending_ = false;
+    int clickLeft_ = 0;
 };
 
 }  // namespace korvane::test

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +90,18 @@ int Questions(const test::FakeDialogs& d) {
     return n;
 }
 
+// A new window over the rides folder that has asked its restore question by itself, once its loop ran,
+// and had it answered as AnswerRestoreStopped does.
+struct RestoredWindow : test::FormFixture {
+    RestoredWindow() {
+        test::AnswerRestoreStopped(dialogs);
+        loop.ProcessMessages();
+        restored = Questions(dialogs) == 1 && form->Journal.IsOpen();
+    }
+    // A ride was offered and brought back, and goes on in its journal.
+    bool restored = false;
+};
+
 struct RideCase {
     const char* name;
     int passes;
@@ -105,27 +120,28 @@ class RideRestore : public ::testing::TestWithParam<RideCase> {
     RideSnapshot RunAndDrop(const RideCase& c) {
         test::FormFixture fx;
         TForm1& f = *fx.form;
-        test::RideDriver ride(f);
+        test::RideDriver ride(fx);
         f.Edit1.SetText(c.ride);
         f.TrackBar2.SetPosition(5);
         if (!c.numberText.empty()) ride.Type(0, 1, c.numberText);
         ride.Start();
         for (int k = 1; k <= c.passes; ++k) {
             if (c.typedAheadEvery && k % c.typedAheadEvery == 0) ride.Type(0, k, std::to_string(100 + k));
-            ride.ClockAt(k * 7, k % 64);
-            ride.Pass(k * 7 * 22050 - 100 * k);
+            // Passes at uneven moments: every counter and display differs from one pass to the next.
+            ride.RunFor(std::chrono::milliseconds(37 * (k % 11)));
+            ride.Pass();
             if (c.typedAfterEvery && k % c.typedAfterEvery == 0) ride.Type(0, k, std::to_string(k % 9 + 1));
             if (c.correctedEvery && k % c.correctedEvery == 0)
                 ride.Type(1, k, "00:00:0" + std::to_string(k % 10));
             if (k == c.stopResumeAt) {
-                ride.ClockAt(k * 7 + 3, 11);
+                ride.RunFor(std::chrono::milliseconds(1300));
                 ride.Stop();
                 fx.loop.ProcessMessages();
                 ride.Start();
             }
         }
         if (c.endStopped) {
-            ride.ClockAt(c.passes * 7 + 5, 33);
+            ride.RunFor(std::chrono::milliseconds(2700));
             ride.Stop();
             fx.loop.ProcessMessages();
         }
@@ -139,10 +155,9 @@ TEST_P(RideRestore, BringsBackEveryPassWithItsNumberAndTime) {
     const RideCase& c = GetParam();
     const RideSnapshot want = RunAndDrop(c);
 
-    test::FormFixture fx;
-    fx.dialogs.answerYes = true;
+    RestoredWindow fx;
     TForm1& f = *fx.form;
-    ASSERT_TRUE(OfferRestore(f));
+    ASSERT_TRUE(fx.restored);
     ASSERT_EQ(Questions(fx.dialogs), 1);
     EXPECT_EQ(fx.dialogs.boxes[0].title, "Korvane v0.7");
     EXPECT_NE(fx.dialogs.boxes[0].text.find("(отсечек: " + std::to_string(c.passes) + ")"), std::string::npos)
@@ -173,11 +188,10 @@ class RideJournalTest : public ::testing::Test {
 TEST_F(RideJournalTest, NoRestoresNothingAndClosesTheJournal) {
     {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
         for (int k = 1; k <= 4; ++k) {
-            ride.ClockAt(k, 0);
-            ride.Pass(k * 22050);
+            ride.Pass();
         }
     }
     test::FormFixture fx;
@@ -194,14 +208,14 @@ TEST_F(RideJournalTest, NoRestoresNothingAndClosesTheJournal) {
     EXPECT_TRUE(ReadJournal(journals[0]).closed);
 
     test::FormFixture later;
-    later.dialogs.answerYes = true;
+    test::AnswerRestoreStopped(later.dialogs);
     EXPECT_FALSE(OfferRestore(*later.form));
     EXPECT_EQ(Questions(later.dialogs), 0);
 }
 
 struct EndCase {
     const char* name;
-    void (*end)(TForm1&);
+    void (*end)(test::RideDriver&, TForm1&);
     bool offered;
 };
 
@@ -213,15 +227,14 @@ class RideEnd : public ::testing::TestWithParam<EndCase> {
 TEST_P(RideEnd, DecidesWhetherTheRideIsOfferedAtTheNextStart) {
     {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
-        ride.ClockAt(3, 5);
-        ride.Pass(3 * 22050);
-        GetParam().end(*fx.form);
+        ride.Pass();
+        GetParam().end(ride, *fx.form);
         fx.loop.ProcessMessages();
     }
     test::FormFixture fx;
-    fx.dialogs.answerYes = true;
+    test::AnswerRestoreStopped(fx.dialogs);
     EXPECT_EQ(OfferRestore(*fx.form), GetParam().offered);
     EXPECT_EQ(Questions(fx.dialogs), GetParam().offered ? 1 : 0);
 }
@@ -229,51 +242,52 @@ TEST_P(RideEnd, DecidesWhetherTheRideIsOfferedAtTheNextStart) {
 INSTANTIATE_TEST_SUITE_P(
     RideJournal, RideEnd,
     ::testing::Values(EndCase{"ResetAfterStop",
-                              [](TForm1& f) {
-                                  test::RideDriver(f).Stop();
+                              [](test::RideDriver& ride, TForm1& f) {
+                                  ride.Stop();
                                   f.Journal.RideEnded(korvane::RideEnd::Reset);
                               },
                               false},
                       EndCase{"RideLengthChangedAfterStop",
-                              [](TForm1& f) {
-                                  test::RideDriver(f).Stop();
+                              [](test::RideDriver& ride, TForm1& f) {
+                                  ride.Stop();
                                   f.Journal.RideEnded(korvane::RideEnd::RideLength);
                               },
                               false},
                       EndCase{"WindowClosedWhileStopped",
-                              [](TForm1& f) {
-                                  test::RideDriver(f).Stop();
+                              [](test::RideDriver& ride, TForm1& f) {
+                                  ride.Stop();
                                   f.Journal.WindowClosing();
                               },
                               false},
-                      EndCase{"WindowClosedWhileRunning", [](TForm1& f) { f.Journal.WindowClosing(); }, true},
-                      EndCase{"KilledWhileStopped", [](TForm1& f) { test::RideDriver(f).Stop(); }, true},
-                      EndCase{"KilledWhileRunning", [](TForm1&) {}, true}),
+                      EndCase{"WindowClosedWhileRunning",
+                              [](test::RideDriver&, TForm1& f) { f.Journal.WindowClosing(); }, true},
+                      EndCase{"KilledWhileStopped", [](test::RideDriver& ride, TForm1&) { ride.Stop(); },
+                              true},
+                      EndCase{"KilledWhileRunning", [](test::RideDriver&, TForm1&) {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
     RideSnapshot before;
+    std::string fourth;
     {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
         for (int k = 1; k <= 3; ++k) {
             fx.form->Journal.Recorded(std::vector<std::int16_t>(600, static_cast<std::int16_t>(k)));
-            ride.ClockAt(10 * k, k);
-            ride.Pass(10 * k * 22050);
+            ride.Pass();
         }
     }
     {
-        test::FormFixture fx;
-        fx.dialogs.answerYes = true;
+        RestoredWindow fx;
         TForm1& f = *fx.form;
-        ASSERT_TRUE(OfferRestore(f));
-        test::RideDriver ride(f);
+        ASSERT_TRUE(fx.restored);
+        test::RideDriver ride(fx);
         ride.Start();
         f.Journal.Recorded(std::vector<std::int16_t>(600, 9));
         EXPECT_EQ(f.RS.PassRow, 4);
-        ride.ClockAt(40, 7);
-        ride.Pass(40 * 22050);
+        ride.RunFor(std::chrono::milliseconds(1500));
+        fourth = ride.Pass();
         ride.Type(0, 4, "55");
         before = RideSnapshot::Of(f);
     }
@@ -282,21 +296,20 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
     EXPECT_TRUE(fs::exists(RecordingPath(home_.Rides(), journals[0].stem().string(), 1)));
     EXPECT_TRUE(fs::exists(RecordingPath(home_.Rides(), journals[0].stem().string(), 2)));
 
-    test::FormFixture fx;
-    fx.dialogs.answerYes = true;
-    ASSERT_TRUE(OfferRestore(*fx.form));
+    RestoredWindow fx;
+    ASSERT_TRUE(fx.restored);
     ExpectSameRide(before, *fx.form);
     EXPECT_EQ(fx.form->StringGrid1.Cell(0, 4), "55");
-    EXPECT_EQ(fx.form->StringGrid1.Cell(1, 4), "00:00:40:10");
+    EXPECT_EQ(fx.form->StringGrid1.Cell(1, 4), fourth);
+    EXPECT_FALSE(fourth.empty());
 }
 
 TEST_F(RideJournalTest, ALineCutByACrashIsDroppedBeforeTheRideGoesOn) {
     {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
-        ride.ClockAt(1, 1);
-        ride.Pass(22050);
+        ride.Pass();
         ride.Type(0, 1, "7");
     }
     const fs::path journal = Journals(home_.Rides()).at(0);
@@ -306,14 +319,12 @@ TEST_F(RideJournalTest, ALineCutByACrashIsDroppedBeforeTheRideGoesOn) {
         out << "edit\t0\t1\t7";
     }
     {
-        test::FormFixture fx;
-        fx.dialogs.answerYes = true;
-        ASSERT_TRUE(OfferRestore(*fx.form));
+        RestoredWindow fx;
+        ASSERT_TRUE(fx.restored);
         EXPECT_EQ(fx.form->StringGrid1.Cell(0, 1), "7");
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
-        ride.ClockAt(2, 2);
-        ride.Pass(2 * 22050);
+        ride.Pass();
     }
     const JournalContents j = ReadJournal(journal);
     EXPECT_EQ(j.skippedLines, 0);
@@ -325,53 +336,210 @@ TEST_F(RideJournalTest, TheStopIsRecordedAfterTheTickThatPressedIt) {
     {
         test::FormFixture fx;
         TForm1& f = *fx.form;
-        test::RideDriver ride(f);
+        test::RideDriver ride(fx);
+        f.Edit1.SetText("1");
         ride.Start();
-        ride.ClockAt(59 * 60 + 59, 63);
-        ride.Pass(100);
+        ride.Pass();
         // The end-of-ride tick presses Stop, then shows the final second and steps the progress bar.
-        ride.Stop();
-        f.Label1.SetCaption("01:00:00");
-        f.Label3.SetCaption("00:00:00");
-        f.ProgressBar1.SetPosition(3600);
-        f.RS.LeftMin = 60;
-        fx.loop.ProcessMessages();
+        ride.RunFor(std::chrono::seconds(61));
+        ASSERT_EQ(f.RS.Paused, 1);
+        ASSERT_EQ(f.Label1.Caption(), "00:01:00");
     }
-    test::FormFixture fx;
-    fx.dialogs.answerYes = true;
-    ASSERT_TRUE(OfferRestore(*fx.form));
-    EXPECT_EQ(fx.form->Label1.Caption(), "01:00:00");
+    RestoredWindow fx;
+    ASSERT_TRUE(fx.restored);
+    EXPECT_EQ(fx.form->Label1.Caption(), "00:01:00");
     EXPECT_EQ(fx.form->Label3.Caption(), "00:00:00");
-    EXPECT_EQ(fx.form->ProgressBar1.Position(), 3600);
+    EXPECT_EQ(fx.form->ProgressBar1.Position(), 60);
     EXPECT_EQ(fx.form->RS.LeftMin, 60);
 }
 
 TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
     test::FormFixture fx;
     TForm1& f = *fx.form;
-    test::RideDriver ride(f);
+    test::RideDriver ride(fx);
     ride.Start();
-    ride.ClockAt(5, 9);
-    f.RS.FirstHitSample = 5 * 22050 + 441;
-    f.Journal.PassStamped(1, "00:00:05:14");
-    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "");
-    const JournalContents j = ReadJournal(f.Journal.Path());
-    ASSERT_EQ(j.passes, 1);
-    EXPECT_EQ(j.cells[0].text, "00:00:05:14");
-    EXPECT_DOUBLE_EQ(j.cells[0].exactSeconds, 5.02);
+    // What the grid holds at the moment each pass line goes to the disk, and what the disk holds then.
+    std::vector<std::string> cellsAtWrite;
+    std::vector<int> passesOnDiskAtWrite;
+    f.Journal.SetBeforeWrite([&](std::string_view lines) {
+        if (!lines.starts_with("pass\t") && lines.find("\npass\t") == std::string_view::npos) return;
+        cellsAtWrite.push_back(f.StringGrid1.Cell(1, f.RS.PassRow));
+        passesOnDiskAtWrite.push_back(ReadJournal(f.Journal.Path()).passes);
+    });
+    for (int k = 1; k <= 3; ++k) {
+        ride.RunFor(std::chrono::milliseconds(400));
+        const std::string time = ride.Pass();
+        // Once it shows, it is on the disk.
+        const JournalContents j = ReadJournal(f.Journal.Path());
+        ASSERT_EQ(j.passes, k);
+        EXPECT_EQ(j.cells.back().text, time);
+    }
+    EXPECT_EQ(cellsAtWrite, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(passesOnDiskAtWrite, (std::vector<int>{0, 1, 2}));
+}
+
+std::vector<std::string> Cells(const ui::StringGrid& grid) {
+    std::vector<std::string> cells;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col) cells.push_back(grid.Cell(col, row));
+    return cells;
+}
+
+TEST_F(RideJournalTest, AWindowOpenedOverAnUnfinishedRideOffersItAndRebuildsTheLapTable) {
+    std::vector<std::string> lapTable;
+    {
+        test::FormFixture fx;
+        test::RideDriver ride(fx);
+        ride.Start();
+        for (int k = 1; k <= 9; ++k) {
+            ride.Type(0, k, std::to_string(k % 3 + 7));
+            ride.RunFor(std::chrono::milliseconds(300 + 90 * (k % 4)));
+            ride.Pass();
+        }
+        lapTable = Cells(fx.form->StringGrid2);
+        ASSERT_NE(lapTable, Cells(test::FormFixture().form->StringGrid2));
+    }
+    // Nothing calls the offer: the window asks by itself once the loop runs.
+    test::FormFixture fx;
+    test::AnswerRestoreStopped(fx.dialogs);
+    TForm1& f = *fx.form;
+    EXPECT_EQ(Questions(fx.dialogs), 0);
+    fx.loop.ProcessMessages();
+    ASSERT_EQ(Questions(fx.dialogs), 1);
+    EXPECT_EQ(f.RS.PassRow, 10);
+    EXPECT_EQ(Cells(f.StringGrid2), lapTable);
+    // The lap table is what Refresh makes of the restored pass log.
+    f.Button7.Click();
+    EXPECT_EQ(Cells(f.StringGrid2), lapTable);
+}
+
+TEST_F(RideJournalTest, ASecondWindowLeavesTheOpenRideOfTheFirstAloneAndKeepsNoJournal) {
+    test::FormFixture first;
+    test::RideDriver ride(first);
+    ride.Start();
+    ride.Pass();
+    const fs::path journal = first.form->Journal.Path();
+    for (const bool firstRunning : {true, false}) {
+        SCOPED_TRACE(firstRunning ? "the first window's ride runs" : "the first window's ride is stopped");
+        if (!firstRunning) {
+            ride.Stop();
+            first.loop.ProcessMessages();
+        }
+        const std::string before = [&] {
+            std::ifstream in(journal, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        test::FormFixture second;
+        second.dialogs.answerYes = true;
+        second.dialogs.answerChoice = 0;
+        second.loop.ProcessMessages();
+        ASSERT_EQ(second.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(second.dialogs.boxes[0].kind, "message");
+        EXPECT_EQ(second.dialogs.boxes[0].text,
+                  "Заезд уже открыт в другом окне Korvane (журнал «" + journal.string() +
+                      "»). Это окно работает без журнала: его заезды не записываются и после сбоя не "
+                      "восстанавливаются, а журнал другого окна остаётся нетронутым.");
+        // The second window times on its own, and writes nothing.
+        test::RideDriver other(second);
+        other.Start();
+        EXPECT_FALSE(other.Pass().empty());
+        other.Stop();
+        second.form->Journal.RideEnded(korvane::RideEnd::Reset);
+        second.form->Journal.WindowClosing();
+        EXPECT_FALSE(second.form->Journal.IsOpen());
+        EXPECT_EQ(Journals(home_.Rides()), std::vector<fs::path>{journal});
+        std::ifstream in(journal, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+    // The first window goes on in its journal.
+    ride.Start();
+    ride.Pass();
+    EXPECT_EQ(ReadJournal(journal).passes, 2);
+    EXPECT_FALSE(ReadJournal(journal).closed);
+    EXPECT_TRUE(first.dialogs.boxes.empty());
+}
+
+TEST_F(RideJournalTest, TheRideOfAWindowThatDiedIsOfferedToTheNext) {
+    {
+        test::FormFixture first;
+        test::RideDriver ride(first);
+        ride.Start();
+        ride.Pass();
+        // Its lock goes with the window.
+    }
+    RestoredWindow next;
+    EXPECT_TRUE(next.restored);
+    EXPECT_EQ(next.form->RS.PassRow, 2);
+}
+
+TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceAndSaysWhichOne) {
+    fs::path journal;
+    std::string lastPass;
+    {
+        test::FormFixture fx;
+        test::RideDriver ride(fx);
+        ride.Start();
+        ride.RunFor(std::chrono::milliseconds(700));
+        lastPass = ride.Pass();
+        ride.Stop();
+        fx.loop.ProcessMessages();
+        journal = fx.form->Journal.Path();
+    }
+    const int lines = [&] {
+        std::ifstream in(journal);
+        return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+    }();
+    {
+        // A pass the program could never have stamped, and a clock it could never show.
+        std::ofstream out(journal, std::ios::app | std::ios::binary);
+        out << "pass\t2\t99:99:99:99\t1.0\t0\t0\t1\t0\t0\t59\t59\t99\t1\t00:00:01\t:00\t00:59:59\t:"
+               "99\t22050\n"
+            << "stop\t0\t0\t1\tnan\t0\t59\t59\t99\t1\t00:00:01\t:00\t00:59:59\t:99\t9223372036854775807\n";
+    }
+    RestoredWindow fx;
+    ASSERT_TRUE(fx.restored);
+    EXPECT_NE(
+        fx.dialogs.boxes[0].text.find("значения вне возможного, пропущены: " + std::to_string(lines + 1) +
+                                      ", " + std::to_string(lines + 2) + "."),
+        std::string::npos)
+        << fx.dialogs.boxes[0].text;
+    EXPECT_EQ(fx.form->RS.PassRow, 2);
+    EXPECT_EQ(fx.form->StringGrid1.Cell(1, 1), lastPass);
+    EXPECT_EQ(fx.form->StringGrid1.Cell(1, 2), "");
+    // The clock stands where the last valid line left it, at the Stop.
+    EXPECT_EQ(fx.form->Label1.Caption(), "00:00:00");
+    EXPECT_GE(fx.form->RS.RideSample, 0);
+    EXPECT_LT(fx.form->RS.RideSample, 22050 * 2);
+}
+
+TEST_F(RideJournalTest, ARideOfTheLongestLengthTheFieldTakesComesBack) {
+    {
+        test::FormFixture fx;
+        fx.form->Edit1.SetText("40000000");
+        test::RideDriver ride(fx);
+        ride.Start();
+        ride.Pass();
+    }
+    RestoredWindow fx;
+    ASSERT_TRUE(fx.restored);
+    EXPECT_EQ(fx.form->RS.RideMinutes, 40'000'000);
+    // The ride's seconds do not fit the bar: it is full at its largest value.
+    EXPECT_EQ(fx.form->ProgressBar1.Max(), std::numeric_limits<int>::max());
+    test::RideDriver ride(fx);
+    ride.Start();
+    EXPECT_FALSE(ride.Pass().empty());
 }
 
 TEST_F(RideJournalTest, NumbersTypedBeforeTheFirstStartAreKept) {
     {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Type(0, 1, "12");
         ride.Type(0, 3, "31");
         ride.Start();
     }
-    test::FormFixture fx;
-    fx.dialogs.answerYes = true;
-    ASSERT_TRUE(OfferRestore(*fx.form));
+    RestoredWindow fx;
+    ASSERT_TRUE(fx.restored);
     EXPECT_EQ(fx.form->StringGrid1.Cell(0, 1), "12");
     EXPECT_EQ(fx.form->StringGrid1.Cell(0, 3), "31");
     EXPECT_EQ(fx.form->RS.PassRow, 1);
@@ -380,7 +548,7 @@ TEST_F(RideJournalTest, NumbersTypedBeforeTheFirstStartAreKept) {
 TEST_F(RideJournalTest, TheOperatorsEditsOnlyReachTheJournalWhenTheyChangeACell) {
     test::FormFixture fx;
     TForm1& f = *fx.form;
-    test::RideDriver ride(f);
+    test::RideDriver ride(fx);
     ride.Start();
     ride.Type(0, 1, "5");
     ride.Type(0, 1, "5");
@@ -394,14 +562,14 @@ TEST_F(RideJournalTest, SettingsChangedDuringTheRideAreKept) {
     {
         test::FormFixture fx;
         TForm1& f = *fx.form;
-        test::RideDriver ride(f);
+        test::RideDriver ride(fx);
         ride.Start();
-        ride.ClockAt(1, 0);
-        ride.Pass(1);
+        ride.Pass();
         f.TrackBar3.SetPosition(3);
         f.CheckBox1.SetChecked(true);
-        ride.ClockAt(2, 0);
-        ride.Pass(2);
+        // The Stop's line carries the settings changed since the last line.
+        ride.Stop();
+        fx.loop.ProcessMessages();
     }
     const JournalContents j = ReadJournal(Journals(home_.Rides()).at(0));
     ASSERT_TRUE(j.settings);
@@ -424,14 +592,14 @@ TEST_F(RideJournalTest, IsNamedByTheFirstStartWithASuffixWhenTaken) {
     ASSERT_FALSE(fs::exists(home_.Root() / "korvane"));
     const auto when = LocalTime(2026, 12, 22, 14, 3, 5);
     for (int ride = 0; ride < 3; ++ride) {
+        // The buttons alone: no sound is captured.
         test::FormFixture fx;
         fx.form->Journal.SetWallClock([&] { return when; });
-        test::RideDriver driver(*fx.form);
-        driver.Start();
+        fx.form->Button1.Click();
         fx.form->Journal.SetWallClock([&] { return when + std::chrono::minutes(5); });
-        driver.Stop();
+        fx.form->Button2.Click();
         fx.loop.ProcessMessages();
-        driver.Start();
+        fx.form->Button1.Click();
         fx.form->Journal.RideEnded(korvane::RideEnd::Reset);
     }
     std::vector<std::string> names;
@@ -443,17 +611,37 @@ TEST_F(RideJournalTest, IsNamedByTheFirstStartWithASuffixWhenTaken) {
     EXPECT_FALSE(fs::exists(home_.Rides() / "2026-12-22_14-03-05.flac"));
 }
 
+TEST_F(RideJournalTest, ALinkPlantedAtTheNextRidesRecordingIsNeverWrittenThrough) {
+    const auto when = LocalTime(2026, 12, 22, 14, 3, 5);
+    fs::create_directories(home_.Rides());
+    const fs::path target = home_.Root() / "planted-target";
+    // Dangling: nothing exists at its target, so a check for an existing file would not see it.
+    fs::create_symlink(target, home_.Rides() / "2026-12-22_14-03-05.flac");
+    test::FormFixture fx;
+    fx.form->Journal.SetWallClock([&] { return when; });
+    test::RideDriver ride(fx);
+    ride.Start();
+    ride.Pass();
+    ride.Stop();
+    fx.form->Journal.WindowClosing();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_EQ(fx.form->Journal.Path().filename(), "2026-12-22_14-03-05_2.journal");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(home_.Rides() / "2026-12-22_14-03-05_2.flac")));
+    EXPECT_TRUE(fs::is_symlink(home_.Rides() / "2026-12-22_14-03-05.flac"));
+}
+
 TEST_F(RideJournalTest, AFolderThatCannotBeMadeLeavesTheTimingAlone) {
     // The data folder is a file, so no rides folder can be made inside it.
     fs::create_directories(home_.Root() / "korvane");
     std::ofstream(home_.Rides()) << "x";
     test::FormFixture fx;
     TForm1& f = *fx.form;
-    test::RideDriver ride(f);
+    test::RideDriver ride(fx);
     ride.Start();
-    ride.ClockAt(1, 1);
-    EXPECT_EQ(ride.Pass(1), "00:00:01:01");
-    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:01:01");
+    ride.RunFor(std::chrono::milliseconds(1000));
+    const std::string time = ride.Pass();
+    EXPECT_EQ(time.substr(0, 8), "00:00:01");
+    EXPECT_EQ(f.StringGrid1.Cell(1, 1), time);
     fx.loop.ProcessMessages();
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
@@ -466,10 +654,10 @@ TEST_F(RideJournalTest, RecordsWhatTheCaptureDeliversDuringARun) {
     fs::path recording;
     std::vector<std::int16_t> sent;
     {
+        // The buttons alone: the capture delivers nothing of its own.
         test::FormFixture fx;
         TForm1& f = *fx.form;
-        test::RideDriver ride(f);
-        ride.Start();
+        f.Button1.Click();
         ASSERT_NE(f.Journal.Recorder(), nullptr);
         recording = f.Journal.Recorder()->Path();
         for (int b = 0; b < 40; ++b) {
@@ -479,7 +667,7 @@ TEST_F(RideJournalTest, RecordsWhatTheCaptureDeliversDuringARun) {
             f.Journal.Recorded(buffer);
             sent.insert(sent.end(), buffer.begin(), buffer.end());
         }
-        ride.Stop();
+        f.Button2.Click();
         f.Journal.WindowClosing();
     }
     SF_INFO info{};
@@ -501,7 +689,7 @@ TEST_F(RideJournalTest, ACleanEndDeletesTheOldestRideBeyondFifty) {
         std::ofstream(home_.Rides() / (stem + ".flac")) << "x";
     }
     test::FormFixture fx;
-    test::RideDriver ride(*fx.form);
+    test::RideDriver ride(fx);
     ride.Start();
     // Nothing is deleted while the ride runs: a Start must not wait on the disk.
     EXPECT_EQ(Journals(home_.Rides()).size(), 51u);
@@ -518,19 +706,17 @@ TEST_F(RideJournalTest, ACleanEndDeletesTheOldestRideBeyondFifty) {
 TEST_F(RideJournalTest, AReplayingFormKeepsNoJournalAndOffersNothing) {
     {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
-        ride.ClockAt(1, 1);
-        ride.Pass(1);
+        ride.Pass();
     }
     test::FormFixture fx;
     fx.form->Journal.SetEnabled(false);
-    fx.dialogs.answerYes = true;
+    test::AnswerRestoreStopped(fx.dialogs);
     EXPECT_FALSE(OfferRestore(*fx.form));
-    test::RideDriver ride(*fx.form);
+    test::RideDriver ride(fx);
     ride.Start();
-    ride.ClockAt(2, 2);
-    ride.Pass(2);
+    ride.Pass();
     ride.Type(0, 1, "3");
     EXPECT_FALSE(fx.form->Journal.IsOpen());
     EXPECT_EQ(Journals(home_.Rides()).size(), 1u);
@@ -540,15 +726,14 @@ TEST_F(RideJournalTest, AReplayingFormKeepsNoJournalAndOffersNothing) {
 TEST_F(RideJournalTest, TheOfferComesOnceAndNeverAfterAStart) {
     const auto unfinishedRide = [] {
         test::FormFixture fx;
-        test::RideDriver ride(*fx.form);
+        test::RideDriver ride(fx);
         ride.Start();
-        ride.ClockAt(1, 1);
-        ride.Pass(1);
+        ride.Pass();
     };
     unfinishedRide();
     {
         test::FormFixture fx;
-        fx.dialogs.answerYes = true;
+        test::AnswerRestoreStopped(fx.dialogs);
         EXPECT_TRUE(OfferRestore(*fx.form));
         EXPECT_FALSE(OfferRestore(*fx.form));
         EXPECT_EQ(Questions(fx.dialogs), 1);
@@ -556,7 +741,7 @@ TEST_F(RideJournalTest, TheOfferComesOnceAndNeverAfterAStart) {
     {
         // A ride started before the offer came: its own journal is not asked about.
         test::FormFixture fx;
-        test::RideDriver(*fx.form).Start();
+        test::RideDriver(fx).Start();
         EXPECT_FALSE(OfferRestore(*fx.form));
         EXPECT_EQ(Questions(fx.dialogs), 0);
     }
@@ -647,6 +832,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"HitBeforeTheFreshStart", {{}, {250}, {}, {}}, 2000, -750},
                       SampleCase{"HitAfterTheFreshStart", {{}, {}, {10}}, 2000, 10}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RideSamplePositionLimits, SaturateInsteadOfOverflowing) {
+    // Positions at the ends of the range (undefined behaviour if they wrapped; the sanitizer build
+    // aborts on it).
+    RaceState rs;
+    rs.RideSample = std::numeric_limits<std::int64_t>::max() - 10;
+    NoteLoudSample(rs, rs.HitSeen, 100);
+    EXPECT_EQ(rs.FirstHitSample, std::numeric_limits<std::int64_t>::max());
+    CountMeteredSamples(rs, 1000);
+    EXPECT_EQ(rs.RideSample, std::numeric_limits<std::int64_t>::max());
+    rs.FirstHitSample = std::numeric_limits<std::int64_t>::min() + 5;
+    rs.RideSample = 1000;
+    StartRideSamples(rs);
+    EXPECT_EQ(rs.FirstHitSample, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(rs.RideSample, 0);
+    // Every position a journal may hold is far from the ends.
+    EXPECT_LT(kMaxRideSample, std::numeric_limits<std::int64_t>::max() / 2);
+}
 
 }  // namespace
 }  // namespace korvane

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -5,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -157,7 +160,10 @@ TEST(RideRecorder, PushNeverWaitsForAStalledDisk) {
 
 TEST(RideRecorder, AFullDiskStopsTheRecordingWithAMessage) {
     RideRecorder recorder;
-    if (!recorder.Open("/dev/full")) {
+    // A device that is always full.
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (!recorder.RecordInto(fd, "/dev/full")) {
         EXPECT_EQ(recorder.TakeProblem(),
                   "Не удалось начать запись звука заезда «/dev/full»: на диске нет места. "
                   "Хронометраж продолжается без записи.");
@@ -189,6 +195,39 @@ TEST(RideRecorder, AFolderThatIsNotThereIsReported) {
     recorder.Push(Noise(100, 1));
     recorder.Close();
 }
+
+struct PlantedCase {
+    const char* name;
+    // Whether the link's target exists (with this text) or dangles.
+    bool targetExists;
+};
+
+class RecorderPlantedLink : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(RecorderPlantedLink, IsNeverFollowedNorReplaced) {
+    test::TempDataHome home;
+    const fs::path folder = home.Root();
+    const fs::path target = folder / "elsewhere" / "target";
+    fs::create_directories(target.parent_path());
+    if (GetParam().targetExists) std::ofstream(target) << "keep";
+    const fs::path name = folder / "ride.flac";
+    fs::create_symlink(target, name);
+    RideRecorder recorder;
+    EXPECT_FALSE(recorder.Open(name));
+    EXPECT_EQ(recorder.TakeProblem(), "Не удалось начать запись звука заезда «" + name.string() +
+                                          "»: под этим именем уже есть файл или ссылка. Хронометраж "
+                                          "продолжается без записи.");
+    EXPECT_TRUE(fs::is_symlink(name));
+    EXPECT_EQ(fs::exists(target), GetParam().targetExists);
+    if (GetParam().targetExists) {
+        std::ifstream in(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RideRecorder, RecorderPlantedLink,
+                         ::testing::Values(PlantedCase{"Dangling", false}, PlantedCase{"ToAFile", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/JournalFile.h"
 #include "app/JournalFormat.h"
 #include "app/RideRetention.h"
 #include "app/RidesFolder.h"
@@ -140,8 +142,9 @@ TEST_F(RidesOnDisk, ListsEachRideWithAllItsFiles) {
     EXPECT_FALSE(rides[1].closed);
     EXPECT_EQ(rides[2].stem, Stem(3));
     EXPECT_TRUE(rides[2].closed);
+    // Nothing in it says that the ride ended: it is left alone.
     EXPECT_EQ(rides[3].stem, Stem(4));
-    EXPECT_TRUE(rides[3].closed);
+    EXPECT_FALSE(rides[3].closed);
 }
 
 TEST_F(RidesOnDisk, PruningDeletesWholeRidesAndNothingElse) {
@@ -173,6 +176,63 @@ TEST_F(RidesOnDisk, TheNewestJournalIsTheLastStarted) {
     EXPECT_EQ(NewestJournal(home_.Rides()), home_.Rides() / (Stem(7) + "_10.journal"));
     EXPECT_EQ(NewestJournal(home_.Root() / "nowhere"), std::nullopt);
 }
+
+struct ClosedCase {
+    const char* name;
+    // The journal's text (nothing: a link planted at its name, to a closed journal).
+    std::optional<std::string> text;
+    bool closed;
+    // Another window holds the journal open.
+    bool held = false;
+};
+
+std::string ClosedRide() {
+    return JournalHeaderLine("2026-05-01 00:00:00") + JournalEditLine(0, 1, "5") +
+           JournalClosedLine("reset", "2026-05-01 01:00:00");
+}
+
+class RideClosed : public RidesOnDisk, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(RideClosed, OnlyAJournalReadWholeAsClosedMayBeDeletedWithItsRecording) {
+    const ClosedCase& c = GetParam();
+    // 51 closed rides: the oldest one goes, unless it is the one under test and not closed.
+    for (int k = 1; k <= 50; ++k) {
+        Journal(Stem(k), true);
+        File(Stem(k) + ".flac", 10);
+    }
+    if (c.text) {
+        File(Stem(0) + ".journal", 0, *c.text);
+    } else {
+        File("elsewhere.journal", 0, ClosedRide());
+        fs::create_symlink(home_.Rides() / "elsewhere.journal", home_.Rides() / (Stem(0) + ".journal"));
+    }
+    File(Stem(0) + ".flac", 10);
+    JournalFile holder;
+    if (c.held) {
+        ASSERT_EQ(holder.Open(home_.Rides() / (Stem(0) + ".journal")), 0);
+    }
+    const auto deleted = PruneRides(home_.Rides(), Stem(50));
+    EXPECT_EQ(deleted, c.closed ? Stems({0}) : Stems({1}));
+    EXPECT_EQ(fs::exists(home_.Rides() / (Stem(0) + ".flac")), !c.closed);
+    EXPECT_TRUE(fs::exists(home_.Rides() / "elsewhere.journal") || c.text);
+}
+
+const std::string kClosed = ClosedRide();
+
+INSTANTIATE_TEST_SUITE_P(
+    RideRetention, RideClosed,
+    ::testing::Values(
+        ClosedCase{"ClosedAndWhole", kClosed, true},
+        ClosedCase{"HeaderDamagedByOneByte", "k" + kClosed.substr(1).replace(0, 1, "p"), false},
+        ClosedCase{"UnfinishedWithADamagedHeader",
+                   "korvane-journaL" + JournalHeaderLine("x").substr(15) + JournalEditLine(0, 1, "5"), false},
+        ClosedCase{"ClosedWithAGarbledLine",
+                   JournalHeaderLine("x") + "pass\t1\tgarbled\n" + JournalClosedLine("reset", "y"), false},
+        ClosedCase{"ClosedThenALineCutShort", kClosed + "edit\t0\t1", false},
+        ClosedCase{"ClosedThenMore", kClosed + JournalEditLine(0, 2, "6"), false},
+        ClosedCase{"Empty", "", false}, ClosedCase{"ClosedButHeldByAnotherWindow", kClosed, false, true},
+        ClosedCase{"ALinkToAClosedJournal", std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane

@@ -29,6 +29,14 @@ class FakeDialogs : public ui::Dialogs {
         boxes.push_back({"question", title, text});
         return answerYes;
     }
+    // Answers with `answerChoice`, or as the Yes or No of answerYes when it is not set.
+    std::size_t AskChoice(const std::string& title, const std::string& text,
+                          const std::vector<std::string>& answers) override {
+        boxes.push_back({"question", title, text});
+        shownAnswers.push_back(answers);
+        if (answerChoice) return *answerChoice;
+        return answerYes ? 0 : answers.size() - 1;
+    }
     std::optional<std::string> AskSaveFileName(const ui::SaveDialog& dialog) override {
         shownSaveDialogs.push_back(dialog.Name() + "|" + dialog.Title() + "|" + dialog.FileName());
         if (saveAnswers.empty()) return std::nullopt;
@@ -41,6 +49,9 @@ class FakeDialogs : public ui::Dialogs {
     std::vector<std::string> shownSaveDialogs;
     std::deque<std::optional<std::string>> saveAnswers;
     bool answerYes = false;
+    std::optional<std::size_t> answerChoice;
+    // The answers offered by each AskChoice, in order.
+    std::vector<std::vector<std::string>> shownAnswers;
 };
 
 }  // namespace korvane::test

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ui/Dialogs.h"
 #include "ui/SaveDialog.h"
@@ -24,6 +25,11 @@ class ReplayDialogs : public ui::Dialogs {
     bool AskYesNo(const std::string&, const std::string& text) override {
         Print(text);
         return false;
+    }
+    std::size_t AskChoice(const std::string&, const std::string& text,
+                          const std::vector<std::string>& answers) override {
+        Print(text);
+        return answers.size() - 1;
     }
     std::optional<std::string> AskSaveFileName(const ui::SaveDialog&) override {
         ++saveAsked_;
