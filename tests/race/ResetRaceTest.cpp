@@ -262,7 +262,7 @@ TEST(ResetWithoutPasses, ARestoreAsksNothingAndItsPassesAreAskedFor) {
     j.cells = {{true, 1, 1, "00:00:01:09", 1.09}, {false, 0, 1, "7", 0.0}};
     j.passes = 1;
     j.passRow = 2;
-    RestoreRide(f, j);
+    RestoreRide(f, j, std::nullopt);
     EXPECT_TRUE(fx.dialogs.boxes.empty());
     EXPECT_EQ(f.Edit1.Text(), "45");
     EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:01:09");
