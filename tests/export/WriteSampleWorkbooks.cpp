@@ -72,6 +72,45 @@ const std::vector<Sample>& Samples() {
              g.SetCell(1, 3, Repeat("y", 32767));  // the longest text a cell holds
              g.SetCell(2, 3, "😀 emoji " + Repeat("ё😀", 3000));
          }},
+        // Rider numbers of every shape beside their times: the whole decimal numbers arrive as numbers,
+        // everything else that only looks like one stays text.
+        {"numbers",
+         [](ui::StringGrid& g) {
+             const std::vector<std::string> numbers = {"0",
+                                                       "7",
+                                                       "105",
+                                                       "999999999999999",
+                                                       "1000000000000000",
+                                                       "4294967296",
+                                                       "007",
+                                                       "00",
+                                                       "-1",
+                                                       "+5",
+                                                       "1e3",
+                                                       "12 ",
+                                                       " 12",
+                                                       "1.5",
+                                                       "1,5",
+                                                       "0x1F",
+                                                       "12a",
+                                                       "١٢",
+                                                       "１２",
+                                                       "½"};
+             LapTable(g, static_cast<int>(numbers.size()), 2);
+             for (std::size_t i = 0; i < numbers.size(); ++i)
+                 g.SetCell(0, static_cast<int>(i) + 1, numbers[i]);
+             g.SetCell(2, 3, "17");  // typed into a lap cell: a number there too
+         }},
+        // Cells only in the middle: no cell in the first row and column or in the last ones.
+        {"sparse",
+         [](ui::StringGrid& g) {
+             LapTable(g, 5, 4);
+             for (int r = 0; r <= 5; ++r) {
+                 for (int c = 0; c <= 4; ++c) {
+                     if (r == 0 || c == 0 || r == 5 || c == 4 || (r + c) % 3 == 0) g.SetCell(c, r, "");
+                 }
+             }
+         }},
         // Many different texts of changing length, 8-bit and 16-bit mixed, so that record boundaries of
         // the shared string table fall inside strings of both kinds.
         {"sst_continue",
