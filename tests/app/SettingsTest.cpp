@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -10,11 +12,15 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
+#include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
+#include "support/OrdinaryPermissions.h"
 #include "support/TempWorkingDir.h"
 
 namespace korvane {
@@ -422,25 +428,143 @@ TEST_P(UnwritableSettings, ShowTheErrorLoseNothingAndLetTheWindowClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, UnwritableSettings,
-    ::testing::Values(FailureRow{"TemporaryNameTakenByAFolder",
-                                 [] { fs::create_directory(TemporaryPathFor("./options.ini")); },
-                                 [] { fs::remove(TemporaryPathFor("./options.ini")); }},
-                      FailureRow{"OptionsIniIsAFolder",
-                                 [] {
-                                     fs::remove("options.ini");
-                                     fs::create_directory("options.ini");
-                                     WriteBytes("options.ini/inside", "kept");
-                                 },
-                                 [] { fs::remove_all("options.ini"); }},
-                      FailureRow{"OptionsIniIsAPipe",
-                                 [] {
-                                     fs::remove("options.ini");
-                                     ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
-                                 },
-                                 [] { fs::remove("options.ini"); }},
-                      FailureRow{"WorkingDirectoryRemoved", [] { fs::remove_all(fs::current_path()); },
-                                 nullptr}),
+    ::testing::Values(
+        FailureRow{"TemporaryNameTakenByAFolder",
+                   [] { fs::create_directory(TemporaryPathFor("./options.ini")); },
+                   [] { fs::remove(TemporaryPathFor("./options.ini")); }},
+        FailureRow{"OptionsIniIsAFolder",
+                   [] {
+                       fs::remove("options.ini");
+                       fs::create_directory("options.ini");
+                       WriteBytes("options.ini/inside", "kept");
+                   },
+                   [] { fs::remove_all("options.ini"); }},
+        FailureRow{"OptionsIniIsAPipe",
+                   [] {
+                       fs::remove("options.ini");
+                       ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
+                   },
+                   [] { fs::remove("options.ini"); }},
+        FailureRow{"WorkingDirectoryRemoved", [] { fs::remove_all(fs::current_path()); }, nullptr},
+        // The user's own file, made read-only: it stays so, for root too.
+        FailureRow{"ReadOnlyFile",
+                   [] {
+                       fs::permissions("options.ini", fs::perms::owner_read | fs::perms::group_read |
+                                                          fs::perms::others_read);
+                   },
+                   [] { fs::permissions("options.ini", fs::perms::owner_write, fs::perm_options::add); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct PlantedRow {
+    const char* name;
+    std::function<void()> plant;  // plants options.ini (or what stands under its name) and its neighbours
+    // Root's overrides off: a folder that takes no new files must refuse root too.
+    bool ordinaryPermissions;
+    std::string box;  // the error box's text, or "" for none
+    std::map<std::string, std::string> after;
+};
+
+class PlantedSettingsFile : public SettingsTest, public ::testing::WithParamInterface<PlantedRow> {
+  protected:
+    void TearDown() override { ::chmod(dir.Path().c_str(), 0700); }
+};
+
+const std::string kBefore = "[Options]\r\nDelay=3\r\n";
+// kBefore once the window closes with the buffer slider at 5.
+const std::string kAfter =
+    "[Options]\r\nDelay=3\r\nX=167\r\nY=97\r\nBufferSize=5\r\nSensivity=8\r\nRideTime=60\r\nFilterConst="
+    "0\r\n";
+const char* const kLinkRefused =
+    "Настройки не сохранены: «./options.ini» — символьная ссылка, а через ссылку программа не пишет; ни "
+    "ссылка, ни файл, на который она указывает, не изменены.";
+
+void PlantFile(const std::string& name, const std::string& bytes, mode_t mode) {
+    WriteBytes(name, bytes);
+    ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+}
+
+TEST_P(PlantedSettingsFile, IsWrittenWithoutFollowingALinkOrCopyingAPrivilege) {
+    const PlantedRow& row = GetParam();
+    row.plant();
+    TForm1& f = Start();
+    f.TrackBar1.SetPosition(5);
+    {
+        std::optional<test::OrdinaryPermissions> ordinary;
+        if (row.ordinaryPermissions) ordinary.emplace();
+        f.FormClose();
+    }
+    ::chmod(dir.Path().c_str(), 0700);
+    std::vector<std::string> boxes;
+    for (const auto& box : fx->dialogs.boxes) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+    EXPECT_EQ(test::FolderSnapshot(dir.Path()), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PlantedSettingsFile,
+    ::testing::Values(PlantedRow{"SetUidBitIsNeverCopied",
+                                 [] { PlantFile("options.ini", kBefore, 04755); },
+                                 false,
+                                 "",
+                                 {{"options.ini", kAfter + " 0755"}}},
+                      PlantedRow{"LinkIsRefused",
+                                 [] {
+                                     PlantFile("real.ini", kBefore, 0644);
+                                     fs::create_symlink("real.ini", "options.ini");
+                                 },
+                                 false,
+                                 kLinkRefused,
+                                 {{"options.ini", "-> real.ini"}, {"real.ini", kBefore + " 0644"}}},
+                      PlantedRow{"DanglingLinkIsRefused",
+                                 [] { fs::create_symlink("/nonexistent/shadow", "options.ini"); },
+                                 false,
+                                 kLinkRefused,
+                                 {{"options.ini", "-> /nonexistent/shadow"}}},
+                      PlantedRow{"LockedFolderWritesInPlace",
+                                 [] {
+                                     PlantFile("options.ini", kBefore, 0600);
+                                     ASSERT_EQ(::chmod(".", 0500), 0);
+                                 },
+                                 true,
+                                 "",
+                                 {{"options.ini", kAfter + " 0600"}}},
+                      PlantedRow{"LockedFolderKeepsAReadOnlyFile",
+                                 [] {
+                                     PlantFile("options.ini", kBefore, 0400);
+                                     ASSERT_EQ(::chmod(".", 0500), 0);
+                                 },
+                                 true,
+                                 "Unable to write to ./options.ini.",
+                                 {{"options.ini", kBefore + " 0400"}}},
+                      PlantedRow{"HardLinksAllSeeTheNewSettings",
+                                 [] {
+                                     PlantFile("options.ini", kBefore, 0640);
+                                     fs::create_hard_link("options.ini", "shared.ini");
+                                 },
+                                 false,
+                                 "",
+                                 {{"options.ini", kAfter + " 0640"}, {"shared.ini", kAfter + " 0640"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Start-up removes the temporary files of the settings and the exports that killed copies of the
+// program left in the working folder, and nothing else.
+TEST_F(SettingsTest, StartRemovesWhatKilledWritesLeftBehind) {
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const auto temporary = [](const std::string& target, pid_t pid) {
+        return "." + target + "." + std::to_string(pid) + ".tmp";
+    };
+    for (const std::string target : {"options.ini", "result.txt", "results.xls.xls", "notes.md"})
+        WriteBytes(temporary(target, dead), "half");
+    WriteBytes(temporary("options.ini", ::getppid()), "in progress");
+
+    Start();
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{temporary("notes.md", dead), temporary("options.ini", ::getppid())}));
+}
 
 }  // namespace
 }  // namespace korvane

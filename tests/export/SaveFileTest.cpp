@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "support/FolderSnapshot.h"
 #include "support/TempDir.h"
 #include "ui/Error.h"
 
@@ -45,17 +46,24 @@ struct FailureCase {
     const char* reason;
 };
 
+const char* const kThroughALink =
+    "это символьная ссылка, а через ссылку файлы не записываются; ни она, ни файл, на который она указывает, "
+    "не изменены";
+
 class Failure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failure, NamesTheFileAndTheCauseAndLeavesNothingBehind) {
     test::TempDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
     test::TempDir::Write(dir.Path("plain"), "keep");
-    const auto before = dir.Names();
+    std::filesystem::create_symlink("plain", dir.Path("link"));
+    std::filesystem::create_symlink("nowhere", dir.Path("dangling"));
+    test::TempDir::Write(dir.Path("readonly"), "keep too");
+    std::filesystem::permissions(dir.Path("readonly"), std::filesystem::perms::owner_read);
+    const auto before = test::FolderSnapshot(dir.Path());
     const std::string target = dir.Path(GetParam().target);
     EXPECT_EQ(ErrorOf(target, "data"), "Не удалось сохранить файл «" + target + "»: " + GetParam().reason);
-    EXPECT_EQ(dir.Names(), before);
-    EXPECT_EQ(test::TempDir::Read(dir.Path("plain")), "keep");
+    EXPECT_EQ(test::FolderSnapshot(dir.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"NoSuchFolder", "missing/race.txt", "нет такой папки"},
                       FailureCase{"AFileOnThePath", "plain/race.txt", "нет такой папки"},
                       FailureCase{"TargetIsAFolder", "folder", "под этим именем уже есть папка"},
-                      FailureCase{"NameTooLong", std::string(300, 'n'), "слишком длинное имя"}),
+                      FailureCase{"NameTooLong", std::string(300, 'n'), "слишком длинное имя"},
+                      FailureCase{"ReadOnlyTarget", "readonly", "нет права на запись"},
+                      FailureCase{"TargetIsALink", "link", kThroughALink},
+                      FailureCase{"TargetIsADanglingLink", "dangling", kThroughALink}),
     [](const auto& info) { return info.param.name; });
 
 // A write that fails half-way (here: the process may not write files that large, as on a full disk)

@@ -29,6 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Cp1251Case{"StrayContinuationBytes", std::string("a\x80\x80z"), "a??z"},
                       Cp1251Case{"TruncatedAtTheEnd", std::string("ok\xd0"), "ok?"},
                       Cp1251Case{"OverlongSlash", std::string("\xc0\xaf"), "??"},
+                      // "/" and U+07FF in three bytes, where one and two are the only forms.
+                      Cp1251Case{"OverlongSlashInThreeBytes", std::string("\xe0\x80\xaf"), "???"},
+                      Cp1251Case{"OverlongTwoByteCharacterInThree", std::string("a\xe0\x9f\xbfz"), "a???z"},
                       Cp1251Case{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& info) { return info.param.name; });
 
@@ -44,14 +47,16 @@ TEST_P(ToUtf16, Converts) {
     EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(TextEncoding, ToUtf16,
-                         ::testing::Values(Utf16Case{"Ascii", "Results", u"Results"},
-                                           Utf16Case{"Cyrillic", "Круг 1", u"Круг 1"},
-                                           Utf16Case{"ThreeBytes", "€", u"\u20AC"},
-                                           Utf16Case{"SurrogatePair", "😀", u"\xD83D\xDE00"},
-                                           Utf16Case{"BadBytes", std::string("a\xff\xed\xa0\x80z"),
-                                                     u"a\uFFFD\uFFFD\uFFFD\uFFFDz"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    TextEncoding, ToUtf16,
+    ::testing::Values(Utf16Case{"Ascii", "Results", u"Results"}, Utf16Case{"Cyrillic", "Круг 1", u"Круг 1"},
+                      Utf16Case{"ThreeBytes", "€", u"\u20AC"},
+                      Utf16Case{"SurrogatePair", "😀", u"\xD83D\xDE00"},
+                      Utf16Case{"BadBytes", std::string("a\xff\xed\xa0\x80z"), u"a\uFFFD\uFFFD\uFFFD\uFFFDz"},
+                      Utf16Case{"OverlongSlashInThreeBytes", std::string("\xe0\x80\xaf"),
+                                u"\uFFFD\uFFFD\uFFFD"},
+                      Utf16Case{"SmallestThreeByteCharacter", std::string("\xe0\xa0\x80"), u"\u0800"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvane
