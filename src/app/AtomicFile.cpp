@@ -131,10 +131,11 @@ bool ProcessAlive(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-// When this process started, in seconds of the wall clock, or nothing when the system does not say.
-std::optional<std::time_t> ProcessStart() {
-    std::ifstream statFile("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+// When the process of that id started, in seconds of the wall clock, or nothing when the system does not
+// say.
+std::optional<std::time_t> ProcessStart(pid_t pid) {
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
     // The command name in parentheses may hold blanks; the fields after it are numbers. The start time
     // is field 22, in clock ticks since boot.
     const std::size_t paren = stat.rfind(')');
@@ -143,7 +144,8 @@ std::optional<std::time_t> ProcessStart() {
     std::string field;
     long long ticks = -1;
     for (int i = 3; i <= 22 && fields >> field; ++i) {
-        if (i == 22) ticks = std::stoll(field);
+        if (i == 22 && std::from_chars(field.data(), field.data() + field.size(), ticks).ec != std::errc())
+            return std::nullopt;
     }
     std::ifstream systemStat("/proc/stat");
     long long boot = -1;
@@ -156,6 +158,15 @@ std::optional<std::time_t> ProcessStart() {
     const long perSecond = ::sysconf(_SC_CLK_TCK);
     if (ticks < 0 || boot < 0 || perSecond <= 0) return std::nullopt;
     return static_cast<std::time_t>(boot + ticks / perSecond);
+}
+
+// Whether the leftover's process is gone, or the id now belongs to a process (this one included) that
+// started after the file was last written. The start time is rounded down to the second, hence the
+// second of slack.
+bool Stale(pid_t pid, std::time_t written) {
+    if (!ProcessAlive(pid)) return true;
+    const std::optional<std::time_t> started = ProcessStart(pid);
+    return started && written + 1 < *started;
 }
 
 struct DirCloser {
@@ -243,18 +254,13 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder,
         ::close(fd);
         return;
     }
-    const std::optional<std::time_t> started = ProcessStart();
     while (const dirent* entry = ::readdir(dir.get())) {
         const auto name = ParseTemporaryName(entry->d_name);
         if (!name || !ourTarget(name->target)) continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        // Our own id was an earlier process's too; the clock of its files and of our start may differ by
-        // the second the start time is rounded to.
-        const bool earlierOfOurs = name->pid == ::getpid() && started && st.st_mtime + 1 < *started;
-        if (earlierOfOurs || (name->pid != ::getpid() && !ProcessAlive(name->pid)))
-            ::unlinkat(fd, entry->d_name, 0);
+        if (Stale(name->pid, st.st_mtime)) ::unlinkat(fd, entry->d_name, 0);
     }
 }
 

@@ -47,7 +47,8 @@ std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
 
 // Removes the temporary files that killed copies of the program left in `folder`: regular files of
 // ours, named as TemporaryPathFor names them for a target whose name `ourTarget` accepts, whose process
-// is gone, or is this one and the file is older than it. Links and everything else stay.
+// is gone or started after the file was last written (its id taken again, by this process or another).
+// Links and everything else stay.
 void RemoveStaleTemporaries(const std::filesystem::path& folder,
                             const std::function<bool(std::string_view target)>& ourTarget);
 
