@@ -178,6 +178,10 @@ struct Utf16Case {
     std::string after;             // the file once X is 244
 };
 
+void PrintTo(const Utf16Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class IniUtf16 : public ::testing::TestWithParam<Utf16Case> {};
 
 TEST_P(IniUtf16, IsReadAndWrittenAsUtf16) {

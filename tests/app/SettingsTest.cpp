@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AtomicFile.h"
@@ -33,6 +34,16 @@ using test::WriteBytes;
 const std::string kFirstClose =
     "[Options]\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst="
     "0\r\n";
+
+// A file as Windows saves it as "Unicode": the byte-order mark FF FE, then UTF-16LE units.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
 
 // Every test runs in a folder of its own as the working directory.
 class SettingsTest : public ::testing::Test {
@@ -169,6 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"FirstDuplicateWins",
                 "[Options]\nDelay=3\nDelay=4\n[options]\nDelay=5\n",
                 {.delay = 3, .readouts = "10 8 0,3"}},
+        // Saved by Windows: as "Unicode", with lone CRs, with a "[" line that opens no section.
+        ReadRow{"Utf16WithMark",
+                Utf16Le(u"; Трасса\r\n[Options]\r\nDelay=3\r\nSensivity=2\r\n"),
+                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
+        ReadRow{"CarriageReturnEndings",
+                "[Options]\rDelay=3\rSensivity=2\r",
+                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
+        ReadRow{"HeaderWithoutBracketOpensNoSection",
+                "[Options]\nDelay=3\n[Options\nSensivity=2\n",
+                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
         ReadRow{"BinaryJunk", std::string("\0\xff[\r\r\n=\x01\n[Options\0]\nX=\xff\n", 24), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -251,6 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"MissingSectionGoesAtTheEnd", "[Other]\nA=1",
                  "[Other]\nA=1\n[Options]\nX=244\nY=130\nBufferSize=0\nSensivity=8\nDelay=10\nRideTime=60\n"
                  "FilterConst=0\n"},
+        WriteRow{"Utf16StaysUtf16", Utf16Le(u"; Трасса 😀\r\n[Options]\r\nX=5\r\n"),
+                 Utf16Le(u"; Трасса 😀\r\n[Options]\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\n"
+                         u"Delay=10\r\nRideTime=60\r\nFilterConst=0\r\n")},
+        WriteRow{"CarriageReturnEndingsStay", "[Options]\rX=5\r[Other]\rA=1\r",
+                 "[Options]\rX=244\rY=130\rBufferSize=0\rSensivity=8\rDelay=10\rRideTime=60\rFilterConst=0\r"
+                 "[Other]\rA=1\r"},
         WriteRow{"LaterDuplicatesStay", "[Options]\nDelay=3\nDelay=4\n[options]\nX=9\n",
                  "[Options]\nDelay=3\nDelay=4\nX=244\nY=130\nBufferSize=0\nSensivity=8\nRideTime="
                  "60\nFilterConst=0\n"
@@ -463,6 +490,10 @@ struct PlantedRow {
     std::string box;  // the error box's text, or "" for none
     std::map<std::string, std::string> after;
 };
+
+void PrintTo(const PlantedRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class PlantedSettingsFile : public SettingsTest, public ::testing::WithParamInterface<PlantedRow> {
   protected:

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <ostream>
+#include <string>
 
 #include "support/FolderSnapshot.h"
 #include "support/TempDir.h"
@@ -49,6 +51,10 @@ struct FailureCase {
 const char* const kThroughALink =
     "это символьная ссылка, а через ссылку файлы не записываются; ни она, ни файл, на который она указывает, "
     "не изменены";
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Failure : public ::testing::TestWithParam<FailureCase> {};
 
