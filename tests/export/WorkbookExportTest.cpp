@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "export/XlsWorkbook.h"
 #include "support/FormFixture.h"
@@ -131,6 +134,10 @@ struct NumberCase {
     std::string text;
     std::optional<double> number;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NumberInACell : public ::testing::TestWithParam<NumberCase> {};
 

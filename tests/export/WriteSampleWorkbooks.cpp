@@ -111,6 +111,18 @@ const std::vector<Sample>& Samples() {
                  }
              }
          }},
+        // Texts whose lengths leave room only for a string's header at the end of the shared string
+        // table's first record (3 bytes before an 8-bit character) and of its first CONTINUE record
+        // (4 bytes before a 16-bit one): the header must go on into the next record with its character.
+        {"string_header_at_record_end",
+         [](ui::StringGrid& g) {
+             g.SetColCount(2);
+             g.SetRowCount(2);
+             g.SetCell(0, 0, Repeat("a", 8224 - 8 - 3 - 3));
+             g.SetCell(1, 0, "b");
+             g.SetCell(0, 1, Repeat("c", 8224 - 4 - 3 - 4));
+             g.SetCell(1, 1, "Ж");
+         }},
         // Many different texts of changing length, 8-bit and 16-bit mixed, so that record boundaries of
         // the shared string table fall inside strings of both kinds.
         {"sst_continue",
