@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace korvane {
 namespace {
 
@@ -10,6 +13,10 @@ struct Cp1251Case {
     std::string utf8;
     std::string expected;
 };
+
+void PrintTo(const Cp1251Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ToWindows1251 : public ::testing::TestWithParam<Cp1251Case> {};
 
@@ -40,6 +47,10 @@ struct Utf16Case {
     std::string utf8;
     std::u16string expected;
 };
+
+void PrintTo(const Utf16Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ToUtf16 : public ::testing::TestWithParam<Utf16Case> {};
 
