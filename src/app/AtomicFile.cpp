@@ -236,10 +236,17 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    const bool written = ok;
     ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
         const int code = errno;
         ::unlink(temporary.c_str());
+        // A sticky folder takes new files but lets only their owners replace them; a file of someone
+        // else's that we may write is written in place.
+        if (written && regular && (code == EPERM || code == EACCES)) {
+            WriteInPlace(path, bytes);
+            return;
+        }
         throw FileWriteError(path, code);
     }
     SyncFolder(FolderOf(path));

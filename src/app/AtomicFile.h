@@ -33,8 +33,9 @@ std::string WriteFailureReason(int code);
 // An existing target keeps its permission bits (never set-uid, set-gid or sticky) and, where the
 // system allows, its owner and group. Two kinds of target are written in place instead (truncated,
 // written, flushed), which cannot be undone half-way: a writable file in a folder where no new file may
-// be created, and a file with other hard links in a folder only we may change, so that every name of
-// it sees the new contents. Refused, with the target unchanged: a symbolic link (code ELOOP; neither
+// be created or that lets no new file replace it (a sticky folder, someone else's file), and a file
+// with other hard links in a folder only we may change, so that every name of it sees the new
+// contents. Refused, with the target unchanged: a symbolic link (code ELOOP; neither
 // the link nor what it points to is touched) and a file we may not write or that its owner made
 // read-only (EACCES).
 // Calls for the same target must not overlap (the form writes from its one thread).

@@ -311,6 +311,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"out.txt", "new 0640"}, {"other.txt", "old 0640"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A sticky folder takes new files but lets only a file's owner replace it: someone else's file there
+// that we may write is written in place.
+TEST_F(AtomicFile, SomeoneElsesWritableFileInASharedStickyFolderIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's folder and file";
+    fs::create_directory("box");
+    Plant("box/out.txt", "theirs, longer than the new", 0666);
+    ASSERT_EQ(::chown("box/out.txt", 65534, 65534), 0);
+    ASSERT_EQ(::chown("box", 65534, 65534), 0);
+    ASSERT_EQ(::chmod("box", 01777), 0);
+    const ino_t before = Inode("box/out.txt");
+    {
+        const test::OrdinaryPermissions ordinary;
+        EXPECT_NO_THROW(WriteFileAtomically("box/out.txt", "new"));
+    }
+    EXPECT_EQ(Inode("box/out.txt"), before);
+    EXPECT_EQ(test::FolderSnapshot("box"), (std::map<std::string, std::string>{{"out.txt", "new 0666"}}));
+}
+
 // Root can give the new file the old one's owner; an ordinary user keeps the group where they belong
 // to it.
 TEST_F(AtomicFile, KeepsTheOwnerAndGroupWhereAllowed) {
