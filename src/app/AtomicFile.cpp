@@ -106,6 +106,11 @@ void WriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
     if (!ok) throw FileWriteError(path, code);
 }
 
+// The target's name as it stands in the name of its temporary file.
+std::string TargetPart(const std::filesystem::path& path) {
+    return path.filename().string().substr(0, 200);
+}
+
 // A name as TemporaryPathFor makes it: ".", the target's name, ".", the process id, ".tmp".
 struct TemporaryName {
     std::string_view target;
@@ -194,8 +199,7 @@ std::string WriteFailureReason(int code) {
 }
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& path) {
-    const std::string name = path.filename().string().substr(0, 200);
-    return FolderOf(path) / ("." + name + "." + std::to_string(::getpid()) + ".tmp");
+    return FolderOf(path) / ("." + TargetPart(path) + "." + std::to_string(::getpid()) + ".tmp");
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
@@ -269,6 +273,11 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder,
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
         if (Stale(name->pid, st.st_mtime)) ::unlinkat(fd, entry->d_name, 0);
     }
+}
+
+void RemoveStaleTemporariesOf(const std::filesystem::path& path) {
+    const std::string target = TargetPart(path);
+    RemoveStaleTemporaries(FolderOf(path), [&target](std::string_view name) { return name == target; });
 }
 
 }  // namespace korvane

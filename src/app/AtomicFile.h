@@ -52,5 +52,7 @@ std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
 // Links and everything else stay.
 void RemoveStaleTemporaries(const std::filesystem::path& folder,
                             const std::function<bool(std::string_view target)>& ourTarget);
+// The same for the temporary files of the one target `path`, in its folder.
+void RemoveStaleTemporariesOf(const std::filesystem::path& path);
 
 }  // namespace korvane

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/FolderSnapshot.h"
 #include "support/TempDir.h"
@@ -82,6 +86,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"TargetIsALink", "link", kThroughALink},
                       FailureCase{"TargetIsADanglingLink", "dangling", kThroughALink}),
     [](const auto& info) { return info.param.name; });
+
+// The id of a process that has ended.
+pid_t DeadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Exports go to folders start-up never looks at: what killed exports of the same name left there goes
+// with the next export of that name, and nothing else does.
+TEST(SaveExportFile, RemovesWhatAKilledExportOfTheSameNameLeftBeside) {
+    test::TempDir dir;
+    const pid_t dead = DeadProcess();
+    const auto temporary = [](const std::string& target, pid_t pid) {
+        return "." + target + "." + std::to_string(pid) + ".tmp";
+    };
+    // A name longer than a temporary file's name takes whole: the temporary name holds its start.
+    const std::string longName = std::string(216, 'r') + ".txt";
+    for (const std::string& name : {temporary("race.txt", dead), temporary("race.txt", ::getppid()),
+                                    temporary("other.txt", dead), temporary(longName.substr(0, 200), dead)})
+        test::TempDir::Write(dir.Path(name), "half");
+
+    SaveExportFile(dir.Path("race.txt"), "race");
+    SaveExportFile(dir.Path(longName), "long");
+
+    std::vector<std::string> expected = {temporary("other.txt", dead), temporary("race.txt", ::getppid()),
+                                         longName, "race.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Names(), expected);
+}
 
 // A write that fails half-way (here: the process may not write files that large, as on a full disk)
 // leaves the earlier file as it was and no temporary file.
