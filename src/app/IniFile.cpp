@@ -31,7 +31,9 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     line = Trim(line);
     if (line.empty() || line.front() != '[') return std::nullopt;
     line.remove_prefix(1);
-    return Trim(line.substr(0, line.find(']')));
+    const std::size_t close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return Trim(line.substr(0, close));
 }
 
 // The name of the key a line holds, or nothing for a header, a comment, a blank line or a line without
@@ -64,20 +66,116 @@ int DigitValue(char c, bool hex) {
     return -1;
 }
 
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+
+void PutUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16LE units as UTF-8; a surrogate without its partner becomes a three-byte sequence of its own,
+// so that Utf8ToUtf16Le gives back every unit.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit = [&](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    };
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            PutUtf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+        } else {
+            PutUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+void PutUtf16Le(std::string& out, char32_t cp) {
+    const auto put = [&out](char32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8 & 0xFF);
+    };
+    if (cp < 0x10000) {
+        put(cp);
+    } else {
+        put(0xD800 + ((cp - 0x10000) >> 10));
+        put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+}
+
+// The reverse of Utf16LeToUtf8. A byte that starts no sequence (only text written into the file by
+// the program could hold one) becomes U+FFFD.
+std::string Utf8ToUtf16Le(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const std::size_t length = b0 < 0x80    ? 1
+                                   : b0 < 0xC2  ? 0
+                                   : b0 < 0xE0  ? 2
+                                   : b0 < 0xF0  ? 3
+                                   : b0 <= 0xF4 ? 4
+                                                : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        char32_t cp = length == 1 ? b0 : length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            whole = (b & 0xC0) == 0x80;
+            cp = cp << 6 | (b & 0x3F);
+        }
+        if (!whole || cp > 0x10FFFF) {
+            PutUtf16Le(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        PutUtf16Le(out, cp);
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string_view text) {
+    std::string decoded;
+    if (text.starts_with(kUtf16Mark)) {
+        utf16_ = true;
+        text.remove_prefix(kUtf16Mark.size());
+        if (text.size() % 2 != 0) {
+            strayByte_ = std::string(text.substr(text.size() - 1));
+            text.remove_suffix(1);
+        }
+        decoded = Utf16LeToUtf8(text);
+        text = decoded;
+    }
     while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        if (nl == std::string_view::npos) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
             lines_.push_back({std::string(text), ""});
             break;
         }
-        std::string_view body = text.substr(0, nl);
-        const bool crlf = !body.empty() && body.back() == '\r';
-        if (crlf) body.remove_suffix(1);
-        lines_.push_back({std::string(body), crlf ? "\r\n" : "\n"});
-        text.remove_prefix(nl + 1);
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        const std::size_t endLength = crlf ? 2 : 1;
+        lines_.push_back({std::string(text.substr(0, end)), std::string(text.substr(end, endLength))});
+        text.remove_prefix(end + endLength);
     }
     if (!lines_.empty() && !lines_.front().end.empty()) newline_ = lines_.front().end;
 }
@@ -153,7 +251,8 @@ std::string IniFile::Text() const {
         out += line.text;
         out += line.end;
     }
-    return out;
+    if (!utf16_) return out;
+    return std::string(kUtf16Mark) + Utf8ToUtf16Le(out) + strayByte_;
 }
 
 std::optional<std::int32_t> IniFile::ParseInteger(std::string_view text) {

@@ -12,8 +12,8 @@ namespace korvane {
 // byte of the file as it was, line endings included.
 //
 // The syntax read:
-// - a line whose first non-blank character is "[" starts a section; its name runs to the first "]"
-//   (or to the end of the line), without surrounding blanks;
+// - a line whose first non-blank character is "[" and that holds a "]" starts a section; its name runs
+//   to the first "]", without surrounding blanks (a "[" line without "]" is neither a section nor a key);
 // - a line whose first non-blank character is ";" is a comment;
 // - any other line with "=" in a section is a key: the name before the first "=", the value after it,
 //   both without surrounding blanks; a value wrapped in a matching pair of double or single quotes
@@ -21,7 +21,11 @@ namespace korvane {
 // - section and key names are compared without regard to ASCII letter case;
 // - only the first section of a name counts, and in it the first line of a key; later duplicates are
 //   kept as they are and never read;
-// - lines end in LF or CR LF; each line keeps its own ending.
+// - lines end in LF, CR LF or a lone CR; each line keeps its own ending, and added lines take the
+//   file's first;
+// - a file that starts with the byte-order mark FF FE is UTF-16LE text (as Windows saves "Unicode"):
+//   it is read as that and written back as that, mark and all; any other file is 8-bit text, kept byte
+//   for byte.
 class IniFile {
   public:
     IniFile() = default;
@@ -66,6 +70,10 @@ class IniFile {
     void InsertLine(std::size_t at, std::string text);
 
     std::vector<Line> lines_;
+    // A UTF-16LE file's lines are held in UTF-8 (unpaired surrogates included, so every file comes
+    // back unit for unit); a last odd byte is kept as it was.
+    bool utf16_ = false;
+    std::string strayByte_;
     // The ending for added lines: the file's first, or CR LF for a new file.
     std::string newline_ = "\r\n";
 };

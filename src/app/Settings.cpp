@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
@@ -48,6 +49,17 @@ std::optional<std::string> ReadRegularFile(const char* path) {
     return bytes;
 }
 
+// The names our temporary files are made for in the working folder: the settings file and the exports,
+// whose names always end in the extension the export appends.
+bool OurTarget(std::string_view name) {
+    return name == kFileName || name.ends_with(".txt") || name.ends_with(".xls");
+}
+
+bool IsSymbolicLink(const char* path) {
+    struct stat st {};
+    return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::optional<std::int32_t> ReadKey(const IniFile& ini, const char* key) {
     const auto text = ini.ReadString(kSection, key);
     return text ? IniFile::ParseInteger(*text) : std::nullopt;
@@ -56,6 +68,9 @@ std::optional<std::int32_t> ReadKey(const IniFile& ini, const char* key) {
 }  // namespace
 
 void ReadSettings(TForm1& f) {
+    // What copies of the program killed while writing left behind.
+    RemoveStaleTemporaries(".", OurTarget);
+
     struct stat st {};
     if (::stat(kFileName, &st) != 0) return;
     const IniFile ini(ReadRegularFile(kPath).value_or(std::string()));
@@ -78,6 +93,11 @@ void ReadSettings(TForm1& f) {
 
 void WriteSettings(TForm1& f) {
     const Error failure(std::string("Unable to write to ") + kPath);
+    // Nothing tells the user's own link from one planted to aim the write elsewhere.
+    if (IsSymbolicLink(kPath))
+        throw Error(std::string("Настройки не сохранены: «") + kPath +
+                    "» — символьная ссылка, а через ссылку программа не пишет; ни ссылка, ни файл, на "
+                    "который она указывает, не изменены");
     // The new file is the old one with the seven keys set, so an existing file must be read first:
     // one that is there but cannot be read is not replaced, or its other lines would be lost.
     IniFile ini;

@@ -5,6 +5,9 @@
 namespace korvane {
 
 void SaveExportFile(const std::string& path, std::string_view bytes) {
+    // An export may go to any folder, where start-up cleans nothing: what a killed export of the same
+    // name left there goes now.
+    RemoveStaleTemporariesOf(path);
     try {
         WriteFileAtomically(path, bytes);
     } catch (const FileWriteError& e) {

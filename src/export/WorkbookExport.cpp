@@ -1,15 +1,35 @@
 #include "export/WorkbookExport.h"
 
+#include <algorithm>
+
 #include "app/TForm1.h"
 #include "export/SaveFile.h"
 #include "export/XlsWorkbook.h"
 
 namespace korvane {
 
+std::optional<double> CellNumber(std::string_view text) {
+    const bool digits = !text.empty() && text.size() <= 15 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+    double value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    return value;
+}
+
 std::string LapTableWorkbook(const ui::StringGrid& lapTable) {
     XlsWorkbook book("Results", lapTable.RowCount(), lapTable.ColCount());
-    for (int r = 0; r < book.Rows(); ++r)
-        for (int c = 0; c < book.Cols(); ++c) book.SetText(r, c, lapTable.Cell(c, r));
+    for (int r = 0; r < book.Rows(); ++r) {
+        for (int c = 0; c < book.Cols(); ++c) {
+            const std::string& text = lapTable.Cell(c, r);
+            if (text.empty()) continue;
+            if (const auto number = CellNumber(text)) {
+                book.SetNumber(r, c, *number);
+            } else {
+                book.SetText(r, c, text);
+            }
+        }
+    }
     return book.FileBytes();
 }
 

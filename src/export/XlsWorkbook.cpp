@@ -1,6 +1,7 @@
 #include "export/XlsWorkbook.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "export/CellName.h"
@@ -27,6 +28,7 @@ constexpr std::uint16_t kExtSst = 0x00FF;
 constexpr std::uint16_t kDimensions = 0x0200;
 constexpr std::uint16_t kWindow2 = 0x023E;
 constexpr std::uint16_t kLabelSst = 0x00FD;
+constexpr std::uint16_t kNumberRecord = 0x0203;
 
 // The longest record body; longer data goes on in CONTINUE records.
 constexpr std::size_t kMaxRecordData = 8224;
@@ -46,6 +48,12 @@ void Put16(std::string& out, std::uint16_t v) {
 
 void Put32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutDouble(std::string& out, double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    Put32(out, static_cast<std::uint32_t>(bits));
+    Put32(out, static_cast<std::uint32_t>(bits >> 32));
 }
 
 void Record(std::string& out, std::uint16_t type, const std::string& data) {
@@ -220,11 +228,12 @@ XlsWorkbook::XlsWorkbook(std::string sheetName, int rows, int cols)
     if (rows_ > kMaxRows)
         throw Error("Таблица слишком длинна для файла Excel: " + std::to_string(rows_) +
                     " строк, а лист вмещает не больше " + std::to_string(kMaxRows));
-    const std::size_t count = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_);
-    if (count > 0) {
-        Intern(u"");
-        cells_.assign(count, 0);
-    }
+    cells_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_), kNoCell);
+}
+
+std::uint32_t& XlsWorkbook::CellAt(int row, int col) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) throw std::out_of_range("cell outside the sheet");
+    return cells_[static_cast<std::size_t>(row) * cols_ + col];
 }
 
 std::uint32_t XlsWorkbook::Intern(std::u16string text) {
@@ -234,13 +243,19 @@ std::uint32_t XlsWorkbook::Intern(std::u16string text) {
 }
 
 void XlsWorkbook::SetText(int row, int col, std::string_view utf8) {
-    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) throw std::out_of_range("cell outside the sheet");
+    std::uint32_t& cell = CellAt(row, col);
     std::u16string text = Utf8ToUtf16(utf8);
     if (text.size() > static_cast<std::size_t>(kMaxTextLength))
         throw Error("Текст ячейки " + CellName(row + 1, col + 1) +
                     " слишком длинный для файла Excel: " + std::to_string(text.size()) +
                     " знаков, а ячейка вмещает не больше " + std::to_string(kMaxTextLength));
-    cells_[static_cast<std::size_t>(row) * cols_ + col] = Intern(std::move(text));
+    cell = Intern(std::move(text));
+}
+
+void XlsWorkbook::SetNumber(int row, int col, double value) {
+    std::uint32_t& cell = CellAt(row, col);
+    numbers_.push_back(value);
+    cell = kNumber | static_cast<std::uint32_t>(numbers_.size() - 1);
 }
 
 std::string XlsWorkbook::Stream() const {
@@ -275,7 +290,11 @@ std::string XlsWorkbook::Stream() const {
     const std::uint32_t unique = static_cast<std::uint32_t>(strings_.size());
     const std::uint16_t perBucket =
         static_cast<std::uint16_t>(std::max<std::uint32_t>(8, (unique + 127) / 128));
-    SstWriter sst(out, static_cast<std::uint32_t>(cells_.size()), unique);
+    const auto texts =
+        static_cast<std::uint32_t>(std::count_if(cells_.begin(), cells_.end(), [](std::uint32_t cell) {
+            return cell != kNoCell && !(cell & kNumber);
+        }));
+    SstWriter sst(out, texts, unique);
     for (std::uint32_t i = 0; i < unique; ++i) sst.Add(strings_[i], i % perBucket == 0);
     sst.Finish(perBucket);
     Record(out, kEof, {});
@@ -286,12 +305,27 @@ std::string XlsWorkbook::Stream() const {
     // The worksheet.
     Bof(out, 0x0010);
     {
+        // The rows and columns that hold cells; all 0 for a sheet without any.
+        int firstRow = 0, endRow = 0, firstCol = 0, endCol = 0;
+        bool any = false;
+        for (int r = 0; r < rows_; ++r) {
+            for (int c = 0; c < cols_; ++c) {
+                if (cells_[static_cast<std::size_t>(r) * cols_ + c] == kNoCell) continue;
+                if (!any) {
+                    firstRow = r;
+                    firstCol = c;
+                    any = true;
+                }
+                firstCol = std::min(firstCol, c);
+                endRow = r + 1;
+                endCol = std::max(endCol, c + 1);
+            }
+        }
         std::string d;
-        const bool empty = cells_.empty();
-        Put32(d, 0);                                              // first row
-        Put32(d, empty ? 0 : static_cast<std::uint32_t>(rows_));  // last row + 1
-        Put16(d, 0);                                              // first column
-        Put16(d, empty ? 0 : static_cast<std::uint16_t>(cols_));  // last column + 1
+        Put32(d, static_cast<std::uint32_t>(firstRow));
+        Put32(d, static_cast<std::uint32_t>(endRow));
+        Put16(d, static_cast<std::uint16_t>(firstCol));
+        Put16(d, static_cast<std::uint16_t>(endCol));
         Put16(d, 0);
         Record(out, kDimensions, d);
     }
@@ -312,12 +346,19 @@ std::string XlsWorkbook::Stream() const {
     std::string d;
     for (int r = 0; r < rows_; ++r) {
         for (int c = 0; c < cols_; ++c) {
+            const std::uint32_t cell = cells_[static_cast<std::size_t>(r) * cols_ + c];
+            if (cell == kNoCell) continue;
             d.clear();
             Put16(d, static_cast<std::uint16_t>(r));
             Put16(d, static_cast<std::uint16_t>(c));
             Put16(d, kCellXf);
-            Put32(d, cells_[static_cast<std::size_t>(r) * cols_ + c]);
-            Record(out, kLabelSst, d);
+            if (cell & kNumber) {
+                PutDouble(d, numbers_[cell & ~kNumber]);
+                Record(out, kNumberRecord, d);
+            } else {
+                Put32(d, cell);
+                Record(out, kLabelSst, d);
+            }
         }
     }
     Record(out, kEof, {});

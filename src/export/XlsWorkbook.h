@@ -8,9 +8,9 @@
 
 namespace korvane {
 
-// A workbook of one worksheet whose cells all hold text, in the Excel 97-2003 format: BIFF8 records
-// in a "Workbook" stream inside a compound file. Every cell of the sheet's rows and columns is written
-// as a text cell, the unset ones as the empty text; the texts go into the shared string table.
+// A workbook of one worksheet of texts and numbers, in the Excel 97-2003 format: BIFF8 records in a
+// "Workbook" stream inside a compound file. The texts go into the shared string table; a cell never
+// set is no cell at all, and the sheet's dimensions are those of the cells that are.
 class XlsWorkbook {
   public:
     static constexpr int kMaxRows = 65536;
@@ -26,18 +26,25 @@ class XlsWorkbook {
 
     // Row and column from 0. Throws Error when the text is longer than a cell holds.
     void SetText(int row, int col, std::string_view utf8);
+    void SetNumber(int row, int col, double value);
 
     // The "Workbook" stream, and the whole file.
     std::string Stream() const;
     std::string FileBytes() const;
 
   private:
+    static constexpr std::uint32_t kNoCell = 0xFFFFFFFF;
+    static constexpr std::uint32_t kNumber = 0x80000000;
+
     std::uint32_t Intern(std::u16string text);
+    std::uint32_t& CellAt(int row, int col);
 
     std::string sheetName_;
     int rows_;
     int cols_;
-    std::vector<std::uint32_t> cells_;  // index into strings_, row by row
+    // Row by row: kNoCell, an index into strings_, or kNumber with an index into numbers_.
+    std::vector<std::uint32_t> cells_;
+    std::vector<double> numbers_;
     std::vector<std::u16string> strings_;
     std::unordered_map<std::u16string, std::uint32_t> index_;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 namespace {
@@ -79,33 +80,38 @@ TEST_P(IniRead, FindsTheValueAndKeepsTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     IniFile, IniRead,
-    ::testing::Values(ReadCase{"Simple", "[Options]\r\nX=5\r\n", "X", "5"},
-                      ReadCase{"LineFeedsOnly", "[Options]\nY=1\nX=5\n", "X", "5"},
-                      ReadCase{"NoFinalNewline", "[Options]\nX=5", "X", "5"},
-                      ReadCase{"SectionInOtherCase", "[OPTIONS]\nX=5\n", "X", "5"},
-                      ReadCase{"KeyInOtherCase", "[Options]\nrideTime=45\n", "RideTime", "45"},
-                      ReadCase{"BlanksAroundNamesAndValues", "  [ Options ]  \n\t X \t=\t 5 \t\n", "X", "5"},
-                      ReadCase{"DoubleQuotes", "[Options]\nX=\"  5\"\n", "X", "  5"},
-                      ReadCase{"SingleQuotes", "[Options]\nX='5'\n", "X", "5"},
-                      ReadCase{"MismatchedQuotes", "[Options]\nX=\"5'\n", "X", "\"5'"},
-                      ReadCase{"LoneQuote", "[Options]\nX=\"\n", "X", "\""},
-                      ReadCase{"EmptyValue", "[Options]\nX=\n", "X", ""},
-                      ReadCase{"EqualsInValue", "[Options]\nX=a=b\n", "X", "a=b"},
-                      ReadCase{"CommentedKey", "[Options]\n;X=5\n  ; X=6\n", "X", nullopt},
-                      ReadCase{"HashIsPartOfTheName", "[Options]\n#X=5\n", "#X", "5"},
-                      ReadCase{"KeyBeforeAnySection", "X=5\n[Options]\nY=1\n", "X", nullopt},
-                      ReadCase{"KeyInAnotherSection", "[Other]\nX=5\n[Options]\nY=1\n", "X", nullopt},
-                      ReadCase{"SectionEndsAtNextHeader", "[Options]\nY=1\n[Other]\nX=5\n", "X", nullopt},
-                      ReadCase{"LongerSectionName", "[Options2]\nX=5\n", "X", nullopt},
-                      ReadCase{"FirstDuplicateKeyWins", "[Options]\nX=1\nX=2\n", "X", "1"},
-                      ReadCase{"OnlyFirstSectionCounts", "[Options]\nY=1\n[Options]\nX=2\n", "X", nullopt},
-                      ReadCase{"HeaderWithoutBracket", "[Options\nX=5\n", "X", "5"},
-                      ReadCase{"TextAfterHeader", "[Options] ; mine\nX=5\n", "X", "5"},
-                      ReadCase{"LineWithoutEquals", "[Options]\nX\nX=5\n", "X", "5"},
-                      ReadCase{"StrayCarriageReturn", "[Options]\r\nX=5\r\r\n", "X", "5"},
-                      ReadCase{"NulBytes", std::string("[Options]\n\0=1\nX=5\0\n", 19), "X",
-                               std::string("5\0", 2)},
-                      ReadCase{"EmptyFile", "", "X", nullopt}, ReadCase{"NoSection", "X=5\n", "X", nullopt}),
+    ::testing::Values(
+        ReadCase{"Simple", "[Options]\r\nX=5\r\n", "X", "5"},
+        ReadCase{"LineFeedsOnly", "[Options]\nY=1\nX=5\n", "X", "5"},
+        ReadCase{"NoFinalNewline", "[Options]\nX=5", "X", "5"},
+        ReadCase{"SectionInOtherCase", "[OPTIONS]\nX=5\n", "X", "5"},
+        ReadCase{"KeyInOtherCase", "[Options]\nrideTime=45\n", "RideTime", "45"},
+        ReadCase{"BlanksAroundNamesAndValues", "  [ Options ]  \n\t X \t=\t 5 \t\n", "X", "5"},
+        ReadCase{"DoubleQuotes", "[Options]\nX=\"  5\"\n", "X", "  5"},
+        ReadCase{"SingleQuotes", "[Options]\nX='5'\n", "X", "5"},
+        ReadCase{"MismatchedQuotes", "[Options]\nX=\"5'\n", "X", "\"5'"},
+        ReadCase{"LoneQuote", "[Options]\nX=\"\n", "X", "\""},
+        ReadCase{"EmptyValue", "[Options]\nX=\n", "X", ""},
+        ReadCase{"EqualsInValue", "[Options]\nX=a=b\n", "X", "a=b"},
+        ReadCase{"CommentedKey", "[Options]\n;X=5\n  ; X=6\n", "X", nullopt},
+        ReadCase{"HashIsPartOfTheName", "[Options]\n#X=5\n", "#X", "5"},
+        ReadCase{"KeyBeforeAnySection", "X=5\n[Options]\nY=1\n", "X", nullopt},
+        ReadCase{"KeyInAnotherSection", "[Other]\nX=5\n[Options]\nY=1\n", "X", nullopt},
+        ReadCase{"SectionEndsAtNextHeader", "[Options]\nY=1\n[Other]\nX=5\n", "X", nullopt},
+        ReadCase{"LongerSectionName", "[Options2]\nX=5\n", "X", nullopt},
+        ReadCase{"FirstDuplicateKeyWins", "[Options]\nX=1\nX=2\n", "X", "1"},
+        ReadCase{"OnlyFirstSectionCounts", "[Options]\nY=1\n[Options]\nX=2\n", "X", nullopt},
+        // The profile functions agree: without its "]" the line opens no section.
+        ReadCase{"HeaderWithoutBracket", "[Options\nX=5\n", "X", nullopt},
+        ReadCase{"HeaderWithoutBracketEndsNoSection", "[Options]\n[Other\nX=5\n", "X", "5"},
+        ReadCase{"TextAfterHeader", "[Options] ; mine\nX=5\n", "X", "5"},
+        ReadCase{"LineWithoutEquals", "[Options]\nX\nX=5\n", "X", "5"},
+        ReadCase{"StrayCarriageReturn", "[Options]\r\nX=5\r\r\n", "X", "5"},
+        ReadCase{"CarriageReturnsOnly", "[Options]\rY=1\rX=5\r", "X", "5"},
+        ReadCase{"LoneCarriageReturnEndsTheKey", "[Options]\r\nX=5\rY=1\r\n", "X", "5"},
+        ReadCase{"CarriageReturnsOnlyOtherSection", "[Other]\rX=5\r[Options]\rY=1\r", "X", nullopt},
+        ReadCase{"NulBytes", std::string("[Options]\n\0=1\nX=5\0\n", 19), "X", std::string("5\0", 2)},
+        ReadCase{"EmptyFile", "", "X", nullopt}, ReadCase{"NoSection", "X=5\n", "X", nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WriteCase {
@@ -148,7 +154,65 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"OnlyFirstDuplicateReplaced", "[Options]\nX=1\nX=2\n", "[Options]\nX=244\nX=2\n"},
         WriteCase{"OnlyFirstSectionWritten", "[Options]\nY=1\n[Options]\nX=2\n",
                   "[Options]\nY=1\nX=244\n[Options]\nX=2\n"},
-        WriteCase{"KeyBeforeSectionUntouched", "X=1\n", "X=1\n[Options]\nX=244\n"}),
+        WriteCase{"KeyBeforeSectionUntouched", "X=1\n", "X=1\n[Options]\nX=244\n"},
+        WriteCase{"CarriageReturnsOnly", "[Options]\rY=1\rX=5\r", "[Options]\rY=1\rX=244\r"},
+        WriteCase{"CarriageReturnsOnlyAddsWithThem", "[Options]\rY=1\r[Other]\rA=1",
+                  "[Options]\rY=1\rX=244\r[Other]\rA=1"},
+        WriteCase{"HeaderWithoutBracketIsNoSection", "[Options\nX=5\n", "[Options\nX=5\n[Options]\nX=244\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file as Windows saves it as "Unicode": the byte-order mark FF FE, then UTF-16LE units.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+struct Utf16Case {
+    const char* name;
+    std::string before;
+    std::optional<std::string> x;  // the value of X read from it
+    std::string after;             // the file once X is 244
+};
+
+void PrintTo(const Utf16Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IniUtf16 : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(IniUtf16, IsReadAndWrittenAsUtf16) {
+    const Utf16Case& c = GetParam();
+    IniFile ini(c.before);
+    EXPECT_EQ(ini.ReadString("Options", "X"), c.x);
+    EXPECT_EQ(ini.Text(), c.before);
+    ini.WriteInteger("Options", "X", 244);
+    EXPECT_EQ(ini.Text(), c.after);
+    EXPECT_EQ(IniFile(ini.Text()).ReadInteger("Options", "X", 0), 244);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IniFile, IniUtf16,
+    ::testing::Values(
+        Utf16Case{"KeyReplaced", Utf16Le(u"[Options]\r\nY=1\r\nX=5\r\n"), "5",
+                  Utf16Le(u"[Options]\r\nY=1\r\nX=244\r\n")},
+        Utf16Case{"CyrillicAndEmojiAroundItStay", Utf16Le(u"; Трасса 😀\r\n[Options]\r\nИмя=Пётр\r\n"),
+                  std::nullopt, Utf16Le(u"; Трасса 😀\r\n[Options]\r\nИмя=Пётр\r\nX=244\r\n")},
+        Utf16Case{"OnlyTheMark", Utf16Le(u""), std::nullopt, Utf16Le(u"[Options]\r\nX=244\r\n")},
+        Utf16Case{"SectionAppended", Utf16Le(u"[Other]\nA=1\n"), std::nullopt,
+                  Utf16Le(u"[Other]\nA=1\n[Options]\nX=244\n")},
+        Utf16Case{"CarriageReturnsOnly", Utf16Le(u"[Options]\rX=5\r"), "5", Utf16Le(u"[Options]\rX=244\r")},
+        // Broken files still come back unit for unit around the key.
+        Utf16Case{"UnpairedSurrogatesKept", Utf16Le(u"[Options]\n\xD800=\xDC00\xDBFF\nX=5\n"), "5",
+                  Utf16Le(u"[Options]\n\xD800=\xDC00\xDBFF\nX=244\n")},
+        Utf16Case{"OddLastByteKept", Utf16Le(u"[Options]\nX=5\n") + "A", "5",
+                  Utf16Le(u"[Options]\nX=244\n") + "A"},
+        // A mark the other way round is no UTF-16LE file: 8-bit text, as any other.
+        Utf16Case{"BigEndianMarkIsEightBit", "\xFE\xFF\n[Options]\nX=5\n", "5",
+                  "\xFE\xFF\n[Options]\nX=244\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniFile, IntegersAndSwitchesReadBackAsWritten) {

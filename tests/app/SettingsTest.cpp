@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -10,11 +12,16 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
+#include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
+#include "support/OrdinaryPermissions.h"
 #include "support/TempWorkingDir.h"
 
 namespace korvane {
@@ -27,6 +34,16 @@ using test::WriteBytes;
 const std::string kFirstClose =
     "[Options]\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst="
     "0\r\n";
+
+// A file as Windows saves it as "Unicode": the byte-order mark FF FE, then UTF-16LE units.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
 
 // Every test runs in a folder of its own as the working directory.
 class SettingsTest : public ::testing::Test {
@@ -163,6 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"FirstDuplicateWins",
                 "[Options]\nDelay=3\nDelay=4\n[options]\nDelay=5\n",
                 {.delay = 3, .readouts = "10 8 0,3"}},
+        // Saved by Windows: as "Unicode", with lone CRs, with a "[" line that opens no section.
+        ReadRow{"Utf16WithMark",
+                Utf16Le(u"; Трасса\r\n[Options]\r\nDelay=3\r\nSensivity=2\r\n"),
+                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
+        ReadRow{"CarriageReturnEndings",
+                "[Options]\rDelay=3\rSensivity=2\r",
+                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
+        ReadRow{"HeaderWithoutBracketOpensNoSection",
+                "[Options]\nDelay=3\n[Options\nSensivity=2\n",
+                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
         ReadRow{"BinaryJunk", std::string("\0\xff[\r\r\n=\x01\n[Options\0]\nX=\xff\n", 24), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -245,6 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"MissingSectionGoesAtTheEnd", "[Other]\nA=1",
                  "[Other]\nA=1\n[Options]\nX=244\nY=130\nBufferSize=0\nSensivity=8\nDelay=10\nRideTime=60\n"
                  "FilterConst=0\n"},
+        WriteRow{"Utf16StaysUtf16", Utf16Le(u"; Трасса 😀\r\n[Options]\r\nX=5\r\n"),
+                 Utf16Le(u"; Трасса 😀\r\n[Options]\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\n"
+                         u"Delay=10\r\nRideTime=60\r\nFilterConst=0\r\n")},
+        WriteRow{"CarriageReturnEndingsStay", "[Options]\rX=5\r[Other]\rA=1\r",
+                 "[Options]\rX=244\rY=130\rBufferSize=0\rSensivity=8\rDelay=10\rRideTime=60\rFilterConst=0\r"
+                 "[Other]\rA=1\r"},
         WriteRow{"LaterDuplicatesStay", "[Options]\nDelay=3\nDelay=4\n[options]\nX=9\n",
                  "[Options]\nDelay=3\nDelay=4\nX=244\nY=130\nBufferSize=0\nSensivity=8\nRideTime="
                  "60\nFilterConst=0\n"
@@ -422,25 +455,147 @@ TEST_P(UnwritableSettings, ShowTheErrorLoseNothingAndLetTheWindowClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, UnwritableSettings,
-    ::testing::Values(FailureRow{"TemporaryNameTakenByAFolder",
-                                 [] { fs::create_directory(TemporaryPathFor("./options.ini")); },
-                                 [] { fs::remove(TemporaryPathFor("./options.ini")); }},
-                      FailureRow{"OptionsIniIsAFolder",
-                                 [] {
-                                     fs::remove("options.ini");
-                                     fs::create_directory("options.ini");
-                                     WriteBytes("options.ini/inside", "kept");
-                                 },
-                                 [] { fs::remove_all("options.ini"); }},
-                      FailureRow{"OptionsIniIsAPipe",
-                                 [] {
-                                     fs::remove("options.ini");
-                                     ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
-                                 },
-                                 [] { fs::remove("options.ini"); }},
-                      FailureRow{"WorkingDirectoryRemoved", [] { fs::remove_all(fs::current_path()); },
-                                 nullptr}),
+    ::testing::Values(
+        FailureRow{"TemporaryNameTakenByAFolder",
+                   [] { fs::create_directory(TemporaryPathFor("./options.ini")); },
+                   [] { fs::remove(TemporaryPathFor("./options.ini")); }},
+        FailureRow{"OptionsIniIsAFolder",
+                   [] {
+                       fs::remove("options.ini");
+                       fs::create_directory("options.ini");
+                       WriteBytes("options.ini/inside", "kept");
+                   },
+                   [] { fs::remove_all("options.ini"); }},
+        FailureRow{"OptionsIniIsAPipe",
+                   [] {
+                       fs::remove("options.ini");
+                       ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
+                   },
+                   [] { fs::remove("options.ini"); }},
+        FailureRow{"WorkingDirectoryRemoved", [] { fs::remove_all(fs::current_path()); }, nullptr},
+        // The user's own file, made read-only: it stays so, for root too.
+        FailureRow{"ReadOnlyFile",
+                   [] {
+                       fs::permissions("options.ini", fs::perms::owner_read | fs::perms::group_read |
+                                                          fs::perms::others_read);
+                   },
+                   [] { fs::permissions("options.ini", fs::perms::owner_write, fs::perm_options::add); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct PlantedRow {
+    const char* name;
+    std::function<void()> plant;  // plants options.ini (or what stands under its name) and its neighbours
+    // Root's overrides off: a folder that takes no new files must refuse root too.
+    bool ordinaryPermissions;
+    std::string box;  // the error box's text, or "" for none
+    std::map<std::string, std::string> after;
+};
+
+void PrintTo(const PlantedRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class PlantedSettingsFile : public SettingsTest, public ::testing::WithParamInterface<PlantedRow> {
+  protected:
+    void TearDown() override { ::chmod(dir.Path().c_str(), 0700); }
+};
+
+const std::string kBefore = "[Options]\r\nDelay=3\r\n";
+// kBefore once the window closes with the buffer slider at 5.
+const std::string kAfter =
+    "[Options]\r\nDelay=3\r\nX=167\r\nY=97\r\nBufferSize=5\r\nSensivity=8\r\nRideTime=60\r\nFilterConst="
+    "0\r\n";
+const char* const kLinkRefused =
+    "Настройки не сохранены: «./options.ini» — символьная ссылка, а через ссылку программа не пишет; ни "
+    "ссылка, ни файл, на который она указывает, не изменены.";
+
+void PlantFile(const std::string& name, const std::string& bytes, mode_t mode) {
+    WriteBytes(name, bytes);
+    ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+}
+
+TEST_P(PlantedSettingsFile, IsWrittenWithoutFollowingALinkOrCopyingAPrivilege) {
+    const PlantedRow& row = GetParam();
+    row.plant();
+    TForm1& f = Start();
+    f.TrackBar1.SetPosition(5);
+    {
+        std::optional<test::OrdinaryPermissions> ordinary;
+        if (row.ordinaryPermissions) ordinary.emplace();
+        f.FormClose();
+    }
+    ::chmod(dir.Path().c_str(), 0700);
+    std::vector<std::string> boxes;
+    for (const auto& box : fx->dialogs.boxes) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+    EXPECT_EQ(test::FolderSnapshot(dir.Path()), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PlantedSettingsFile,
+    ::testing::Values(PlantedRow{"SetUidBitIsNeverCopied",
+                                 [] { PlantFile("options.ini", kBefore, 04755); },
+                                 false,
+                                 "",
+                                 {{"options.ini", kAfter + " 0755"}}},
+                      PlantedRow{"LinkIsRefused",
+                                 [] {
+                                     PlantFile("real.ini", kBefore, 0644);
+                                     fs::create_symlink("real.ini", "options.ini");
+                                 },
+                                 false,
+                                 kLinkRefused,
+                                 {{"options.ini", "-> real.ini"}, {"real.ini", kBefore + " 0644"}}},
+                      PlantedRow{"DanglingLinkIsRefused",
+                                 [] { fs::create_symlink("/nonexistent/shadow", "options.ini"); },
+                                 false,
+                                 kLinkRefused,
+                                 {{"options.ini", "-> /nonexistent/shadow"}}},
+                      PlantedRow{"LockedFolderWritesInPlace",
+                                 [] {
+                                     PlantFile("options.ini", kBefore, 0600);
+                                     ASSERT_EQ(::chmod(".", 0500), 0);
+                                 },
+                                 true,
+                                 "",
+                                 {{"options.ini", kAfter + " 0600"}}},
+                      PlantedRow{"LockedFolderKeepsAReadOnlyFile",
+                                 [] {
+                                     PlantFile("options.ini", kBefore, 0400);
+                                     ASSERT_EQ(::chmod(".", 0500), 0);
+                                 },
+                                 true,
+                                 "Unable to write to ./options.ini.",
+                                 {{"options.ini", kBefore + " 0400"}}},
+                      PlantedRow{"HardLinksAllSeeTheNewSettings",
+                                 [] {
+                                     PlantFile("options.ini", kBefore, 0640);
+                                     fs::create_hard_link("options.ini", "shared.ini");
+                                 },
+                                 false,
+                                 "",
+                                 {{"options.ini", kAfter + " 0640"}, {"shared.ini", kAfter + " 0640"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Start-up removes the temporary files of the settings and the exports that killed copies of the
+// program left in the working folder, and nothing else.
+TEST_F(SettingsTest, StartRemovesWhatKilledWritesLeftBehind) {
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const auto temporary = [](const std::string& target, pid_t pid) {
+        return "." + target + "." + std::to_string(pid) + ".tmp";
+    };
+    for (const std::string target : {"options.ini", "result.txt", "results.xls.xls", "notes.md"})
+        WriteBytes(temporary(target, dead), "half");
+    WriteBytes(temporary("options.ini", ::getppid()), "in progress");
+
+    Start();
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{temporary("notes.md", dead), temporary("options.ini", ::getppid())}));
+}
 
 }  // namespace
 }  // namespace korvane

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace korvane {
 namespace {
 
@@ -10,6 +13,10 @@ struct Cp1251Case {
     std::string utf8;
     std::string expected;
 };
+
+void PrintTo(const Cp1251Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ToWindows1251 : public ::testing::TestWithParam<Cp1251Case> {};
 
@@ -29,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Cp1251Case{"StrayContinuationBytes", std::string("a\x80\x80z"), "a??z"},
                       Cp1251Case{"TruncatedAtTheEnd", std::string("ok\xd0"), "ok?"},
                       Cp1251Case{"OverlongSlash", std::string("\xc0\xaf"), "??"},
+                      // "/" and U+07FF in three bytes, where one and two are the only forms.
+                      Cp1251Case{"OverlongSlashInThreeBytes", std::string("\xe0\x80\xaf"), "???"},
+                      Cp1251Case{"OverlongTwoByteCharacterInThree", std::string("a\xe0\x9f\xbfz"), "a???z"},
                       Cp1251Case{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& info) { return info.param.name; });
 
@@ -38,20 +48,26 @@ struct Utf16Case {
     std::u16string expected;
 };
 
+void PrintTo(const Utf16Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ToUtf16 : public ::testing::TestWithParam<Utf16Case> {};
 
 TEST_P(ToUtf16, Converts) {
     EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(TextEncoding, ToUtf16,
-                         ::testing::Values(Utf16Case{"Ascii", "Results", u"Results"},
-                                           Utf16Case{"Cyrillic", "Круг 1", u"Круг 1"},
-                                           Utf16Case{"ThreeBytes", "€", u"\u20AC"},
-                                           Utf16Case{"SurrogatePair", "😀", u"\xD83D\xDE00"},
-                                           Utf16Case{"BadBytes", std::string("a\xff\xed\xa0\x80z"),
-                                                     u"a\uFFFD\uFFFD\uFFFD\uFFFDz"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    TextEncoding, ToUtf16,
+    ::testing::Values(Utf16Case{"Ascii", "Results", u"Results"}, Utf16Case{"Cyrillic", "Круг 1", u"Круг 1"},
+                      Utf16Case{"ThreeBytes", "€", u"\u20AC"},
+                      Utf16Case{"SurrogatePair", "😀", u"\xD83D\xDE00"},
+                      Utf16Case{"BadBytes", std::string("a\xff\xed\xa0\x80z"), u"a\uFFFD\uFFFD\uFFFD\uFFFDz"},
+                      Utf16Case{"OverlongSlashInThreeBytes", std::string("\xe0\x80\xaf"),
+                                u"\uFFFD\uFFFD\uFFFD"},
+                      Utf16Case{"SmallestThreeByteCharacter", std::string("\xe0\xa0\x80"), u"\u0800"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvane

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "export/XlsWorkbook.h"
 #include "support/FormFixture.h"
@@ -125,6 +128,38 @@ TEST(WorkbookExport, NamesTheCellWhoseTextIsTooLong) {
                                 "ячейка вмещает не больше 32767."});
     EXPECT_TRUE(t.fx.dialogs.shownSaveDialogs.empty());
 }
+
+struct NumberCase {
+    const char* name;
+    std::string text;
+    std::optional<double> number;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NumberInACell : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberInACell, IsAWholeDecimalNumberOfAtMost15Digits) {
+    EXPECT_EQ(CellNumber(GetParam().text), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkbookExport, NumberInACell,
+    ::testing::Values(NumberCase{"Zero", "0", 0}, NumberCase{"RiderNumber", "105", 105},
+                      NumberCase{"FifteenDigits", "999999999999999", 999999999999999.0},
+                      NumberCase{"SixteenDigits", "1000000000000000", std::nullopt},
+                      NumberCase{"LeadingZero", "007", std::nullopt},
+                      NumberCase{"TwoZeros", "00", std::nullopt}, NumberCase{"Minus", "-1", std::nullopt},
+                      NumberCase{"Plus", "+5", std::nullopt}, NumberCase{"Fraction", "1.5", std::nullopt},
+                      NumberCase{"Exponent", "1e3", std::nullopt},
+                      NumberCase{"TrailingSpace", "12 ", std::nullopt},
+                      NumberCase{"LeadingSpace", " 12", std::nullopt},
+                      NumberCase{"Time", "00:01:05:32", std::nullopt}, NumberCase{"Empty", "", std::nullopt},
+                      NumberCase{"ArabicIndicDigits", "١٢", std::nullopt},
+                      NumberCase{"EmbeddedNul", std::string("1\0", 2), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorkbookExport, TheLargestSheetIsAccepted) {
     EXPECT_NO_THROW(XlsWorkbook("Results", XlsWorkbook::kMaxRows, 1));

@@ -72,6 +72,57 @@ const std::vector<Sample>& Samples() {
              g.SetCell(1, 3, Repeat("y", 32767));  // the longest text a cell holds
              g.SetCell(2, 3, "😀 emoji " + Repeat("ё😀", 3000));
          }},
+        // Rider numbers of every shape beside their times: the whole decimal numbers arrive as numbers,
+        // everything else that only looks like one stays text.
+        {"numbers",
+         [](ui::StringGrid& g) {
+             const std::vector<std::string> numbers = {"0",
+                                                       "7",
+                                                       "105",
+                                                       "999999999999999",
+                                                       "1000000000000000",
+                                                       "4294967296",
+                                                       "007",
+                                                       "00",
+                                                       "-1",
+                                                       "+5",
+                                                       "1e3",
+                                                       "12 ",
+                                                       " 12",
+                                                       "1.5",
+                                                       "1,5",
+                                                       "0x1F",
+                                                       "12a",
+                                                       "١٢",
+                                                       "１２",
+                                                       "½"};
+             LapTable(g, static_cast<int>(numbers.size()), 2);
+             for (std::size_t i = 0; i < numbers.size(); ++i)
+                 g.SetCell(0, static_cast<int>(i) + 1, numbers[i]);
+             g.SetCell(2, 3, "17");  // typed into a lap cell: a number there too
+         }},
+        // Cells only in the middle: no cell in the first row and column or in the last ones.
+        {"sparse",
+         [](ui::StringGrid& g) {
+             LapTable(g, 5, 4);
+             for (int r = 0; r <= 5; ++r) {
+                 for (int c = 0; c <= 4; ++c) {
+                     if (r == 0 || c == 0 || r == 5 || c == 4 || (r + c) % 3 == 0) g.SetCell(c, r, "");
+                 }
+             }
+         }},
+        // Texts whose lengths leave room only for a string's header at the end of the shared string
+        // table's first record (3 bytes before an 8-bit character) and of its first CONTINUE record
+        // (4 bytes before a 16-bit one): the header must go on into the next record with its character.
+        {"string_header_at_record_end",
+         [](ui::StringGrid& g) {
+             g.SetColCount(2);
+             g.SetRowCount(2);
+             g.SetCell(0, 0, Repeat("a", 8224 - 8 - 3 - 3));
+             g.SetCell(1, 0, "b");
+             g.SetCell(0, 1, Repeat("c", 8224 - 4 - 3 - 4));
+             g.SetCell(1, 1, "Ж");
+         }},
         // Many different texts of changing length, 8-bit and 16-bit mixed, so that record boundaries of
         // the shared string table fall inside strings of both kinds.
         {"sst_continue",

@@ -1,68 +1,42 @@
 #!/usr/bin/python3
-"""Reads every workbook NAME.xls in the folder with xlrd and compares it with NAME.json: the one sheet's
-name, its size and the text of every cell."""
+"""Reads every sample workbook with xlrd and compares it with what its sheet must hold (sample_cells.py):
+the one sheet's name, its size and every cell's kind and value."""
 
-import glob
 import io
-import json
-import os
 import sys
 
 import xlrd
 
+from sample_cells import compare, run
 
-def check(xls_path, expected):
+
+def check(sample):
     problems = []
     # formatting_info makes xlrd parse the fonts, XFs and styles as well; whatever it finds odd on the
     # way (its log) counts as a problem.
     log = io.StringIO()
-    book = xlrd.open_workbook(xls_path, formatting_info=True, logfile=log)
+    book = xlrd.open_workbook(sample.xls, formatting_info=True, logfile=log)
     if log.getvalue():
-        problems.append("reader's warnings: " + log.getvalue().strip().replace("\n", " | ")[:500])
+        problems.append("reader's notes: " + log.getvalue().strip().replace("\n", " | ")[:500])
     if book.biff_version != 80:
         problems.append("BIFF version %s, not 8" % book.biff_version)
-    if book.sheet_names() != [expected["sheet"]]:
+    if book.sheet_names() != [sample.sheet]:
         problems.append("sheets %r" % book.sheet_names())
         return problems
     sheet = book.sheet_by_index(0)
-    if (sheet.nrows, sheet.ncols) != (expected["rows"], expected["cols"]):
-        problems.append("size %d x %d, expected %d x %d" % (sheet.nrows, sheet.ncols, expected["rows"], expected["cols"]))
+    if (sheet.nrows, sheet.ncols) != (sample.rows, sample.cols):
+        problems.append("size %d x %d, expected %d x %d" % (sheet.nrows, sheet.ncols, sample.rows, sample.cols))
         return problems
-    for r, row in enumerate(expected["cells"]):
-        for c, text in enumerate(row):
+    found = {}
+    kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number"}
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
             cell = sheet.cell(r, c)
-            if cell.ctype != xlrd.XL_CELL_TEXT or cell.value != text:
-                problems.append("cell (%d, %d): %s %r, expected text %r" % (r, c, xlrd.sheet.ctype_text.get(cell.ctype), cell.value[:40], text[:40]))
-                if len(problems) > 10:
-                    return problems
-    return problems
-
-
-def main():
-    folder = sys.argv[1]
-    cases = sorted(glob.glob(os.path.join(folder, "*.json")))
-    if not cases:
-        print("no workbooks in %s" % folder)
-        return 1
-    failed = 0
-    for case in cases:
-        name = os.path.basename(case)[:-5]
-        with open(case, encoding="utf-8") as f:
-            expected = json.load(f)
-        try:
-            problems = check(os.path.join(folder, name + ".xls"), expected)
-        except Exception as e:  # a reader that gives up is a failure too
-            problems = ["unreadable: %s: %s" % (type(e).__name__, e)]
-        if problems:
-            failed += 1
-            print("FAIL %s" % name)
-            for p in problems:
-                print("    " + p)
-        else:
-            print("ok   %s (%d x %d)" % (name, expected["rows"], expected["cols"]))
-    print("%d passed, %d failed" % (len(cases) - failed, failed))
-    return 1 if failed else 0
+            if cell.ctype == xlrd.XL_CELL_EMPTY:
+                continue
+            found[(r, c)] = (kinds.get(cell.ctype, xlrd.sheet.ctype_text.get(cell.ctype)), cell.value)
+    return problems + compare(sample, found)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(check, sys.argv[1]))

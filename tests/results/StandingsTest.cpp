@@ -158,10 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Standings, TabsAndLineBreaksInANumberDoNotSplitItsLine) {
-    const LapTable table(Rows{{"1\t2\n3", "00:01:00:00"}});
-    const std::vector<std::string> lines = Lines(FormatStandingsTsv(ComputeStandings(table.grid)));
+    // A lone CR ends a line for many readers of the file, so it must not stay either.
+    const LapTable table(Rows{{"1\t2\n3\r4", "00:01:00:00"}});
+    const std::string text = FormatStandingsTsv(ComputeStandings(table.grid));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "1\t1 2 3\t1\t00:01:00:00\t00:01:00:00\t00:01:00:00\t");
+    EXPECT_EQ(lines[1], "1\t1 2 3 4\t1\t00:01:00:00\t00:01:00:00\t00:01:00:00\t");
 }
 
 TEST(Standings, HugeTimesTypedOutOfOrderStayInRange) {

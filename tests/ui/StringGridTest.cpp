@@ -39,7 +39,18 @@ TEST(StringGrid, EmptyingARowTouchesEveryStoredCellOfIt) {
     EXPECT_EQ(g.Cell(0, 1), "");
     EXPECT_EQ(g.Cell(7, 1), "");
     EXPECT_EQ(g.Cell(0, 2), "kept");
-    g.ClearRow(50);  // never stored: nothing happens
+
+    // Rows never stored, below and beyond the table: nothing changes and nothing is announced.
+    int announced = 0;
+    g.CellChanged.Connect([&](int, int) { ++announced; });
+    g.ShapeChanged.Connect([&] { ++announced; });
+    g.ClearRow(50);
+    g.ClearRow(3);
+    g.ClearRow(-1);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(g.Cell(0, 2), "kept");
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_TRUE(g.RowEmpty(50));
 }
 
 TEST(StringGrid, ARowIsEmptyOnlyWhenEveryStoredCellOfItIs) {
