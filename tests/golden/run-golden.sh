@@ -33,7 +33,12 @@ for f in "$here"/expected/* "$work"/got/*; do
     name=$(basename "$f")
     if ! cmp -s "$here/expected/$name" "$work/got/$name"; then
         echo "differs: $name"
-        diff <(cat -A "$here/expected/$name" 2>/dev/null | head -40) <(cat -A "$work/got/$name" 2>/dev/null | head -40) || true
+        case "$name" in
+        # A workbook is binary: its first differing byte says enough.
+        *.xls) cmp "$here/expected/$name" "$work/got/$name" || true ;;
+        *) diff <(cat -A "$here/expected/$name" 2>/dev/null | head -40) \
+                <(cat -A "$work/got/$name" 2>/dev/null | head -40) || true ;;
+        esac
         failed=1
     fi
 done
