@@ -13,11 +13,11 @@ void SimulatedRide(benchmark::State& state) {
     const int minutes = static_cast<int>(state.range(0));
     for (auto _ : state) {
         test::FormFixture fx;
-        TForm1& f = *fx.form;
-        f.Edit1.SetText(std::to_string(minutes));
-        f.Button1.Click();
-        fx.loop.RunUntil([&] { return !f.Timer1.Enabled(); }, std::chrono::minutes(minutes + 1));
-        if (f.Label1.Caption() != "01:00:00" && minutes == 60)
+        MainForm& f = *fx.form;
+        f.rideLengthEdit.SetText(std::to_string(minutes));
+        f.startButton.Click();
+        fx.loop.RunUntil([&] { return !f.secondTick.Enabled(); }, std::chrono::minutes(minutes + 1));
+        if (f.elapsedLabel.Caption() != "01:00:00" && minutes == 60)
             state.SkipWithError("the ride did not end at 01:00:00");
         benchmark::DoNotOptimize(f.RS.ElapsedHour);
     }

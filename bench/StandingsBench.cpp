@@ -19,7 +19,7 @@ void FillLapTable(ui::StringGrid& t, int riders) {
 }
 
 void BM_ComputeStandings(benchmark::State& state) {
-    ui::StringGrid table("StringGrid2", 1, 2);
+    ui::StringGrid table("lapTable", 1, 2);
     FillLapTable(table, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(ComputeStandings(table));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -31,9 +31,9 @@ void BM_FormBurstAndRecompute(benchmark::State& state) {
     for (auto _ : state) {
         test::FormFixture fx;
         fx.loop.ProcessMessages();
-        fx.loop.Post([&] { FillLapTable(fx.form->StringGrid2, static_cast<int>(state.range(0))); });
+        fx.loop.Post([&] { FillLapTable(fx.form->lapTable, static_cast<int>(state.range(0))); });
         fx.loop.ProcessMessages();
-        benchmark::DoNotOptimize(fx.form->Label17.Caption());
+        benchmark::DoNotOptimize(fx.form->leaderLabel.Caption());
     }
 }
 BENCHMARK(BM_FormBurstAndRecompute)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
 #include "ui/Clock.h"
 #include "ui/Dialogs.h"
@@ -73,18 +73,18 @@ int main(int argc, char** argv) {
     korvane::ui::EventLoop loop(clock);
     PrintedDialogs dialogs;
     korvane::audio::FakeCaptureDevice device(loop);
-    korvane::TForm1 form(korvane::FormEnv{loop, dialogs, device});
+    korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     // The window is not created: no settings file is read or written, only the clock runs.
-    form.Edit1.SetText(std::to_string(seconds / 60 + 1));
+    form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
 
     std::int64_t countingTicks = 0;
     Nanos latenessMax{0};
     Nanos latenessSum{0};
     std::int64_t lateOverMs = 0;
-    auto count = form.Timer5.OnTimer;
-    form.Timer5.OnTimer = [&, count] {
-        const Nanos late = clock.Now() - DueAt(form.Timer5);
+    auto count = form.countingTick.OnTimer;
+    form.countingTick.OnTimer = [&, count] {
+        const Nanos late = clock.Now() - DueAt(form.countingTick);
         latenessMax = std::max(latenessMax, late);
         latenessSum += late;
         if (late > 1ms) ++lateOverMs;
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     Nanos start{0};
     double worstSecondDriftMs = 0;
     int secondsShown = 0;
-    auto second = form.Timer1.OnTimer;
-    form.Timer1.OnTimer = [&, second] {
+    auto second = form.secondTick.OnTimer;
+    form.secondTick.OnTimer = [&, second] {
         second();
         const korvane::RaceState& rs = form.RS;
         const double counted = rs.ElapsedHour * 3600.0 + rs.ElapsedMin * 60.0 + rs.ElapsedSec;
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     };
 
     const double cpuBefore = CpuSeconds();
-    form.Button1.Click();
-    start = DueAt(form.Timer5);
+    form.startButton.Click();
+    start = DueAt(form.countingTick);
     const Nanos end = start + std::chrono::seconds(seconds);
     std::int64_t wakeups = 0;
     while (clock.Now() < end) {
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     const double cpuPerSecond = cpu / steadyS;
 
     std::printf("race clock on the real-time loop for %d s\n", seconds);
-    std::printf("  counted elapsed:  %.4f s (%s%s)\n", countedS, form.Label1.Caption().c_str(),
-                form.Label15.Caption().c_str());
+    std::printf("  counted elapsed:  %.4f s (%s%s)\n", countedS, form.elapsedLabel.Caption().c_str(),
+                form.elapsedHundredthsLabel.Caption().c_str());
     std::printf("  steady elapsed:   %.4f s\n", steadyS);
     std::printf("  drift:            %+.3f ms (%+.1f ppm)\n", driftMs, driftMs / 1000.0 / steadyS * 1e6);
     std::printf("  worst drift at a one-second tick: %+.3f ms over %d ticks\n", worstSecondDriftMs,

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/Capture.h"
 #include "audio/PulseCaptureDevice.h"
 #include "ui/Clock.h"
@@ -100,9 +100,9 @@ bool Measure(const char* fifo, int bufferSize) {
     korvane::ui::EventLoop loop(clock);
     NoDialogs dialogs;
     korvane::audio::PulseCaptureDevice device(loop);
-    korvane::TForm1 form(korvane::FormEnv{loop, dialogs, device});
-    form.FormCreate();
-    form.TrackBar1.SetPosition(bufferSize);
+    korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
+    form.OnCreate();
+    form.bufferSlider.SetPosition(bufferSize);
     try {
         korvane::OpenCapture(form);
     } catch (const std::exception& e) {
@@ -143,7 +143,7 @@ bool Measure(const char* fifo, int bufferSize) {
     std::sort(latencies.begin(), latencies.end());
     const double median = (latencies[kBursts / 2 - 1] + latencies[kBursts / 2]) / 2;
     std::printf(
-        "TrackBar1 %2d (%4d samples, %6.2f ms): burst to HitCount over %d bursts: median %6.1f ms, "
+        "bufferSlider %2d (%4d samples, %6.2f ms): burst to HitCount over %d bursts: median %6.1f ms, "
         "min %6.1f ms, max %6.1f ms; hits %d of %d\n",
         bufferSize, form.RS.BufferSamples, Ms(SamplesDuration(form.RS.BufferSamples)), kBursts, median,
         latencies.front(), latencies.back(), form.RS.HitCount, kBursts * kPiece);

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "app/JournalFormat.h"
+#include "app/MainForm.h"
 #include "app/RideRecorder.h"
 #include "app/RideRetention.h"
 #include "app/RidesFolder.h"
 #include "app/SystemErrorText.h"
-#include "app/TForm1.h"
 #include "race/RideSamples.h"
 
 namespace korvane {
@@ -47,7 +47,7 @@ bool NameTaken(const std::filesystem::path& path) {
 
 }  // namespace
 
-RideJournal::RideJournal(TForm1& form)
+RideJournal::RideJournal(MainForm& form)
     : form_(form), wallClock_([] { return std::chrono::system_clock::now(); }) {}
 
 RideJournal::~RideJournal() {
@@ -71,7 +71,7 @@ void RideJournal::Problem(const std::string& message) {
     if (dying_) return;
     // Posted, never shown from inside the handler that met the problem: a pass is registered to the
     // end before any box opens.
-    TForm1& f = form_;
+    MainForm& f = form_;
     f.PostToSelf([&f, message] { f.Dialogs().ShowError(f.App.Title(), message); });
 }
 
@@ -103,11 +103,11 @@ JournalContents::Clock RideJournal::CurrentClock() const {
     c.leftMin = rs.LeftMin;
     c.leftSec = rs.LeftSec;
     c.leftHundredths = rs.LeftHundredths;
-    c.progress = form_.ProgressBar1.Position();
-    c.elapsedText = form_.Label1.Caption();
-    c.hundredthsText = form_.Label15.Caption();
-    c.leftText = form_.Label3.Caption();
-    c.leftHundredthsText = form_.Label16.Caption();
+    c.progress = form_.rideProgress.Position();
+    c.elapsedText = form_.elapsedLabel.Caption();
+    c.hundredthsText = form_.elapsedHundredthsLabel.Caption();
+    c.leftText = form_.remainingLabel.Caption();
+    c.leftHundredthsText = form_.remainingHundredthsLabel.Caption();
     c.rideSample = rs.RideSample;
     return c;
 }
@@ -115,10 +115,10 @@ JournalContents::Clock RideJournal::CurrentClock() const {
 JournalContents::Settings RideJournal::CurrentSettings() const {
     JournalContents::Settings s;
     s.rideMinutes = form_.RS.RideMinutes;
-    s.buffer = form_.TrackBar1.Position();
-    s.sensitivity = form_.TrackBar2.Position();
-    s.delay = form_.TrackBar3.Position();
-    s.filter = form_.CheckBox1.Checked();
+    s.buffer = form_.bufferSlider.Position();
+    s.sensitivity = form_.sensitivitySlider.Position();
+    s.delay = form_.deadTimeSlider.Position();
+    s.filter = form_.lengthFilterBox.Checked();
     return s;
 }
 
@@ -161,7 +161,7 @@ std::string RideJournal::OpenNew() {
     settingsWritten_ = false;
     std::string lines = JournalHeaderLine(JournalTimeText(local)) + SettingsLineIfChanged();
     // Numbers typed in before the first Start.
-    const ui::StringGrid& log = form_.StringGrid1;
+    const ui::StringGrid& log = form_.passLog;
     for (int row = 1; row < log.RowCount(); ++row)
         for (int col = 0; col < 2; ++col)
             if (!log.Cell(col, row).empty()) lines += JournalEditLine(col, row, log.Cell(col, row));
@@ -226,7 +226,7 @@ void RideJournal::RideStarted(bool resume) {
 }
 
 void RideJournal::Heartbeat() {
-    if (!file_.IsOpen() || !form_.Timer1.Enabled()) return;
+    if (!file_.IsOpen() || !form_.secondTick.Enabled()) return;
     Write(SettingsLineIfChanged() + JournalBeatLine(NowRealMs(), CurrentClock()), JournalFile::Flush::Later);
 }
 
@@ -264,7 +264,7 @@ void RideJournal::RideEnded(RideEnd why) {
 
 void RideJournal::WindowClosing() {
     FlushPendingStop();
-    if (!form_.Timer1.Enabled()) {
+    if (!form_.secondTick.Enabled()) {
         RideEnded(RideEnd::WindowClosed);
     } else {
         // The program ends in the middle of a ride: the journal stays open for the next start.
@@ -308,12 +308,12 @@ void RideJournal::Attach(JournalFile file, const JournalContents& contents) {
     Write(lines);
 }
 
-void TForm1::PassLogEdited(int col, int row, const std::string& text) {
-    if (col < 0 || col >= StringGrid1.ColCount() || !StringGrid1.Editable(col, row)) return;
-    if (StringGrid1.Cell(col, row) == text) return;
+void MainForm::PassLogEdited(int col, int row, const std::string& text) {
+    if (col < 0 || col >= passLog.ColCount() || !passLog.Editable(col, row)) return;
+    if (passLog.Cell(col, row) == text) return;
     // On the disk before it shows, like a pass.
     Journal.PassLogEdited(col, row, text);
-    StringGrid1.SetCell(col, row, text);
+    passLog.SetCell(col, row, text);
 }
 
 }  // namespace korvane

@@ -15,7 +15,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 class RideRecorder;
 
 // Why a ride's journal is closed: each is a clean end, after which there is nothing to restore.
@@ -30,7 +30,7 @@ class RideJournal {
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
     // Only keeps the form; it is used from the first call on.
-    explicit RideJournal(TForm1& form);
+    explicit RideJournal(MainForm& form);
     RideJournal(const RideJournal&) = delete;
     RideJournal& operator=(const RideJournal&) = delete;
     ~RideJournal();
@@ -46,7 +46,7 @@ class RideJournal {
     void Heartbeat();
     // The operator changed a cell of the pass log (not the program's own writes).
     void PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text);
-    // Stop, at the end of Button2Click. The clock is recorded once the handler that pressed Stop has
+    // Stop, at the end of OnStopClicked. The clock is recorded once the handler that pressed Stop has
     // finished (the end-of-ride tick still writes its displays after pressing Stop).
     void RideStopped();
     // A clean end of the ride: the journal is marked closed and the recording finished.
@@ -100,7 +100,7 @@ class RideJournal {
     JournalContents::Settings CurrentSettings() const;
     std::string SettingsLineIfChanged();
 
-    TForm1& form_;
+    MainForm& form_;
     JournalFile file_;
     // A journal given up after a failed write: still locked, to be marked closed at the clean end if
     // the disk allows.

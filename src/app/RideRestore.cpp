@@ -9,10 +9,10 @@
 
 #include "app/JournalFile.h"
 #include "app/JournalFormat.h"
+#include "app/MainForm.h"
 #include "app/RideRetention.h"
 #include "app/RidesFolder.h"
 #include "app/SystemErrorText.h"
-#include "app/TForm1.h"
 #include "race/RaceClock.h"
 #include "race/ResetRace.h"
 #include "race/RideSamples.h"
@@ -35,19 +35,19 @@ std::string RussianDateTime(const std::string& started) {
 }
 
 // The controls and timers as Stop leaves them.
-void ShowStopped(TForm1& f) {
-    f.Button1.SetEnabled(true);
-    f.Button3.SetEnabled(true);
-    f.Button4.SetEnabled(true);
-    f.Button5.SetEnabled(true);
-    f.Edit1.SetEnabled(true);
-    f.Button2.SetEnabled(false);
-    f.Timer3.SetEnabled(false);
-    f.Timer1.SetEnabled(false);
-    f.Timer2.SetEnabled(false);
-    f.Timer4.SetEnabled(true);
-    f.Timer5.SetEnabled(false);
-    f.CheckBox2.SetEnabled(true);
+void ShowStopped(MainForm& f) {
+    f.startButton.SetEnabled(true);
+    f.resetButton.SetEnabled(true);
+    f.saveTextButton.SetEnabled(true);
+    f.saveWorkbookButton.SetEnabled(true);
+    f.rideLengthEdit.SetEnabled(true);
+    f.stopButton.SetEnabled(false);
+    f.displayTick.SetEnabled(false);
+    f.secondTick.SetEnabled(false);
+    f.detectorTick.SetEnabled(false);
+    f.autostartWatch.SetEnabled(true);
+    f.countingTick.SetEnabled(false);
+    f.autostartBox.SetEnabled(true);
 }
 
 // Where the clock of a running ride stands a span of real time after a moment the journal knows: the
@@ -135,7 +135,7 @@ class RunningRide {
 
 enum class Answer { GoOn, Stop, No };
 
-Answer AskAboutRunningRide(TForm1& f, const JournalContents& j, const RunningRide& ride) {
+Answer AskAboutRunningRide(MainForm& f, const JournalContents& j, const RunningRide& ride) {
     const CaughtUp now = ride.AtRaceTime(f.Journal.NowRealMs());
     const std::string goOn = now.rideOver
                                  ? "время заезда вышло, пока программа была закрыта: заезд закончен на " +
@@ -163,7 +163,7 @@ std::optional<std::filesystem::path> JournalHeldElsewhere(const std::filesystem:
 // Two windows writing rides into one folder would each take the other's open ride for one cut short
 // (only the newest ride is ever offered), and would record the same sound twice. The second window times
 // as well as the first, so it goes on, only without a journal: nothing of the first window's is touched.
-void WorkWithoutJournal(TForm1& f, const std::filesystem::path& held) {
+void WorkWithoutJournal(MainForm& f, const std::filesystem::path& held) {
     f.Journal.SetEnabled(false);
     f.Dialogs().ShowMessage(f.App.Title(),
                             "Заезд уже открыт в другом окне Korvane (журнал «" + held.string() +
@@ -191,22 +191,22 @@ std::string RestoreQuestion(const JournalContents& j) {
            " Восстановить этот заезд?";
 }
 
-void RestoreRide(TForm1& f, const JournalContents& j, const std::optional<JournalContents::Clock>& clock) {
+void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<JournalContents::Clock>& clock) {
     RaceState& rs = f.RS;
     if (j.settings) {
-        // A new ride length resets the race through Edit1Change; the reset below does it anyway.
-        f.Edit1.SetText(std::to_string(j.settings->rideMinutes));
-        f.TrackBar1.SetPosition(j.settings->buffer);
-        f.TrackBar2.SetPosition(j.settings->sensitivity);
-        f.TrackBar3.SetPosition(j.settings->delay);
-        f.CheckBox1.SetChecked(j.settings->filter);
+        // A new ride length resets the race through OnRideLengthChanged; the reset below does it anyway.
+        f.rideLengthEdit.SetText(std::to_string(j.settings->rideMinutes));
+        f.bufferSlider.SetPosition(j.settings->buffer);
+        f.sensitivitySlider.SetPosition(j.settings->sensitivity);
+        f.deadTimeSlider.SetPosition(j.settings->delay);
+        f.lengthFilterBox.SetChecked(j.settings->filter);
         rs.RideMinutes = j.settings->rideMinutes;
     }
     ResetRace(f);
 
     // The cells in the order they were written: a later edit wins over the pass it corrects, and a
     // pass over a time typed in before it, just as during the ride.
-    ui::StringGrid& log = f.StringGrid1;
+    ui::StringGrid& log = f.passLog;
     for (const JournalContents::Cell& cell : j.cells) log.SetCell(cell.col, cell.row, cell.text);
     rs.PassRow = j.passRow;
     log.SetRowCount(j.passRow + 4);
@@ -221,12 +221,12 @@ void RestoreRide(TForm1& f, const JournalContents& j, const std::optional<Journa
         rs.LeftMin = c.leftMin;
         rs.LeftSec = c.leftSec;
         rs.LeftHundredths = c.leftHundredths;
-        f.Label1.SetCaption(c.elapsedText);
-        f.Label15.SetCaption(c.hundredthsText);
-        f.Label3.SetCaption(c.leftText);
-        f.Label16.SetCaption(c.leftHundredthsText);
-        SetProgressRange(f.ProgressBar1, rs.RideMinutes);
-        f.ProgressBar1.SetPosition(c.progress);
+        f.elapsedLabel.SetCaption(c.elapsedText);
+        f.elapsedHundredthsLabel.SetCaption(c.hundredthsText);
+        f.remainingLabel.SetCaption(c.leftText);
+        f.remainingHundredthsLabel.SetCaption(c.leftHundredthsText);
+        SetProgressRange(f.rideProgress, rs.RideMinutes);
+        f.rideProgress.SetPosition(c.progress);
         rs.RideSample = c.rideSample;
         rs.FirstHitSample = c.rideSample;
         // Start resumes the countdown from here.
@@ -237,7 +237,7 @@ void RestoreRide(TForm1& f, const JournalContents& j, const std::optional<Journa
     RebuildLapTable(f);
 }
 
-bool OfferRestore(TForm1& f) {
+bool OfferRestore(MainForm& f) {
     if (!f.Journal.Enabled() || !f.Journal.ClaimRestoreOffer()) return false;
     const std::filesystem::path folder = RidesFolder();
     if (const auto held = JournalHeldElsewhere(folder)) {
@@ -293,7 +293,7 @@ bool OfferRestore(TForm1& f) {
         f.Journal.Attach(std::move(file), j);
         PruneRides(folder, newestStem);
         // The race went on while the program was away, and goes on now.
-        if (goOn) f.Button1.Click();
+        if (goOn) f.startButton.Click();
         return true;
     }
     error = file.KeepOnly(j.completeBytes);

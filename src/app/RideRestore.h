@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 
 // At start-up: when the newest ride's journal is not closed (the program was killed, crashed or closed
 // during a ride), asks whether to restore that ride, and the ride goes on in its journal; No marks the
@@ -16,12 +16,12 @@ class TForm1;
 // moment the journal knows counts as ride), or stand stopped at that last moment. A journal that
 // another window holds is never offered: this window then works without a journal of its own. True
 // when a ride was restored.
-bool OfferRestore(TForm1& form);
+bool OfferRestore(MainForm& form);
 
 // Puts a journal's ride into the form as Stop would have left it with the given clock (nothing: the
 // ride never got going, and Start begins it afresh): the pass log with its numbers and times, the lap
 // table rebuilt from it, the clock and the ride's settings.
-void RestoreRide(TForm1& form, const JournalContents& contents,
+void RestoreRide(MainForm& form, const JournalContents& contents,
                  const std::optional<JournalContents::Clock>& clock);
 
 // The question OfferRestore asks about a ride, before the answers are explained.

@@ -12,7 +12,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "ui/Error.h"
 #include "ui/EventLoop.h"
 
@@ -67,7 +67,7 @@ std::optional<std::int32_t> ReadKey(const IniFile& ini, const char* key) {
 
 }  // namespace
 
-void ReadSettings(TForm1& f) {
+void ReadSettings(MainForm& f) {
     // What copies of the program killed while writing left behind.
     RemoveStaleTemporaries(".", OurTarget);
 
@@ -82,16 +82,16 @@ void ReadSettings(TForm1& f) {
     // The view moves the window to a stored position instead of letting the desktop place it.
     if (x || y) f.Window.SetPositionSet(true);
 
-    f.TrackBar1.SetPosition(ini.ReadInteger(kSection, "BufferSize", f.TrackBar1.Position()));
-    f.TrackBar2.SetPosition(ini.ReadInteger(kSection, "Sensivity", f.TrackBar2.Position()));
-    f.TrackBar3.SetPosition(ini.ReadInteger(kSection, "Delay", f.TrackBar3.Position()));
+    f.bufferSlider.SetPosition(ini.ReadInteger(kSection, "BufferSize", f.bufferSlider.Position()));
+    f.sensitivitySlider.SetPosition(ini.ReadInteger(kSection, "Sensivity", f.sensitivitySlider.Position()));
+    f.deadTimeSlider.SetPosition(ini.ReadInteger(kSection, "Delay", f.deadTimeSlider.Position()));
     // The up-down holds a 16-bit position: only the low 16 bits reach it, taken as signed.
-    const std::int32_t rideTime = ini.ReadInteger(kSection, "RideTime", f.UpDown1.Position());
-    f.UpDown1.SetPosition(static_cast<std::int16_t>(static_cast<std::uint16_t>(rideTime)));
-    f.CheckBox1.SetChecked(ini.ReadBool(kSection, "FilterConst", f.CheckBox1.Checked()));
+    const std::int32_t rideTime = ini.ReadInteger(kSection, "RideTime", f.rideLengthSpinner.Position());
+    f.rideLengthSpinner.SetPosition(static_cast<std::int16_t>(static_cast<std::uint16_t>(rideTime)));
+    f.lengthFilterBox.SetChecked(ini.ReadBool(kSection, "FilterConst", f.lengthFilterBox.Checked()));
 }
 
-void WriteSettings(TForm1& f) {
+void WriteSettings(MainForm& f) {
     const Error failure(std::string("Unable to write to ") + kPath);
     // Nothing tells the user's own link from one planted to aim the write elsewhere.
     if (IsSymbolicLink(kPath))
@@ -112,17 +112,17 @@ void WriteSettings(TForm1& f) {
 
     ini.WriteInteger(kSection, "X", f.Window.Left());
     ini.WriteInteger(kSection, "Y", f.Window.Top());
-    ini.WriteInteger(kSection, "BufferSize", f.TrackBar1.Position());
-    ini.WriteInteger(kSection, "Sensivity", f.TrackBar2.Position());
-    ini.WriteInteger(kSection, "Delay", f.TrackBar3.Position());
-    ini.WriteInteger(kSection, "RideTime", f.UpDown1.Position());
-    ini.WriteBool(kSection, "FilterConst", f.CheckBox1.Checked());
+    ini.WriteInteger(kSection, "BufferSize", f.bufferSlider.Position());
+    ini.WriteInteger(kSection, "Sensivity", f.sensitivitySlider.Position());
+    ini.WriteInteger(kSection, "Delay", f.deadTimeSlider.Position());
+    ini.WriteInteger(kSection, "RideTime", f.rideLengthSpinner.Position());
+    ini.WriteBool(kSection, "FilterConst", f.lengthFilterBox.Checked());
     WriteFileAtomically(kPath, ini.Text());
 }
 
 // Closing never fails: a settings file that cannot be written is reported in the error box and the
 // window closes all the same, so the program can always be ended from its window.
-void TForm1::FormClose() {
+void MainForm::OnClose() {
     try {
         WriteSettings(*this);
     } catch (const std::exception& e) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/CaptureDevice.h"
 
 namespace korvane {
@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void ShowStall(TForm1& form) {
+void ShowStall(MainForm& form) {
     RaceState& rs = form.RS;
     if (rs.CaptureStalled) return;
     rs.CaptureStalled = true;
@@ -25,7 +25,7 @@ void ShowStall(TForm1& form) {
                            "» не отвечает");
 }
 
-void ClearStall(TForm1& form) {
+void ClearStall(MainForm& form) {
     RaceState& rs = form.RS;
     if (!rs.CaptureStalled) return;
     rs.CaptureStalled = false;
@@ -40,7 +40,7 @@ std::chrono::nanoseconds CloseWaitLimit(int bufferSamples) {
     return std::max<std::chrono::nanoseconds>(1s, 4 * audio::SamplesDuration(bufferSamples));
 }
 
-void OpenCapture(TForm1& form) {
+void OpenCapture(MainForm& form) {
     RaceState& rs = form.RS;
     if (rs.CaptureClosing) {
         rs.CaptureReopenHeld = true;
@@ -49,19 +49,19 @@ void OpenCapture(TForm1& form) {
     // One device and one buffer: a second open would lose track of the first.
     if (rs.CaptureOpen) return;
 
-    rs.BufferSamples = form.TrackBar1.Position() * 500 + 100;
+    rs.BufferSamples = form.bufferSlider.Position() * 500 + 100;
     form.Capture().Open(audio::CaptureFormat{},
-                        [&form](std::span<std::int16_t> buffer) { form.WaveInData(buffer); });
+                        [&form](std::span<std::int16_t> buffer) { form.OnBufferFilled(buffer); });
     rs.WaveMemory = std::vector<std::int16_t>(static_cast<std::size_t>(rs.BufferSamples));
     rs.CaptureOpen = true;
     form.Capture().AddBuffer(rs.WaveMemory);
     rs.CaptureLive = true;
     rs.LastFill = form.Loop().Now();
-    form.CaptureWatch.SetEnabled(true);
+    form.captureWatch.SetEnabled(true);
     form.Capture().Start();
 }
 
-void CloseCapture(TForm1& form) {
+void CloseCapture(MainForm& form) {
     RaceState& rs = form.RS;
     if (rs.CaptureClosing) {
         // Reached from a handler inside the wait below: that close is already under way and will do the
@@ -81,13 +81,13 @@ void CloseCapture(TForm1& form) {
     rs.WaveMemory = std::vector<std::int16_t>();
     rs.CaptureOpen = false;
     rs.CaptureClosing = false;
-    form.CaptureWatch.SetEnabled(false);
+    form.captureWatch.SetEnabled(false);
     ClearStall(form);
 
     if (std::exchange(rs.CaptureReopenHeld, false)) OpenCapture(form);
 }
 
-void ReleaseCapture(TForm1& form) {
+void ReleaseCapture(MainForm& form) {
     RaceState& rs = form.RS;
     if (!rs.CaptureOpen) return;
     form.Capture().Reset();
@@ -97,7 +97,7 @@ void ReleaseCapture(TForm1& form) {
     rs.WaveMemory = std::vector<std::int16_t>();
 }
 
-void TForm1::CaptureWatchTimer() {
+void MainForm::OnCaptureWatch() {
     if (!RS.CaptureOpen || RS.CaptureClosing) return;
     if (Loop().Now() - RS.LastFill > kCaptureStallAfter) {
         ShowStall(*this);

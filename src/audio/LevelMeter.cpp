@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/CaptureDevice.h"
 #include "race/RideSamples.h"
 
 namespace korvane {
 
-void TForm1::WaveInData(std::span<std::int16_t> buffer) {
-    const std::int32_t threshold = TrackBar2.Position() * 10;
+void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
+    const std::int32_t threshold = sensitivitySlider.Position() * 10;
     const std::size_t n = std::min(buffer.size(), static_cast<std::size_t>(std::max(RS.BufferSamples, 0)));
     // The count only ever meets an equality test, so it may wrap; unsigned arithmetic keeps that defined.
     std::uint32_t hits = static_cast<std::uint32_t>(RS.HitCount);

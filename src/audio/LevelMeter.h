@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 
 // s / 100 rounded to the nearest integer, a quotient exactly halfway going to the even neighbour.
 constexpr std::int32_t SampleQuotient(std::int16_t s) {

@@ -1,6 +1,6 @@
 #include "export/TextExport.h"
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "export/SaveFile.h"
 #include "export/TextEncoding.h"
 
@@ -28,14 +28,14 @@ std::string LapTableTextFile(const ui::StringGrid& lapTable) {
     return Utf8ToWindows1251(LapTableText(lapTable));
 }
 
-void TForm1::Button4Click() {
-    if (LapTableEmpty(StringGrid2)) {
+void MainForm::OnSaveTextClicked() {
+    if (LapTableEmpty(lapTable)) {
         Dialogs().ShowMessage(App.Title(), "Нефиг писать!");
         return;
     }
-    SaveDialog1.SetTitle("Сохранить файл: ");
-    if (!SaveDialog1.Execute(Dialogs())) return;
-    SaveExportFile(SaveDialog1.FileName() + ".txt", LapTableTextFile(StringGrid2));
+    textSaveDialog.SetTitle("Сохранить файл: ");
+    if (!textSaveDialog.Execute(Dialogs())) return;
+    SaveExportFile(textSaveDialog.FileName() + ".txt", LapTableTextFile(lapTable));
 }
 
 }  // namespace korvane

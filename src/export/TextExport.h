@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 
 namespace ui {
 class StringGrid;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "export/SaveFile.h"
 #include "export/XlsWorkbook.h"
 
@@ -33,12 +33,12 @@ std::string LapTableWorkbook(const ui::StringGrid& lapTable) {
     return book.FileBytes();
 }
 
-void TForm1::Button5Click() {
+void MainForm::OnSaveWorkbookClicked() {
     // Built first: a table the format cannot hold is reported before the operator picks a name.
-    const std::string bytes = LapTableWorkbook(StringGrid2);
-    SaveDialog2.SetTitle("Сохранить файл: ");
-    if (!SaveDialog2.Execute(Dialogs())) return;
-    SaveExportFile(SaveDialog2.FileName() + ".xls", bytes);
+    const std::string bytes = LapTableWorkbook(lapTable);
+    workbookSaveDialog.SetTitle("Сохранить файл: ");
+    if (!workbookSaveDialog.Execute(Dialogs())) return;
+    SaveExportFile(workbookSaveDialog.FileName() + ".xls", bytes);
     Dialogs().ShowMessage(App.Title(), "Успешно сохранено!");
 }
 

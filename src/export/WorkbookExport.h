@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 
 namespace ui {
 class StringGrid;

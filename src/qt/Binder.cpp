@@ -15,7 +15,7 @@
 #include <QSlider>
 #include <QTableView>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "qt/CellDelegate.h"
 #include "qt/EditKeyFilter.h"
 #include "qt/SpinArrows.h"
@@ -42,7 +42,7 @@ W* WidgetFor(QWidget& root, const ui::Control& control) {
 
 }  // namespace
 
-Binder::Binder(TForm1& form, QWidget& root) : form_(form), root_(root) {
+Binder::Binder(MainForm& form, QWidget& root) : form_(form), root_(root) {
     for (ui::Control* control : form_.Controls()) Bind(*control);
 }
 

@@ -22,7 +22,7 @@ class QTableView;
 class QWidget;
 
 namespace korvane {
-class TForm1;
+class MainForm;
 }
 
 namespace korvane::qt {
@@ -38,7 +38,7 @@ class TabStrip;
 class Binder : public QObject {
     Q_OBJECT
   public:
-    Binder(TForm1& form, QWidget& root);
+    Binder(MainForm& form, QWidget& root);
     ~Binder() override;
 
     // A user action: dispatched, then the loop's due work, then ActionDone.
@@ -69,7 +69,7 @@ class Binder : public QObject {
     void BindGroupBox(ui::GroupBox& box, QGroupBox& widget);
     void BindStringGrid(ui::StringGrid& grid, QTableView& widget);
 
-    TForm1& form_;
+    MainForm& form_;
     QWidget& root_;
     QWidget* statisticsPage_ = nullptr;
     // The controls' signals outlive the binder; they check this before calling in.

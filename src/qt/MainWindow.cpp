@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "qt/Binder.h"
 #include "qt/FontFit.h"
 #include "qt/SideBySide.h"
@@ -29,7 +29,7 @@ const char* const kGroupFrames =
 
 }  // namespace
 
-MainWindow::MainWindow(TForm1& form, QWidget* parent)
+MainWindow::MainWindow(MainForm& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       form_(form),
@@ -94,7 +94,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     form_.Window.SetTop(y());
     bool closed = false;
     binder_->Run([this, &closed] {
-        form_.FormClose();
+        form_.OnClose();
         closed = true;
     });
     // Only a close handler that failed (its error already shown) keeps the window open.

@@ -4,7 +4,7 @@
 #include <memory>
 
 namespace korvane {
-class TForm1;
+class MainForm;
 }
 
 namespace korvane::qt {
@@ -21,7 +21,7 @@ class MainWindow;
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+    explicit MainWindow(MainForm& form, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // What the user does goes through here: see Binder::Run.
@@ -45,7 +45,7 @@ class MainWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    TForm1& form_;
+    MainForm& form_;
     std::unique_ptr<Ui::MainWindow> ui_;
     // Destroyed before the widgets, so no widget's dying signal reaches it.
     std::unique_ptr<Binder> binder_;

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "qt/StandingsModel.h"
 
 namespace korvane {
@@ -82,7 +82,7 @@ void StatisticsPage::FitToFont() {
     table_->resizeColumnsToContents();
 }
 
-void StatisticsPage::Follow(TForm1& form) {
+void StatisticsPage::Follow(MainForm& form) {
     QPointer<StatisticsPage> self(this);
     form.StandingsChanged.Connect([self, &form] {
         if (self) self->SetStandings(form.CurrentStandings());

@@ -12,7 +12,7 @@ class QTableView;
 namespace korvane {
 
 class StandingsModel;
-class TForm1;
+class MainForm;
 
 // The "Статистика" page: the standings table above a chart of every charted competitor's lap
 // durations by lap number.
@@ -23,7 +23,7 @@ class StatisticsPage : public QWidget {
     explicit StatisticsPage(QWidget* parent = nullptr);
 
     // Shows the form's standings now and after every recompute.
-    void Follow(TForm1& form);
+    void Follow(MainForm& form);
     void SetStandings(const Standings& standings);
 
     // The chart draws the leading competitors only; past a few dozen lines it says nothing more.

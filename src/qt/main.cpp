@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <memory>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/CaptureDevice.h"
 #include "audio/PulseCaptureDevice.h"
 #include "qt/LoopDriver.h"
@@ -45,9 +45,9 @@ int main(int argc, char* argv[]) {
     // Declared after the driver: the device, whose thread posts to the loop, stops first.
     const std::unique_ptr<audio::CaptureDevice> capture = MakeCaptureDevice(loop);
 
-    TForm1 form(FormEnv{loop, dialogs, *capture, qt::ToCore(QLocale::system().decimalPoint())});
+    MainForm form(FormEnv{loop, dialogs, *capture, qt::ToCore(QLocale::system().decimalPoint())});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
-    loop.Dispatch([&] { form.FormCreate(); });
+    loop.Dispatch([&] { form.OnCreate(); });
 
     qt::MainWindow window(form);
     dialogs.SetParent(&window);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "race/TimeText.h"
 
 namespace korvane {
@@ -86,25 +86,25 @@ bool IsTextOfOne(const std::vector<double>& values, std::string_view text) {
 
 }  // namespace
 
-void TForm1::Timer5Timer() {
+void MainForm::OnCountingTick() {
     CountTick(RS);
 }
 
-void TForm1::Timer1Timer() {
+void MainForm::OnSecondTick() {
     Loop().ProcessMessages();
     // Stop disables the clock's timers; the rest of this tick still shows the second it counted.
-    if (RollSecond(RS)) Button2.Click();
-    Label1.SetCaption(ElapsedText(RS));
-    Label3.SetCaption(RemainingText(RS));
-    ProgressBar1.StepIt();
+    if (RollSecond(RS)) stopButton.Click();
+    elapsedLabel.SetCaption(ElapsedText(RS));
+    remainingLabel.SetCaption(RemainingText(RS));
+    rideProgress.StepIt();
     WrapLeftMinutes(RS);
     // Once a second the journal learns that the ride still runs, and when.
     Journal.Heartbeat();
 }
 
-void TForm1::Timer3Timer() {
-    Label15.SetCaption(HundredthsText(RS.Hundredths));
-    Label16.SetCaption(HundredthsText(RS.LeftHundredths));
+void MainForm::OnDisplayTick() {
+    elapsedHundredthsLabel.SetCaption(HundredthsText(RS.Hundredths));
+    remainingHundredthsLabel.SetCaption(HundredthsText(RS.LeftHundredths));
 }
 
 int RideProgressMax(std::int32_t rideMinutes) {
@@ -118,28 +118,29 @@ void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes) {
     progress.SetStep(1);
 }
 
-void PrepareCountdown(TForm1& f) {
+void PrepareCountdown(MainForm& f) {
     RaceState& rs = f.RS;
-    SetProgressRange(f.ProgressBar1, rs.RideMinutes);
+    SetProgressRange(f.rideProgress, rs.RideMinutes);
     if (rs.Paused != 0) return;
     rs.LeftMin = rs.RideMinutes > 60 ? rs.RideMinutes - rs.RideMinutes / 60 * 60 : rs.RideMinutes;
     if (rs.LeftMin == 0) rs.LeftMin = 60;
     rs.LeftHour = rs.RideMinutes / 60;
 }
 
-void AlignOneSecondTick(TForm1& f) {
+void AlignOneSecondTick(MainForm& f) {
     // Stop freezes the count mid-second. Were the one-second tick simply re-armed a second after Start,
     // the resumed second would be counted before the elapsed display shows it, and for the rest of the
     // ride each display would lag its second. So the one-second tick follows the counting tick that
     // completes the second; for a fresh second that is one second after Start, as always.
     const long counted = std::clamp(std::lround(f.RS.Hundredths / kHundredthsPerTick), 0L,
                                     static_cast<long>(kTicksPerSecond - 1));
-    const ui::Nanos next = f.Timer5.NextDeadline() + f.Timer5.Interval() * (kTicksPerSecond - 1 - counted);
-    f.Timer1.SetNextDeadline(next);
+    const ui::Nanos next =
+        f.countingTick.NextDeadline() + f.countingTick.Interval() * (kTicksPerSecond - 1 - counted);
+    f.secondTick.SetNextDeadline(next);
 }
 
-std::string PassTimeText(const TForm1& f) {
-    return f.Label1.Caption() + f.Label15.Caption();
+std::string PassTimeText(const MainForm& f) {
+    return f.elapsedLabel.Caption() + f.elapsedHundredthsLabel.Caption();
 }
 
 bool RunClockTicks(RaceState& rs, ClockDisplays& displays, ui::ProgressBar& progress, std::int64_t ticks) {

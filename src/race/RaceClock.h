@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 struct RaceState;
 
 namespace ui {
@@ -20,14 +20,14 @@ int RideProgressMax(std::int32_t rideMinutes);
 void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes);
 
 // The progress bar's range and, for a fresh start, the remaining-time counters.
-void PrepareCountdown(TForm1& form);
+void PrepareCountdown(MainForm& form);
 
 // Puts the next one-second tick on the counting tick that completes the current second. Run by Start
 // right after it has enabled the clock's timers.
-void AlignOneSecondTick(TForm1& form);
+void AlignOneSecondTick(MainForm& form);
 
 // The pass time as the displays show it now: the elapsed time followed by its hundredths.
-std::string PassTimeText(const TForm1& form);
+std::string PassTimeText(const MainForm& form);
 
 // The four displays of the clock: elapsed and remaining time, each with its hundredths.
 struct ClockDisplays {

@@ -1,6 +1,6 @@
 #include "race/ResetRace.h"
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 
 namespace korvane {
 
@@ -20,20 +20,20 @@ void ClearLapTable(ui::StringGrid& lapTable) {
     lapTable.SetCell(0, 0, "Участник №");
 }
 
-void ResetRace(TForm1& f) {
+void ResetRace(MainForm& f) {
     RaceState& rs = f.RS;
-    f.Label1.SetCaption("00:00:00");
-    f.Label3.SetCaption("00:00:00");
-    f.Label15.SetCaption(":00");
-    f.Label16.SetCaption(":00");
+    f.elapsedLabel.SetCaption("00:00:00");
+    f.remainingLabel.SetCaption("00:00:00");
+    f.elapsedHundredthsLabel.SetCaption(":00");
+    f.remainingHundredthsLabel.SetCaption(":00");
     rs.ElapsedSec = 0;
     rs.ElapsedMin = 0;
     rs.ElapsedHour = 0;
     rs.Hundredths = 0.0;
-    f.ProgressBar1.SetPosition(0);
+    f.rideProgress.SetPosition(0);
     rs.Paused = 0;
-    ClearPassLog(f.StringGrid1);
-    ClearLapTable(f.StringGrid2);
+    ClearPassLog(f.passLog);
+    ClearLapTable(f.lapTable);
     rs.LiveWidened = 0;
     rs.LiveRow = 0;
     rs.LiveRiders = 0;
@@ -47,32 +47,32 @@ namespace {
 
 // A reset that would throw stamped passes away asks first. While the question is open the autostart watch
 // waits: a sound must not start the race that the answer may clear.
-bool ResetAgreed(TForm1& f) {
+bool ResetAgreed(MainForm& f) {
     if (f.RS.PassRow <= 1) return true;
-    const bool watching = f.Timer4.Enabled();
-    f.Timer4.SetEnabled(false);
+    const bool watching = f.autostartWatch.Enabled();
+    f.autostartWatch.SetEnabled(false);
     const bool yes = f.Dialogs().AskYesNo(f.App.Title(), "Сбросить заезд? Все отсечки будут удалены.");
-    f.Timer4.SetEnabled(watching);
+    f.autostartWatch.SetEnabled(watching);
     return yes;
 }
 
 }  // namespace
 
 // A reset is the clean end of a ride: its journal is closed, so it is not offered for restoring.
-void TForm1::Button3Click() {
+void MainForm::OnResetClicked() {
     if (!ResetAgreed(*this)) return;
     ResetRace(*this);
     Journal.RideEnded(RideEnd::Reset);
 }
 
-void TForm1::Edit1Change() {
+void MainForm::OnRideLengthChanged() {
     // Putting a refused length back raises this handler once more, with the length the race has.
-    if (Edit1.Text() == rideLengthText_) return;
+    if (rideLengthEdit.Text() == rideLengthText_) return;
     if (!ResetAgreed(*this)) {
-        Edit1.SetText(rideLengthText_);
+        rideLengthEdit.SetText(rideLengthText_);
         return;
     }
-    rideLengthText_ = Edit1.Text();
+    rideLengthText_ = rideLengthEdit.Text();
     ResetRace(*this);
     Journal.RideEnded(RideEnd::RideLength);
 }

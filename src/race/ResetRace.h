@@ -2,7 +2,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 
 namespace ui {
 class StringGrid;
@@ -13,6 +13,6 @@ void ClearPassLog(ui::StringGrid& passLog);
 void ClearLapTable(ui::StringGrid& lapTable);
 
 // Returns the clock, both tables and the detection and live lap-table counters to a new race.
-void ResetRace(TForm1& form);
+void ResetRace(MainForm& form);
 
 }  // namespace korvane

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/Capture.h"
 #include "audio/CaptureDevice.h"
 #include "race/RaceClock.h"
@@ -42,7 +42,7 @@ std::int32_t AutostartDeadTicks(std::int32_t bufferSamples) {
 
 }  // namespace
 
-bool TForm1::HoldWhileCaptureCloses(std::function<void()> click) {
+bool MainForm::HoldWhileCaptureCloses(std::function<void()> click) {
     // The close pumps the loop while it waits for the buffer. A click served in there would open or
     // close the one capture in the middle of its own close; it runs as soon as the close is done.
     if (!RS.CaptureClosing) return false;
@@ -50,58 +50,58 @@ bool TForm1::HoldWhileCaptureCloses(std::function<void()> click) {
     return true;
 }
 
-void TForm1::ReleaseHeldClicks() {
+void MainForm::ReleaseHeldClicks() {
     if (RS.CaptureClosing) return;
     // Posted, not run here: each runs as a click of its own, with its own error box, in the order given.
     for (auto& click : std::exchange(heldClicks_, {})) PostToSelf(std::move(click));
 }
 
-void TForm1::Button1Click() {
+void MainForm::OnStartClicked() {
     if (HoldWhileCaptureCloses([this] {
-            if (Button1.Enabled()) Button1Click();
+            if (startButton.Enabled()) OnStartClicked();
         }))
         return;
     // Read before the device is opened: a ride length that is not a number leaves nothing open.
-    const std::int32_t minutes = ParseRideMinutes(Edit1.Text());
+    const std::int32_t minutes = ParseRideMinutes(rideLengthEdit.Text());
     if (RS.CaptureByAutostart != 1) OpenCapture(*this);
     RS.RideMinutes = minutes;
     PrepareCountdown(*this);
     // The run's ticks start from one instant: coinciding ticks then come in their fixed order, so the
     // displays and the detector always see a counted second together with its hundredths.
     const ui::Nanos now = Loop().Now();
-    Timer1.EnableFrom(now);
-    Timer3.EnableFrom(now);
-    Timer2.EnableFrom(now);
-    Timer4.SetEnabled(false);
-    Timer5.EnableFrom(now);
+    secondTick.EnableFrom(now);
+    displayTick.EnableFrom(now);
+    detectorTick.EnableFrom(now);
+    autostartWatch.SetEnabled(false);
+    countingTick.EnableFrom(now);
     AlignOneSecondTick(*this);
-    Button1.SetEnabled(false);
-    Button2.SetEnabled(true);
-    Button3.SetEnabled(false);
-    Edit1.SetEnabled(false);
-    Button4.SetEnabled(false);
-    Button5.SetEnabled(false);
-    CheckBox2.SetEnabled(false);
-    CheckBox2.SetChecked(false);
+    startButton.SetEnabled(false);
+    stopButton.SetEnabled(true);
+    resetButton.SetEnabled(false);
+    rideLengthEdit.SetEnabled(false);
+    saveTextButton.SetEnabled(false);
+    saveWorkbookButton.SetEnabled(false);
+    autostartBox.SetEnabled(false);
+    autostartBox.SetChecked(false);
     // Opened (or continued) while Paused still tells a resume from a fresh ride.
     Journal.RideStarted(RS.Paused == 1);
     RS.Paused = 0;
     RS.CaptureByAutostart = 0;
 }
 
-void TForm1::Button2Click() {
-    Button1.SetEnabled(true);
-    Button3.SetEnabled(true);
-    Button4.SetEnabled(true);
-    Button5.SetEnabled(true);
-    Edit1.SetEnabled(true);
-    Button2.SetEnabled(false);
-    Timer3.SetEnabled(false);
-    Timer1.SetEnabled(false);
-    Timer2.SetEnabled(false);
-    Timer4.SetEnabled(true);
-    Timer5.SetEnabled(false);
-    CheckBox2.SetEnabled(true);
+void MainForm::OnStopClicked() {
+    startButton.SetEnabled(true);
+    resetButton.SetEnabled(true);
+    saveTextButton.SetEnabled(true);
+    saveWorkbookButton.SetEnabled(true);
+    rideLengthEdit.SetEnabled(true);
+    stopButton.SetEnabled(false);
+    displayTick.SetEnabled(false);
+    secondTick.SetEnabled(false);
+    detectorTick.SetEnabled(false);
+    autostartWatch.SetEnabled(true);
+    countingTick.SetEnabled(false);
+    autostartBox.SetEnabled(true);
     RS.Paused = 1;
     if (RS.CaptureLive) CloseCapture(*this);
     // After the close, so the recording holds the last buffer too.
@@ -109,15 +109,15 @@ void TForm1::Button2Click() {
     ReleaseHeldClicks();
 }
 
-void TForm1::CheckBox2Click() {
+void MainForm::OnAutostartClicked() {
     // Held, the click runs later on the mark as it then stands.
-    if (HoldWhileCaptureCloses([this] { CheckBox2Click(); })) return;
-    if (CheckBox2.Checked()) {
+    if (HoldWhileCaptureCloses([this] { OnAutostartClicked(); })) return;
+    if (autostartBox.Checked()) {
         try {
             OpenCapture(*this);
         } catch (const Error&) {
             // Nothing could be opened: the box must not claim that Autostart is armed.
-            CheckBox2.SetChecked(false);
+            autostartBox.SetChecked(false);
             throw;
         }
         RS.CaptureByAutostart = 1;
@@ -127,27 +127,27 @@ void TForm1::CheckBox2Click() {
         RS.Level = 0;
         return;
     }
-    if (Timer1.Enabled()) return;
+    if (secondTick.Enabled()) return;
     if (!RS.CaptureLive) return;
     CloseCapture(*this);
     RS.CaptureByAutostart = 0;
     ReleaseHeldClicks();
 }
 
-void TForm1::Timer4Timer() {
+void MainForm::OnAutostartWatch() {
     // While a close waits for its buffer, an arming clicked meanwhile is still held: the watch waits.
-    if (!CheckBox2.Checked() || RS.CaptureClosing) return;
+    if (!autostartBox.Checked() || RS.CaptureClosing) return;
     // Any loud sample metered since the arming sets it off, not only a loud last sample: a click shorter
     // than a buffer seldom ends one.
     if (RS.HitCount == RS.HitSeen) return;
-    Timer4.SetEnabled(false);
+    autostartWatch.SetEnabled(false);
     try {
-        Button1.Click();
+        startButton.Click();
     } catch (const Error&) {
         // A run that cannot start leaves no armed watch behind: as after a failed arming, the box is
         // cleared, which closes the capture, and the watch goes on.
-        Timer4.SetEnabled(true);
-        CheckBox2.SetChecked(false);
+        autostartWatch.SetEnabled(true);
+        autostartBox.SetChecked(false);
         throw;
     }
     // The sound that started the run is not a pass: what it left pending goes now, and its rest in the

@@ -2,6 +2,6 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 
 }  // namespace korvane

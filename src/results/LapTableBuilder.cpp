@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "race/RaceState.h"
 #include "ui/StringGrid.h"
 
@@ -258,15 +258,15 @@ void LapTableBuilder::Rebuild() {
     RebuildLapTable(log_, lap_);
 }
 
-void UpdateLapTableLive(TForm1& f) {
+void UpdateLapTableLive(MainForm& f) {
     f.LapBuilder.PlaceLive(f.RS);
 }
 
-void RebuildLapTable(TForm1& f) {
+void RebuildLapTable(MainForm& f) {
     f.LapBuilder.Rebuild();
 }
 
-void TForm1::Button7Click() {
+void MainForm::OnRefreshClicked() {
     RebuildLapTable(*this);
 }
 

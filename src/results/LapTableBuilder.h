@@ -5,7 +5,7 @@
 
 namespace korvane {
 
-class TForm1;
+class MainForm;
 struct RaceState;
 
 namespace ui {
@@ -43,9 +43,9 @@ class LapTableBuilder {
 };
 
 // Places the pass just stamped into pass-log row RS.PassRow into the lap table.
-void UpdateLapTableLive(TForm1& form);
+void UpdateLapTableLive(MainForm& form);
 // Empties the lap table and places every numbered pass-log row again, first to last.
-void RebuildLapTable(TForm1& form);
+void RebuildLapTable(MainForm& form);
 // The same on the two tables themselves, for callers that have no form: a Refresh needs no index.
 void RebuildLapTable(const ui::StringGrid& passLog, ui::StringGrid& lapTable);
 

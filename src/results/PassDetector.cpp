@@ -1,6 +1,6 @@
 #include "results/PassDetector.h"
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/LevelMeter.h"
 #include "race/RaceClock.h"
 #include "results/LapTableBuilder.h"
@@ -18,13 +18,13 @@ bool Quiet(std::int32_t level, std::int16_t sample) {
 
 }  // namespace
 
-void TForm1::Timer2Timer() {
-    RS.DeadTicks = TrackBar3.Position();
+void MainForm::OnDetectorTick() {
+    RS.DeadTicks = deadTimeSlider.Position();
 
     // Each lamp shows what this tick saw, so both go dark first.
-    RadioButton1.SetChecked(false);
-    RadioButton2.SetChecked(false);
-    if (RS.HitSeen != RS.HitCount) RadioButton2.SetChecked(true);
+    passLamp.SetChecked(false);
+    signalLamp.SetChecked(false);
+    if (RS.HitSeen != RS.HitCount) signalLamp.SetChecked(true);
 
     // Whatever arrives during the dead time is absorbed, also at the tick at which it runs out.
     if (RS.DeadLeft != 0) {
@@ -34,21 +34,21 @@ void TForm1::Timer2Timer() {
 
     if (RS.HitSeen != RS.HitCount && RS.DeadLeft == 0 && RS.FilterBlock == 0) {
         // One row more keeps four rows free below the next one for numbers typed ahead.
-        StringGrid1.SetRowCount(StringGrid1.RowCount() + 1);
+        passLog.SetRowCount(passLog.RowCount() + 1);
         const std::string time = PassTimeText(*this);
         // On the disk before it shows: a crash from here on loses no pass.
         Journal.PassStamped(RS.PassRow, time);
-        StringGrid1.SetCell(1, RS.PassRow, time);
+        passLog.SetCell(1, RS.PassRow, time);
         UpdateLapTableLive(*this);
         RS.HitSeen = RS.HitCount;
         ++RS.PassRow;
         RS.DeadLeft = RS.DeadTicks;
-        RadioButton1.SetChecked(true);
+        passLamp.SetChecked(true);
     }
 
     // The filter decides for the next tick from the level read at this one's predecessor: a quiet
     // reading lifts the block and throws away what the loud sound has left pending.
-    if (CheckBox1.Checked()) {
+    if (lengthFilterBox.Checked()) {
         if (!Quiet(RS.PrevLevel, RS.PrevSample)) {
             RS.FilterBlock = 1;
         } else {

@@ -1,4 +1,4 @@
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,9 +13,9 @@ const char* const kLeaderCaption = "Лидер номер:";
 
 }  // namespace
 
-void TForm1::WireStandings() {
-    StringGrid2.CellChanged.Connect([this](int, int) { StandingsTableChanged(); });
-    StringGrid2.ShapeChanged.Connect([this] { StandingsTableChanged(); });
+void MainForm::WireStandings() {
+    lapTable.CellChanged.Connect([this](int, int) { StandingsTableChanged(); });
+    lapTable.ShapeChanged.Connect([this] { StandingsTableChanged(); });
 }
 
 // A Refresh writes every cell of the lap table one by one; recomputing at each write would make it
@@ -23,12 +23,12 @@ void TForm1::WireStandings() {
 // handler that changed it left it. During a run the detector may change the table at every tick, ten
 // times a second, and a recompute reads the whole table: then it comes at most four times a second.
 // Outside a run the changes are the operator's, and show at once.
-void TForm1::StandingsTableChanged() {
+void MainForm::StandingsTableChanged() {
     constexpr ui::Nanos kRecomputeGapInRun = std::chrono::milliseconds(250);
     if (standingsStale_ || !standingsWatched_) return;
     standingsStale_ = true;
     ui::Nanos when = Loop().Now();
-    if (Timer2.Enabled() && standingsUpdatedAt_)
+    if (detectorTick.Enabled() && standingsUpdatedAt_)
         when = std::max(when, *standingsUpdatedAt_ + kRecomputeGapInRun);
     Loop().PostAt(when, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
@@ -37,20 +37,20 @@ void TForm1::StandingsTableChanged() {
     });
 }
 
-void TForm1::SetStandingsWatched(bool watched) {
+void MainForm::SetStandingsWatched(bool watched) {
     standingsWatched_ = watched;
     if (watched) StandingsTableChanged();
 }
 
 // Under the best lap's heading its time and its rider; the leader's number after the leader's caption.
-void TForm1::UpdateStandings() {
+void MainForm::UpdateStandings() {
     standingsStale_ = false;
-    standings_ = ComputeStandings(StringGrid2);
+    standings_ = ComputeStandings(lapTable);
     const Standings::Competitor* leader = standings_.Leader();
     const std::optional<Standings::BestLap>& best = standings_.best;
-    Label18.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
-    Label17.SetCaption(best ? "№ " + standings_.competitors[best->competitor].number : "");
-    Label20.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
+    bestLapLabel.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
+    leaderLabel.SetCaption(best ? "№ " + standings_.competitors[best->competitor].number : "");
+    leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
     StandingsChanged.Emit();
 }
 

@@ -9,36 +9,37 @@ namespace {
 
 TEST(Form, StartsInItsIdleState) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
     EXPECT_EQ(f.App.Title(), "Korvane v0.7");
-    EXPECT_FALSE(f.Button2.Enabled());
+    EXPECT_FALSE(f.stopButton.Enabled());
     for (ui::Control* c : f.Controls()) {
-        if (c != &f.Button2) {
+        if (c != &f.stopButton) {
             EXPECT_TRUE(c->Enabled()) << c->Name();
         }
     }
-    EXPECT_EQ(f.Label12.Caption(), "10");
-    EXPECT_EQ(f.Label11.Caption(), "8");
-    EXPECT_EQ(f.Label6.Caption(), "1");
-    EXPECT_EQ(f.Edit1.Text(), "60");
-    EXPECT_TRUE(f.Timer4.Enabled());
-    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer2.Enabled() || f.Timer3.Enabled() || f.Timer5.Enabled());
-    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
-    EXPECT_EQ(f.Label3.Caption(), "00:00:00");
-    EXPECT_EQ(f.Label15.Caption(), ":00");
-    EXPECT_EQ(f.Label16.Caption(), ":00");
-    EXPECT_EQ(f.ProgressBar1.Position(), 0);
-    EXPECT_FALSE(f.RadioButton1.Checked() || f.RadioButton2.Checked() || f.CheckBox2.Checked());
-    EXPECT_EQ(f.TabControl1.TabIndex(), 0);
-    EXPECT_TRUE(f.StringGrid2.Visible());
-    EXPECT_FALSE(f.Memo1.Visible() || f.Panel1.Visible());
+    EXPECT_EQ(f.bufferReadout.Caption(), "10");
+    EXPECT_EQ(f.sensitivityReadout.Caption(), "8");
+    EXPECT_EQ(f.deadTimeReadout.Caption(), "1");
+    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
+    EXPECT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_FALSE(f.secondTick.Enabled() || f.detectorTick.Enabled() || f.displayTick.Enabled() ||
+                 f.countingTick.Enabled());
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.elapsedHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(f.remainingHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(f.rideProgress.Position(), 0);
+    EXPECT_FALSE(f.passLamp.Checked() || f.signalLamp.Checked() || f.autostartBox.Checked());
+    EXPECT_EQ(f.pageTabs.TabIndex(), 0);
+    EXPECT_TRUE(f.lapTable.Visible());
+    EXPECT_FALSE(f.notesMemo.Visible() || f.notesPanel.Visible());
     EXPECT_EQ(f.RS.PassRow, 1);
-    EXPECT_EQ(f.StringGrid2.ColCount(), 1);
-    EXPECT_EQ(f.StringGrid2.RowCount(), 2);
-    EXPECT_EQ(f.Label17.Caption(), "");
-    EXPECT_EQ(f.Label18.Caption(), "—");
-    EXPECT_EQ(f.Label20.Caption(), "Лидер номер: —");
+    EXPECT_EQ(f.lapTable.ColCount(), 1);
+    EXPECT_EQ(f.lapTable.RowCount(), 2);
+    EXPECT_EQ(f.leaderLabel.Caption(), "");
+    EXPECT_EQ(f.bestLapLabel.Caption(), "—");
+    EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: —");
 }
 
 TEST(Form, EveryControlHasAUniqueName) {
@@ -63,9 +64,9 @@ class Readouts : public ::testing::TestWithParam<ReadoutCase> {};
 TEST_P(Readouts, ShowTheSliderValue) {
     const ReadoutCase& c = GetParam();
     test::FormFixture fx(c.separator);
-    TForm1& f = *fx.form;
-    ui::TrackBar* bars[] = {&f.TrackBar1, &f.TrackBar2, &f.TrackBar3};
-    ui::Label* labels[] = {&f.Label12, &f.Label11, &f.Label6};
+    MainForm& f = *fx.form;
+    ui::TrackBar* bars[] = {&f.bufferSlider, &f.sensitivitySlider, &f.deadTimeSlider};
+    ui::Label* labels[] = {&f.bufferReadout, &f.sensitivityReadout, &f.deadTimeReadout};
     bars[c.trackBar - 1]->SetPosition(c.position == 8 && c.trackBar == 2 ? 7 : 8);
     bars[c.trackBar - 1]->SetPosition(c.position);
     EXPECT_EQ(labels[c.trackBar - 1]->Caption(), c.shown);
@@ -91,9 +92,9 @@ class DigitFilter : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(DigitFilter, LetsOnlyDigitsAndBackspaceThrough) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     char key = GetParam().key;
-    f.Edit1KeyPress(key);
+    f.OnRideLengthKeyPress(key);
     EXPECT_EQ(key, GetParam().passes ? GetParam().key : '\0');
 }
 
@@ -108,65 +109,65 @@ INSTANTIATE_TEST_SUITE_P(Form, DigitFilter,
 
 TEST(Form, UpDownStepsByFiveWithoutGroupingAndStaysInRange) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.Edit1.SetText("995");
-    f.UpDown1.StepUp();
-    EXPECT_EQ(f.Edit1.Text(), "1000");
-    f.UpDown1.StepUp();
-    EXPECT_EQ(f.Edit1.Text(), "1005");
-    f.Edit1.SetText("1440");
-    f.UpDown1.StepUp();
-    EXPECT_EQ(f.Edit1.Text(), "1440");
-    f.Edit1.SetText("0");
-    f.UpDown1.StepDown();
-    EXPECT_EQ(f.Edit1.Text(), "0");
-    f.Edit1.SetText("3");
-    f.UpDown1.StepDown();
-    EXPECT_EQ(f.Edit1.Text(), "0");
+    MainForm& f = *fx.form;
+    f.rideLengthEdit.SetText("995");
+    f.rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "1000");
+    f.rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "1005");
+    f.rideLengthEdit.SetText("1440");
+    f.rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "1440");
+    f.rideLengthEdit.SetText("0");
+    f.rideLengthSpinner.StepDown();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "0");
+    f.rideLengthEdit.SetText("3");
+    f.rideLengthSpinner.StepDown();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "0");
 }
 
 TEST(Form, UpDownStepsFromTheLastPositionWhenTheTextIsNoNumberInRange) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.UpDown1.StepUp();  // 65
-    f.Edit1.SetText("2000");
-    EXPECT_EQ(f.UpDown1.Position(), 65);
-    f.UpDown1.StepUp();
-    EXPECT_EQ(f.Edit1.Text(), "70");
-    f.Edit1.SetText("");
-    f.UpDown1.StepDown();
-    EXPECT_EQ(f.Edit1.Text(), "65");
+    MainForm& f = *fx.form;
+    f.rideLengthSpinner.StepUp();  // 65
+    f.rideLengthEdit.SetText("2000");
+    EXPECT_EQ(f.rideLengthSpinner.Position(), 65);
+    f.rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "70");
+    f.rideLengthEdit.SetText("");
+    f.rideLengthSpinner.StepDown();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "65");
 }
 
 TEST(Form, UpDownDoesNothingWhileTheRideLengthIsDisabled) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.Edit1.SetEnabled(false);
-    f.UpDown1.StepUp();
-    EXPECT_EQ(f.Edit1.Text(), "60");
+    MainForm& f = *fx.form;
+    f.rideLengthEdit.SetEnabled(false);
+    f.rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
 }
 
 TEST(Form, TabSwitchShowsThePageOfTheSelectedTab) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.StringGrid2.SetCell(0, 1, "12");
-    f.TabControl1.SelectTab(2);
-    EXPECT_FALSE(f.StringGrid2.Visible() || f.Memo1.Visible() || f.Panel1.Visible());
-    f.TabControl1.SelectTab(1);
-    EXPECT_FALSE(f.StringGrid2.Visible());
-    EXPECT_TRUE(f.Memo1.Visible() && f.Panel1.Visible());
-    f.TabControl1.SelectTab(0);
-    EXPECT_TRUE(f.StringGrid2.Visible());
-    EXPECT_FALSE(f.Memo1.Visible() || f.Panel1.Visible());
-    EXPECT_EQ(f.StringGrid2.Cell(0, 1), "12");
+    MainForm& f = *fx.form;
+    f.lapTable.SetCell(0, 1, "12");
+    f.pageTabs.SelectTab(2);
+    EXPECT_FALSE(f.lapTable.Visible() || f.notesMemo.Visible() || f.notesPanel.Visible());
+    f.pageTabs.SelectTab(1);
+    EXPECT_FALSE(f.lapTable.Visible());
+    EXPECT_TRUE(f.notesMemo.Visible() && f.notesPanel.Visible());
+    f.pageTabs.SelectTab(0);
+    EXPECT_TRUE(f.lapTable.Visible());
+    EXPECT_FALSE(f.notesMemo.Visible() || f.notesPanel.Visible());
+    EXPECT_EQ(f.lapTable.Cell(0, 1), "12");
 }
 
 TEST(Form, ClearEmptiesTheNotes) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.Memo1.SetText("дождь\nтрасса мокрая");
-    f.Button6.Click();
-    EXPECT_EQ(f.Memo1.Text(), "");
+    MainForm& f = *fx.form;
+    f.notesMemo.SetText("дождь\nтрасса мокрая");
+    f.clearNotesButton.Click();
+    EXPECT_EQ(f.notesMemo.Text(), "");
 }
 
 }  // namespace

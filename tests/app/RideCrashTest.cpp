@@ -49,7 +49,7 @@ std::vector<std::string> TimesOfPasses(int passes) {
     std::vector<std::string> times;
     for (int k = 1; k <= passes; ++k) {
         PlayPass(ride, k);
-        times.push_back(fx.form->StringGrid1.Cell(1, k));
+        times.push_back(fx.form->passLog.Cell(1, k));
     }
     return times;
 }
@@ -80,16 +80,16 @@ fs::path OnlyJournal(const fs::path& folder) {
     return {};
 }
 
-void ExpectPassesRestored(TForm1& f, int passes) {
+void ExpectPassesRestored(MainForm& f, int passes) {
     EXPECT_EQ(f.RS.PassRow, passes + 1);
-    EXPECT_EQ(f.StringGrid1.RowCount(), passes + 5);
+    EXPECT_EQ(f.passLog.RowCount(), passes + 5);
     EXPECT_EQ(f.RS.Paused, 1);
     const std::vector<std::string> times = TimesOfPasses(passes);
     for (int k = 1; k <= passes; ++k) {
-        EXPECT_EQ(f.StringGrid1.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
-        EXPECT_EQ(f.StringGrid1.Cell(0, k), NumberOf(k)) << k;
+        EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
+        EXPECT_EQ(f.passLog.Cell(0, k), NumberOf(k)) << k;
     }
-    EXPECT_EQ(f.StringGrid1.Cell(1, passes + 1), "");
+    EXPECT_EQ(f.passLog.Cell(1, passes + 1), "");
 }
 
 class RideCrash : public ::testing::TestWithParam<int> {
@@ -181,7 +181,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     const auto status = InChild([&] {
         test::FormFixture fx;
         test::RealTimeFollowsLoop(fx);
-        fx.form->Edit1.SetText(c.rideMinutes);
+        fx.form->rideLengthEdit.SetText(c.rideMinutes);
         test::RideDriver ride(fx);
         ride.Start();
         for (int k = 1; k <= 3; ++k) PlayPass(ride, k);
@@ -224,27 +224,26 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     ASSERT_EQ(fx.dialogs.shownAnswers.size(), 1u);
     EXPECT_EQ(fx.dialogs.shownAnswers[0],
               (std::vector<std::string>{"Продолжить заезд", "Остановить", "Нет"}));
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     EXPECT_EQ(f.RS.PassRow, 6);
     const std::vector<std::string> times = TimesOfPasses(5);
     // Passes 4 and 5 came after the stop; their times are the child's, whatever the pause.
-    for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(f.StringGrid1.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
-    EXPECT_EQ(f.Timer1.Enabled(), c.running);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
+    EXPECT_EQ(f.secondTick.Enabled(), c.running);
     EXPECT_EQ(f.RS.Paused != 0, !c.running);
 
     const double rideSeconds = std::stoi(c.rideMinutes) * 60.0;
     const double shown = RaceSeconds(f.RS);
     if (c.answer == 1) {
         // Where the last heartbeat saw it: after the last pass, within a second of the kill.
-        EXPECT_EQ(f.Label1.Caption(), last.elapsedText);
+        EXPECT_EQ(f.elapsedLabel.Caption(), last.elapsedText);
         EXPECT_GT(raceAtKill, lastKnown);
         EXPECT_LE(raceAtKill - lastKnown, 1.05);
         EXPECT_GT(lastKnown + last.hundredths / 100.0, raceAtKill - 2.3);
     } else if (raceAtKill + c.awaySeconds >= rideSeconds) {
         // The ride ran out while the program was away: it ends at its length.
         EXPECT_DOUBLE_EQ(std::floor(shown), rideSeconds);
-        EXPECT_EQ(f.Label3.Caption(), "00:00:00");
+        EXPECT_EQ(f.remainingLabel.Caption(), "00:00:00");
     } else {
         // The race went on while the program was away, the stopped span not counted.
         EXPECT_NEAR(shown, raceAtKill + c.awaySeconds, 0.05);
@@ -330,7 +329,7 @@ TEST_P(RideJournalDiskFull, StopsOnlyTheWritingWithOneMessageAndTheTimingGoesOn)
     const auto status = InChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         test::FormFixture fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         test::RideDriver ride(fx);
         rlimit limit{c.fileLimit, c.fileLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -349,8 +348,7 @@ TEST_P(RideJournalDiskFull, StopsOnlyTheWritingWithOneMessageAndTheTimingGoesOn)
                 pushed += buffer.size();
             }
             PlayPass(ride, k);
-            if (f.StringGrid1.Cell(1, k).empty() || f.StringGrid1.Cell(0, k) != NumberOf(k))
-                return int{kPassLost};
+            if (f.passLog.Cell(1, k).empty() || f.passLog.Cell(0, k) != NumberOf(k)) return int{kPassLost};
             // Give the writer its time, as real time would.
             if (const RideRecorder* r = f.Journal.Recorder()) {
                 for (int i = 0; i < 2000 && !r->HasProblem() && r->SamplesWritten() < pushed; ++i)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "support/FormFixture.h"
 
 namespace korvane::test {
@@ -50,8 +50,8 @@ class RideDriver {
     RideDriver& operator=(const RideDriver&) = delete;
     ~RideDriver() { fx_.device.Stream({}); }
 
-    void Start() { Press(f_.Button1); }
-    void Stop() { Press(f_.Button2); }
+    void Start() { Press(f_.startButton); }
+    void Stop() { Press(f_.stopButton); }
 
     // The ride goes on for a span of simulated time.
     void RunFor(ui::Nanos span) { fx_.RunFor(span); }
@@ -68,11 +68,11 @@ class RideDriver {
             ADD_FAILURE() << "no pass was stamped";
             return {};
         }
-        return f_.StringGrid1.Cell(1, row);
+        return f_.passLog.Cell(1, row);
     }
 
     // The operator types into the pass log.
-    void Type(int col, int row, const std::string& text) { f_.StringGrid1.UserEdit(col, row, text); }
+    void Type(int col, int row, const std::string& text) { f_.passLog.UserEdit(col, row, text); }
 
   private:
     void Press(ui::Button& button) {
@@ -92,7 +92,7 @@ class RideDriver {
     }
 
     FormFixture& fx_;
-    TForm1& f_;
+    MainForm& f_;
     bool clickPending_ = false;
     int clickLeft_ = 0;
 };

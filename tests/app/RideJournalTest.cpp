@@ -43,20 +43,20 @@ struct RideSnapshot {
     std::string labels;
     int progress = 0;
 
-    static RideSnapshot Of(const TForm1& f) {
+    static RideSnapshot Of(const MainForm& f) {
         RideSnapshot s;
-        s.rowCount = f.StringGrid1.RowCount();
+        s.rowCount = f.passLog.RowCount();
         for (int row = 0; row < s.rowCount + 2; ++row)
-            for (int col = 0; col < 2; ++col) s.cells.push_back(f.StringGrid1.Cell(col, row));
+            for (int col = 0; col < 2; ++col) s.cells.push_back(f.passLog.Cell(col, row));
         s.rs = f.RS;
-        s.labels = f.Label1.Caption() + "|" + f.Label15.Caption() + "|" + f.Label3.Caption() + "|" +
-                   f.Label16.Caption();
-        s.progress = f.ProgressBar1.Position();
+        s.labels = f.elapsedLabel.Caption() + "|" + f.elapsedHundredthsLabel.Caption() + "|" +
+                   f.remainingLabel.Caption() + "|" + f.remainingHundredthsLabel.Caption();
+        s.progress = f.rideProgress.Position();
         return s;
     }
 };
 
-void ExpectSameRide(const RideSnapshot& want, const TForm1& f) {
+void ExpectSameRide(const RideSnapshot& want, const MainForm& f) {
     const RideSnapshot got = RideSnapshot::Of(f);
     EXPECT_EQ(got.rowCount, want.rowCount);
     EXPECT_EQ(got.cells, want.cells);
@@ -75,13 +75,15 @@ void ExpectSameRide(const RideSnapshot& want, const TForm1& f) {
     EXPECT_EQ(got.rs.RideSample, want.rs.RideSample);
 }
 
-void ExpectStopped(const TForm1& f) {
+void ExpectStopped(const MainForm& f) {
     EXPECT_EQ(f.RS.Paused, 1);
-    EXPECT_TRUE(f.Button1.Enabled() && f.Button3.Enabled() && f.Button4.Enabled() && f.Button5.Enabled());
-    EXPECT_TRUE(f.Edit1.Enabled() && f.CheckBox2.Enabled());
-    EXPECT_FALSE(f.Button2.Enabled());
-    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer2.Enabled() || f.Timer3.Enabled() || f.Timer5.Enabled());
-    EXPECT_TRUE(f.Timer4.Enabled());
+    EXPECT_TRUE(f.startButton.Enabled() && f.resetButton.Enabled() && f.saveTextButton.Enabled() &&
+                f.saveWorkbookButton.Enabled());
+    EXPECT_TRUE(f.rideLengthEdit.Enabled() && f.autostartBox.Enabled());
+    EXPECT_FALSE(f.stopButton.Enabled());
+    EXPECT_FALSE(f.secondTick.Enabled() || f.detectorTick.Enabled() || f.displayTick.Enabled() ||
+                 f.countingTick.Enabled());
+    EXPECT_TRUE(f.autostartWatch.Enabled());
 }
 
 int Questions(const test::FakeDialogs& d) {
@@ -119,10 +121,10 @@ class RideRestore : public ::testing::TestWithParam<RideCase> {
     // Runs the ride on a form that is then thrown away without a clean end, as a crash does.
     RideSnapshot RunAndDrop(const RideCase& c) {
         test::FormFixture fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         test::RideDriver ride(fx);
-        f.Edit1.SetText(c.ride);
-        f.TrackBar2.SetPosition(5);
+        f.rideLengthEdit.SetText(c.ride);
+        f.sensitivitySlider.SetPosition(5);
         if (!c.numberText.empty()) ride.Type(0, 1, c.numberText);
         ride.Start();
         for (int k = 1; k <= c.passes; ++k) {
@@ -156,7 +158,7 @@ TEST_P(RideRestore, BringsBackEveryPassWithItsNumberAndTime) {
     const RideSnapshot want = RunAndDrop(c);
 
     RestoredWindow fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     ASSERT_TRUE(fx.restored);
     ASSERT_EQ(Questions(fx.dialogs), 1);
     EXPECT_EQ(fx.dialogs.boxes[0].title, "Korvane v0.7");
@@ -164,8 +166,8 @@ TEST_P(RideRestore, BringsBackEveryPassWithItsNumberAndTime) {
         << fx.dialogs.boxes[0].text;
     ExpectSameRide(want, f);
     ExpectStopped(f);
-    EXPECT_EQ(f.Edit1.Text(), c.ride);
-    EXPECT_EQ(f.TrackBar2.Position(), 5);
+    EXPECT_EQ(f.rideLengthEdit.Text(), c.ride);
+    EXPECT_EQ(f.sensitivitySlider.Position(), 5);
     EXPECT_TRUE(f.Journal.IsOpen());
 }
 
@@ -195,12 +197,12 @@ TEST_F(RideJournalTest, NoRestoresNothingAndClosesTheJournal) {
         }
     }
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     fx.dialogs.answerYes = false;
     EXPECT_FALSE(OfferRestore(f));
     EXPECT_EQ(Questions(fx.dialogs), 1);
-    EXPECT_EQ(f.StringGrid1.RowCount(), 5);
-    for (int row = 1; row < 10; ++row) EXPECT_EQ(f.StringGrid1.Cell(1, row), "") << row;
+    EXPECT_EQ(f.passLog.RowCount(), 5);
+    for (int row = 1; row < 10; ++row) EXPECT_EQ(f.passLog.Cell(1, row), "") << row;
     EXPECT_EQ(f.RS.Paused, 0);
     EXPECT_FALSE(f.Journal.IsOpen());
     const auto journals = Journals(home_.Rides());
@@ -215,7 +217,7 @@ TEST_F(RideJournalTest, NoRestoresNothingAndClosesTheJournal) {
 
 struct EndCase {
     const char* name;
-    void (*end)(test::RideDriver&, TForm1&);
+    void (*end)(test::RideDriver&, MainForm&);
     bool offered;
 };
 
@@ -242,28 +244,28 @@ TEST_P(RideEnd, DecidesWhetherTheRideIsOfferedAtTheNextStart) {
 INSTANTIATE_TEST_SUITE_P(
     RideJournal, RideEnd,
     ::testing::Values(EndCase{"ResetAfterStop",
-                              [](test::RideDriver& ride, TForm1& f) {
+                              [](test::RideDriver& ride, MainForm& f) {
                                   ride.Stop();
                                   f.Journal.RideEnded(korvane::RideEnd::Reset);
                               },
                               false},
                       EndCase{"RideLengthChangedAfterStop",
-                              [](test::RideDriver& ride, TForm1& f) {
+                              [](test::RideDriver& ride, MainForm& f) {
                                   ride.Stop();
                                   f.Journal.RideEnded(korvane::RideEnd::RideLength);
                               },
                               false},
                       EndCase{"WindowClosedWhileStopped",
-                              [](test::RideDriver& ride, TForm1& f) {
+                              [](test::RideDriver& ride, MainForm& f) {
                                   ride.Stop();
                                   f.Journal.WindowClosing();
                               },
                               false},
                       EndCase{"WindowClosedWhileRunning",
-                              [](test::RideDriver&, TForm1& f) { f.Journal.WindowClosing(); }, true},
-                      EndCase{"KilledWhileStopped", [](test::RideDriver& ride, TForm1&) { ride.Stop(); },
+                              [](test::RideDriver&, MainForm& f) { f.Journal.WindowClosing(); }, true},
+                      EndCase{"KilledWhileStopped", [](test::RideDriver& ride, MainForm&) { ride.Stop(); },
                               true},
-                      EndCase{"KilledWhileRunning", [](test::RideDriver&, TForm1&) {}, true}),
+                      EndCase{"KilledWhileRunning", [](test::RideDriver&, MainForm&) {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
@@ -280,7 +282,7 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
     }
     {
         RestoredWindow fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         ASSERT_TRUE(fx.restored);
         test::RideDriver ride(fx);
         ride.Start();
@@ -299,8 +301,8 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
     ExpectSameRide(before, *fx.form);
-    EXPECT_EQ(fx.form->StringGrid1.Cell(0, 4), "55");
-    EXPECT_EQ(fx.form->StringGrid1.Cell(1, 4), fourth);
+    EXPECT_EQ(fx.form->passLog.Cell(0, 4), "55");
+    EXPECT_EQ(fx.form->passLog.Cell(1, 4), fourth);
     EXPECT_FALSE(fourth.empty());
 }
 
@@ -321,7 +323,7 @@ TEST_F(RideJournalTest, ALineCutByACrashIsDroppedBeforeTheRideGoesOn) {
     {
         RestoredWindow fx;
         ASSERT_TRUE(fx.restored);
-        EXPECT_EQ(fx.form->StringGrid1.Cell(0, 1), "7");
+        EXPECT_EQ(fx.form->passLog.Cell(0, 1), "7");
         test::RideDriver ride(fx);
         ride.Start();
         ride.Pass();
@@ -335,27 +337,27 @@ TEST_F(RideJournalTest, ALineCutByACrashIsDroppedBeforeTheRideGoesOn) {
 TEST_F(RideJournalTest, TheStopIsRecordedAfterTheTickThatPressedIt) {
     {
         test::FormFixture fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         test::RideDriver ride(fx);
-        f.Edit1.SetText("1");
+        f.rideLengthEdit.SetText("1");
         ride.Start();
         ride.Pass();
         // The end-of-ride tick presses Stop, then shows the final second and steps the progress bar.
         ride.RunFor(std::chrono::seconds(61));
         ASSERT_EQ(f.RS.Paused, 1);
-        ASSERT_EQ(f.Label1.Caption(), "00:01:00");
+        ASSERT_EQ(f.elapsedLabel.Caption(), "00:01:00");
     }
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
-    EXPECT_EQ(fx.form->Label1.Caption(), "00:01:00");
-    EXPECT_EQ(fx.form->Label3.Caption(), "00:00:00");
-    EXPECT_EQ(fx.form->ProgressBar1.Position(), 60);
+    EXPECT_EQ(fx.form->elapsedLabel.Caption(), "00:01:00");
+    EXPECT_EQ(fx.form->remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(fx.form->rideProgress.Position(), 60);
     EXPECT_EQ(fx.form->RS.LeftMin, 60);
 }
 
 TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::RideDriver ride(fx);
     ride.Start();
     // What the grid holds at the moment each pass line goes to the disk, and what the disk holds then.
@@ -363,7 +365,7 @@ TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
     std::vector<int> passesOnDiskAtWrite;
     f.Journal.SetBeforeWrite([&](std::string_view lines) {
         if (!lines.starts_with("pass\t") && lines.find("\npass\t") == std::string_view::npos) return;
-        cellsAtWrite.push_back(f.StringGrid1.Cell(1, f.RS.PassRow));
+        cellsAtWrite.push_back(f.passLog.Cell(1, f.RS.PassRow));
         passesOnDiskAtWrite.push_back(ReadJournal(f.Journal.Path()).passes);
     });
     for (int k = 1; k <= 3; ++k) {
@@ -396,21 +398,21 @@ TEST_F(RideJournalTest, AWindowOpenedOverAnUnfinishedRideOffersItAndRebuildsTheL
             ride.RunFor(std::chrono::milliseconds(300 + 90 * (k % 4)));
             ride.Pass();
         }
-        lapTable = Cells(fx.form->StringGrid2);
-        ASSERT_NE(lapTable, Cells(test::FormFixture().form->StringGrid2));
+        lapTable = Cells(fx.form->lapTable);
+        ASSERT_NE(lapTable, Cells(test::FormFixture().form->lapTable));
     }
     // Nothing calls the offer: the window asks by itself once the loop runs.
     test::FormFixture fx;
     test::AnswerRestoreStopped(fx.dialogs);
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     EXPECT_EQ(Questions(fx.dialogs), 0);
     fx.loop.ProcessMessages();
     ASSERT_EQ(Questions(fx.dialogs), 1);
     EXPECT_EQ(f.RS.PassRow, 10);
-    EXPECT_EQ(Cells(f.StringGrid2), lapTable);
+    EXPECT_EQ(Cells(f.lapTable), lapTable);
     // The lap table is what Refresh makes of the restored pass log.
-    f.Button7.Click();
-    EXPECT_EQ(Cells(f.StringGrid2), lapTable);
+    f.refreshButton.Click();
+    EXPECT_EQ(Cells(f.lapTable), lapTable);
 }
 
 TEST_F(RideJournalTest, ASecondWindowLeavesTheOpenRideOfTheFirstAloneAndKeepsNoJournal) {
@@ -504,10 +506,10 @@ TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceA
         std::string::npos)
         << fx.dialogs.boxes[0].text;
     EXPECT_EQ(fx.form->RS.PassRow, 2);
-    EXPECT_EQ(fx.form->StringGrid1.Cell(1, 1), lastPass);
-    EXPECT_EQ(fx.form->StringGrid1.Cell(1, 2), "");
+    EXPECT_EQ(fx.form->passLog.Cell(1, 1), lastPass);
+    EXPECT_EQ(fx.form->passLog.Cell(1, 2), "");
     // The clock stands where the last valid line left it, at the Stop.
-    EXPECT_EQ(fx.form->Label1.Caption(), "00:00:00");
+    EXPECT_EQ(fx.form->elapsedLabel.Caption(), "00:00:00");
     EXPECT_GE(fx.form->RS.RideSample, 0);
     EXPECT_LT(fx.form->RS.RideSample, 22050 * 2);
 }
@@ -515,7 +517,7 @@ TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceA
 TEST_F(RideJournalTest, ARideOfTheLongestLengthTheFieldTakesComesBack) {
     {
         test::FormFixture fx;
-        fx.form->Edit1.SetText("40000000");
+        fx.form->rideLengthEdit.SetText("40000000");
         test::RideDriver ride(fx);
         ride.Start();
         ride.Pass();
@@ -524,7 +526,7 @@ TEST_F(RideJournalTest, ARideOfTheLongestLengthTheFieldTakesComesBack) {
     ASSERT_TRUE(fx.restored);
     EXPECT_EQ(fx.form->RS.RideMinutes, 40'000'000);
     // The ride's seconds do not fit the bar: it is full at its largest value.
-    EXPECT_EQ(fx.form->ProgressBar1.Max(), std::numeric_limits<int>::max());
+    EXPECT_EQ(fx.form->rideProgress.Max(), std::numeric_limits<int>::max());
     test::RideDriver ride(fx);
     ride.Start();
     EXPECT_FALSE(ride.Pass().empty());
@@ -540,33 +542,33 @@ TEST_F(RideJournalTest, NumbersTypedBeforeTheFirstStartAreKept) {
     }
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
-    EXPECT_EQ(fx.form->StringGrid1.Cell(0, 1), "12");
-    EXPECT_EQ(fx.form->StringGrid1.Cell(0, 3), "31");
+    EXPECT_EQ(fx.form->passLog.Cell(0, 1), "12");
+    EXPECT_EQ(fx.form->passLog.Cell(0, 3), "31");
     EXPECT_EQ(fx.form->RS.PassRow, 1);
 }
 
 TEST_F(RideJournalTest, TheOperatorsEditsOnlyReachTheJournalWhenTheyChangeACell) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::RideDriver ride(fx);
     ride.Start();
     ride.Type(0, 1, "5");
     ride.Type(0, 1, "5");
     ride.Type(0, 0, "header");
     ride.Type(2, 1, "beyond");
-    EXPECT_EQ(f.StringGrid1.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.passLog.Cell(0, 0), "Участник №");
     EXPECT_EQ(ReadJournal(f.Journal.Path()).cells.size(), 1u);
 }
 
 TEST_F(RideJournalTest, SettingsChangedDuringTheRideAreKept) {
     {
         test::FormFixture fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         test::RideDriver ride(fx);
         ride.Start();
         ride.Pass();
-        f.TrackBar3.SetPosition(3);
-        f.CheckBox1.SetChecked(true);
+        f.deadTimeSlider.SetPosition(3);
+        f.lengthFilterBox.SetChecked(true);
         // The Stop's line carries the settings changed since the last line.
         ride.Stop();
         fx.loop.ProcessMessages();
@@ -595,11 +597,11 @@ TEST_F(RideJournalTest, IsNamedByTheFirstStartWithASuffixWhenTaken) {
         // The buttons alone: no sound is captured.
         test::FormFixture fx;
         fx.form->Journal.SetWallClock([&] { return when; });
-        fx.form->Button1.Click();
+        fx.form->startButton.Click();
         fx.form->Journal.SetWallClock([&] { return when + std::chrono::minutes(5); });
-        fx.form->Button2.Click();
+        fx.form->stopButton.Click();
         fx.loop.ProcessMessages();
-        fx.form->Button1.Click();
+        fx.form->startButton.Click();
         fx.form->Journal.RideEnded(korvane::RideEnd::Reset);
     }
     std::vector<std::string> names;
@@ -635,13 +637,13 @@ TEST_F(RideJournalTest, AFolderThatCannotBeMadeLeavesTheTimingAlone) {
     fs::create_directories(home_.Root() / "korvane");
     std::ofstream(home_.Rides()) << "x";
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::RideDriver ride(fx);
     ride.Start();
     ride.RunFor(std::chrono::milliseconds(1000));
     const std::string time = ride.Pass();
     EXPECT_EQ(time.substr(0, 8), "00:00:01");
-    EXPECT_EQ(f.StringGrid1.Cell(1, 1), time);
+    EXPECT_EQ(f.passLog.Cell(1, 1), time);
     fx.loop.ProcessMessages();
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
@@ -656,8 +658,8 @@ TEST_F(RideJournalTest, RecordsWhatTheCaptureDeliversDuringARun) {
     {
         // The buttons alone: the capture delivers nothing of its own.
         test::FormFixture fx;
-        TForm1& f = *fx.form;
-        f.Button1.Click();
+        MainForm& f = *fx.form;
+        f.startButton.Click();
         ASSERT_NE(f.Journal.Recorder(), nullptr);
         recording = f.Journal.Recorder()->Path();
         for (int b = 0; b < 40; ++b) {
@@ -667,7 +669,7 @@ TEST_F(RideJournalTest, RecordsWhatTheCaptureDeliversDuringARun) {
             f.Journal.Recorded(buffer);
             sent.insert(sent.end(), buffer.begin(), buffer.end());
         }
-        f.Button2.Click();
+        f.stopButton.Click();
         f.Journal.WindowClosing();
     }
     SF_INFO info{};

@@ -48,18 +48,18 @@ std::string Utf16Le(std::u16string_view text) {
 // Every test runs in a folder of its own as the working directory.
 class SettingsTest : public ::testing::Test {
   protected:
-    TForm1& Start() {
+    MainForm& Start() {
         fx = std::make_unique<test::FormFixture>(",", false);
-        TForm1& f = *fx->form;
+        MainForm& f = *fx->form;
         edit1Changes = 0;
-        f.Edit1.OnChange = [this, &f] {
+        f.rideLengthEdit.OnChange = [this, &f] {
             ++edit1Changes;
-            f.Edit1Change();
+            f.OnRideLengthChanged();
         };
-        f.FormCreate();
+        f.OnCreate();
         return f;
     }
-    TForm1& StartWith(const std::string& ini) {
+    MainForm& StartWith(const std::string& ini) {
         WriteBytes("options.ini", ini);
         return Start();
     }
@@ -97,20 +97,22 @@ class ReadSettingsFrom : public SettingsTest, public ::testing::WithParamInterfa
 
 TEST_P(ReadSettingsFrom, RestoresTheControls) {
     const Shown& want = GetParam().shown;
-    const TForm1& f = StartWith(GetParam().file);
+    const MainForm& f = StartWith(GetParam().file);
     EXPECT_EQ(f.Window.Left(), want.left);
     EXPECT_EQ(f.Window.Top(), want.top);
     EXPECT_EQ(f.Window.PositionSet(), want.positionSet);
-    EXPECT_EQ(f.TrackBar1.Position(), want.bufferSize);
-    EXPECT_EQ(f.TrackBar2.Position(), want.sensivity);
-    EXPECT_EQ(f.TrackBar3.Position(), want.delay);
-    EXPECT_EQ(f.Edit1.Text(), want.rideTime);
-    EXPECT_EQ(f.CheckBox1.Checked(), want.filter);
-    EXPECT_EQ(f.Label12.Caption() + " " + f.Label11.Caption() + " " + f.Label6.Caption(), want.readouts);
+    EXPECT_EQ(f.bufferSlider.Position(), want.bufferSize);
+    EXPECT_EQ(f.sensitivitySlider.Position(), want.sensivity);
+    EXPECT_EQ(f.deadTimeSlider.Position(), want.delay);
+    EXPECT_EQ(f.rideLengthEdit.Text(), want.rideTime);
+    EXPECT_EQ(f.lengthFilterBox.Checked(), want.filter);
+    EXPECT_EQ(
+        f.bufferReadout.Caption() + " " + f.sensitivityReadout.Caption() + " " + f.deadTimeReadout.Caption(),
+        want.readouts);
     EXPECT_EQ(edit1Changes, want.edit1Changes);
     // The reset the ride time ran leaves the window as start-up made it.
-    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
-    EXPECT_EQ(f.StringGrid1.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.passLog.Cell(0, 0), "Участник №");
     EXPECT_EQ(f.RS.PassRow, 1);
 }
 
@@ -194,26 +196,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, WithoutAFileNothingIsReadOrCreated) {
-    const TForm1& f = Start();
+    const MainForm& f = Start();
     EXPECT_EQ(f.Window.Left(), 167);
     EXPECT_FALSE(f.Window.PositionSet());
-    EXPECT_EQ(f.Edit1.Text(), "60");
+    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
     EXPECT_EQ(edit1Changes, 0);
     EXPECT_FALSE(fs::exists("options.ini"));
 }
 
 TEST_F(SettingsTest, ANameThatIsNoFileReadsAsEmptyWithoutBlocking) {
     ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
-    const TForm1& f = Start();
-    EXPECT_EQ(f.TrackBar3.Position(), 10);
-    EXPECT_EQ(f.Edit1.Text(), "60");
+    const MainForm& f = Start();
+    EXPECT_EQ(f.deadTimeSlider.Position(), 10);
+    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
 }
 
 TEST_F(SettingsTest, FirstCloseInAnEmptyFolderWritesTheSevenKeys) {
-    TForm1& f = Start();
+    MainForm& f = Start();
     f.Window.SetLeft(244);
     f.Window.SetTop(130);
-    f.FormClose();
+    f.OnClose();
     EXPECT_EQ(ReadBytes("options.ini"), kFirstClose);
     EXPECT_TRUE(fx->dialogs.boxes.empty());
 }
@@ -232,10 +234,10 @@ class WriteSettingsOver : public SettingsTest, public ::testing::WithParamInterf
 
 // The form reads the file, the window is moved to 244, 130, and the window closes.
 TEST_P(WriteSettingsOver, ChangesOnlyTheSevenKeys) {
-    TForm1& f = StartWith(GetParam().before);
+    MainForm& f = StartWith(GetParam().before);
     f.Window.SetLeft(244);
     f.Window.SetTop(130);
-    f.FormClose();
+    f.OnClose();
     EXPECT_EQ(ReadBytes("options.ini"), GetParam().after);
 }
 
@@ -299,28 +301,28 @@ class RoundTrip : public SettingsTest, public ::testing::WithParamInterface<Valu
 TEST_P(RoundTrip, AWrittenFileReadsBackUnchanged) {
     const Values& v = GetParam();
     {
-        TForm1& f = Start();
+        MainForm& f = Start();
         f.Window.SetLeft(v.left);
         f.Window.SetTop(v.top);
-        f.TrackBar1.SetPosition(v.bufferSize);
-        f.TrackBar2.SetPosition(v.sensivity);
-        f.TrackBar3.SetPosition(v.delay);
-        f.UpDown1.SetPosition(v.rideTime);
-        f.CheckBox1.SetChecked(v.filter);
-        f.FormClose();
+        f.bufferSlider.SetPosition(v.bufferSize);
+        f.sensitivitySlider.SetPosition(v.sensivity);
+        f.deadTimeSlider.SetPosition(v.delay);
+        f.rideLengthSpinner.SetPosition(v.rideTime);
+        f.lengthFilterBox.SetChecked(v.filter);
+        f.OnClose();
     }
     const std::string written = ReadBytes("options.ini");
-    TForm1& f = Start();
+    MainForm& f = Start();
     EXPECT_EQ(f.Window.Left(), v.left);
     EXPECT_EQ(f.Window.Top(), v.top);
     EXPECT_TRUE(f.Window.PositionSet());
-    EXPECT_EQ(f.TrackBar1.Position(), v.bufferSize);
-    EXPECT_EQ(f.TrackBar2.Position(), v.sensivity);
-    EXPECT_EQ(f.TrackBar3.Position(), v.delay);
-    EXPECT_EQ(f.UpDown1.Position(), v.rideTime);
-    EXPECT_EQ(f.Edit1.Text(), std::to_string(v.rideTime));
-    EXPECT_EQ(f.CheckBox1.Checked(), v.filter);
-    f.FormClose();
+    EXPECT_EQ(f.bufferSlider.Position(), v.bufferSize);
+    EXPECT_EQ(f.sensitivitySlider.Position(), v.sensivity);
+    EXPECT_EQ(f.deadTimeSlider.Position(), v.delay);
+    EXPECT_EQ(f.rideLengthSpinner.Position(), v.rideTime);
+    EXPECT_EQ(f.rideLengthEdit.Text(), std::to_string(v.rideTime));
+    EXPECT_EQ(f.lengthFilterBox.Checked(), v.filter);
+    f.OnClose();
     EXPECT_EQ(ReadBytes("options.ini"), written);
 }
 
@@ -333,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, RoundTrip,
 
 struct RideTimeRow {
     const char* name;
-    std::function<void(TForm1&)> edit;
+    std::function<void(MainForm&)> edit;
     const char* written;
 };
 
@@ -344,27 +346,27 @@ void PrintTo(const RideTimeRow& row, std::ostream* os) {
 class RideTimeAtClose : public SettingsTest, public ::testing::WithParamInterface<RideTimeRow> {};
 
 TEST_P(RideTimeAtClose, IsTheUpDownsPosition) {
-    TForm1& f = StartWith("[Options]\r\nRideTime=45\r\n");
+    MainForm& f = StartWith("[Options]\r\nRideTime=45\r\n");
     GetParam().edit(f);
-    f.FormClose();
+    f.OnClose();
     EXPECT_EQ(IniFile(ReadBytes("options.ini")).ReadString("Options", "RideTime"), GetParam().written);
 }
 
-void Type(TForm1& f, const std::string& keys) {
-    for (const char k : keys) f.Edit1.TypeKey(k);
+void Type(MainForm& f, const std::string& keys) {
+    for (const char k : keys) f.rideLengthEdit.TypeKey(k);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, RideTimeAtClose,
-    ::testing::Values(RideTimeRow{"Unchanged", [](TForm1&) {}, "45"},
-                      RideTimeRow{"Typed2000", [](TForm1& f) { Type(f, "\b\b2000"); }, "45"},
-                      RideTimeRow{"Emptied", [](TForm1& f) { Type(f, "\b\b"); }, "45"},
-                      RideTimeRow{"TypedWithinRange", [](TForm1& f) { Type(f, "\b\b30"); }, "30"},
-                      RideTimeRow{"Typed1440", [](TForm1& f) { Type(f, "\b\b1440"); }, "1440"},
-                      RideTimeRow{"Typed1441", [](TForm1& f) { Type(f, "\b\b1441"); }, "45"},
+    ::testing::Values(RideTimeRow{"Unchanged", [](MainForm&) {}, "45"},
+                      RideTimeRow{"Typed2000", [](MainForm& f) { Type(f, "\b\b2000"); }, "45"},
+                      RideTimeRow{"Emptied", [](MainForm& f) { Type(f, "\b\b"); }, "45"},
+                      RideTimeRow{"TypedWithinRange", [](MainForm& f) { Type(f, "\b\b30"); }, "30"},
+                      RideTimeRow{"Typed1440", [](MainForm& f) { Type(f, "\b\b1440"); }, "1440"},
+                      RideTimeRow{"Typed1441", [](MainForm& f) { Type(f, "\b\b1441"); }, "45"},
                       RideTimeRow{"SteppedThenTyped2000",
-                                  [](TForm1& f) {
-                                      f.UpDown1.StepUp();
+                                  [](MainForm& f) {
+                                      f.rideLengthSpinner.StepUp();
                                       Type(f, "\b\b2000");
                                   },
                                   "50"}),
@@ -377,16 +379,16 @@ TEST_F(SettingsTest, EachWorkingDirectoryHasItsOwnFile) {
     WriteBytes("b/options.ini", "[Options]\r\nDelay=7\r\n");
 
     fs::current_path("a");
-    TForm1& first = Start();
-    EXPECT_EQ(first.TrackBar3.Position(), 3);
-    first.TrackBar1.SetPosition(2);
-    first.FormClose();
+    MainForm& first = Start();
+    EXPECT_EQ(first.deadTimeSlider.Position(), 3);
+    first.bufferSlider.SetPosition(2);
+    first.OnClose();
 
     fs::current_path("../b");
-    TForm1& second = Start();
-    EXPECT_EQ(second.TrackBar3.Position(), 7);
-    EXPECT_EQ(second.TrackBar1.Position(), 0);
-    second.FormClose();
+    MainForm& second = Start();
+    EXPECT_EQ(second.deadTimeSlider.Position(), 7);
+    EXPECT_EQ(second.bufferSlider.Position(), 0);
+    second.OnClose();
 
     const IniFile a(ReadBytes(dir.Path() / "a/options.ini"));
     const IniFile b(ReadBytes(dir.Path() / "b/options.ini"));
@@ -424,13 +426,13 @@ class UnwritableSettings : public SettingsTest, public ::testing::WithParamInter
 TEST_P(UnwritableSettings, ShowTheErrorLoseNothingAndLetTheWindowClose) {
     const std::string before = "; mine\r\n[Options]\r\nDelay=3\r\n\r\n[Other]\r\nA=1\r\n";
     WriteBytes("kept.txt", "other work");
-    TForm1& f = StartWith(before);
-    f.TrackBar1.SetPosition(5);
+    MainForm& f = StartWith(before);
+    f.bufferSlider.SetPosition(5);
     GetParam().obstruct();
     const bool folderLeft = fs::exists(dir.Path());
     const auto snapshot = folderLeft ? Snapshot(dir.Path()) : std::map<std::string, std::string>();
 
-    EXPECT_NO_THROW(f.FormClose());
+    EXPECT_NO_THROW(f.OnClose());
 
     ASSERT_EQ(fx->dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx->dialogs.boxes[0].kind, "error");
@@ -444,7 +446,7 @@ TEST_P(UnwritableSettings, ShowTheErrorLoseNothingAndLetTheWindowClose) {
     // Once the obstacle is gone, the next close writes the file in full.
     GetParam().clear();
     if (!fs::is_regular_file("options.ini")) WriteBytes("options.ini", before);
-    f.FormClose();
+    f.OnClose();
     EXPECT_EQ(fx->dialogs.boxes.size(), 1u);
     const std::string after = ReadBytes("options.ini");
     EXPECT_EQ(IniFile(after).ReadInteger("Options", "BufferSize", -1), 5);
@@ -517,12 +519,12 @@ void PlantFile(const std::string& name, const std::string& bytes, mode_t mode) {
 TEST_P(PlantedSettingsFile, IsWrittenWithoutFollowingALinkOrCopyingAPrivilege) {
     const PlantedRow& row = GetParam();
     row.plant();
-    TForm1& f = Start();
-    f.TrackBar1.SetPosition(5);
+    MainForm& f = Start();
+    f.bufferSlider.SetPosition(5);
     {
         std::optional<test::OrdinaryPermissions> ordinary;
         if (row.ordinaryPermissions) ordinary.emplace();
-        f.FormClose();
+        f.OnClose();
     }
     ::chmod(dir.Path().c_str(), 0700);
     std::vector<std::string> boxes;

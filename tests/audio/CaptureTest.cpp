@@ -23,7 +23,7 @@ constexpr const char* kTitle = "Korvane v0.7";
 
 struct CaptureFixture : ::testing::Test {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
 
     void FillQueued(std::int16_t value) {
         for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, value);
@@ -34,7 +34,7 @@ struct CaptureFixture : ::testing::Test {
 };
 
 TEST_F(CaptureFixture, OpenCirculatesOneBufferOfTheSliderSizeInTheOneFormat) {
-    f.TrackBar1.SetPosition(3);
+    f.bufferSlider.SetPosition(3);
     OpenCapture(f);
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start"));
     EXPECT_EQ(fx.device.Format().sampleRate, 22050);
@@ -46,7 +46,7 @@ TEST_F(CaptureFixture, OpenCirculatesOneBufferOfTheSliderSizeInTheOneFormat) {
     EXPECT_EQ(fx.device.Queued().data(), f.RS.WaveMemory.data());
 
     // The same buffer goes straight back; a new slider position waits for the next open.
-    f.TrackBar1.SetPosition(9);
+    f.bufferSlider.SetPosition(9);
     FillQueued(1234);
     fx.device.Complete();
     fx.loop.ProcessMessages();
@@ -56,14 +56,14 @@ TEST_F(CaptureFixture, OpenCirculatesOneBufferOfTheSliderSizeInTheOneFormat) {
 }
 
 TEST_F(CaptureFixture, EachOpenReadsTheSliderAnewAndTakesAFreshBuffer) {
-    f.TrackBar1.SetPosition(0);
+    f.bufferSlider.SetPosition(0);
     OpenCapture(f);
     FillQueued(-20000);
     fx.device.Complete(1ms);
     CloseCapture(f);
     EXPECT_TRUE(f.RS.WaveMemory.empty());
 
-    f.TrackBar1.SetPosition(10);
+    f.bufferSlider.SetPosition(10);
     OpenCapture(f);
     EXPECT_EQ(f.RS.BufferSamples, 5100);
     ASSERT_EQ(fx.device.Queued().size(), 5100u);
@@ -81,7 +81,7 @@ TEST_F(CaptureFixture, CloseWhileClosedCallsNothing) {
 }
 
 TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows) {
-    f.TrackBar1.SetPosition(10);
+    f.bufferSlider.SetPosition(10);
     OpenCapture(f);
     fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
     fx.RunFor(1s);
@@ -125,7 +125,7 @@ TEST_F(CaptureFixture, ABufferArrivingDuringTheHandshakeIsMeteredNotHandedBack) 
 class StalledDevice : public CaptureFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
-    f.TrackBar1.SetPosition(GetParam());
+    f.bufferSlider.SetPosition(GetParam());
     int ticks = 0;
     ui::Timer other(fx.loop, "other", 10ms);
     other.OnTimer = [&] { ++ticks; };
@@ -189,7 +189,7 @@ TEST_F(CaptureFixture, ARefusedOpenIsReportedAndLeavesNothingOpen) {
     EXPECT_FALSE(f.RS.CaptureLive);
     EXPECT_FALSE(f.RS.CaptureOpen);
     EXPECT_TRUE(f.RS.WaveMemory.empty());
-    EXPECT_FALSE(f.CaptureWatch.Enabled());
+    EXPECT_FALSE(f.captureWatch.Enabled());
     EXPECT_FALSE(fx.device.IsOpen());
     CloseCapture(f);
     EXPECT_THAT(fx.device.calls, ElementsAre("Open"));
@@ -204,7 +204,7 @@ TEST_F(CaptureFixture, ARefusedOpenIsReportedAndLeavesNothingOpen) {
 TEST_F(CaptureFixture, ASecondOpenKeepsTheOpenCapture) {
     OpenCapture(f);
     const std::int16_t* buffer = f.RS.WaveMemory.data();
-    f.TrackBar1.SetPosition(4);
+    f.bufferSlider.SetPosition(4);
     OpenCapture(f);
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start"));
     EXPECT_EQ(f.RS.WaveMemory.data(), buffer);
@@ -232,7 +232,7 @@ TEST_P(NestedHandshake, WaitsForTheCloseToEnd) {
     for (const Nested& n : c.calls) {
         fx.loop.PostAt(fx.clock.Now() + n.atMs * 1ms, [&, n] {
             if (n.open) {
-                f.TrackBar1.SetPosition(2);
+                f.bufferSlider.SetPosition(2);
                 OpenCapture(f);
             } else {
                 CloseCapture(f);
@@ -272,7 +272,7 @@ TEST_F(CaptureFixture, ASilentInputIsShownInTheCaptionWithinASecondAndTheClockGo
     ui::Timer other(fx.loop, "other", 10ms);
     other.OnTimer = [&] { ++ticks; };
     other.SetEnabled(true);
-    f.TrackBar1.SetPosition(10);
+    f.bufferSlider.SetPosition(10);
     OpenCapture(f);
     fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
     fx.RunFor(2s);
@@ -312,7 +312,7 @@ TEST_F(CaptureFixture, AFormThatGoesAwayWhileCapturingStopsTheDeviceFirst) {
 class SteadyInput : public CaptureFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SteadyInput, RaisesNoAlarm) {
-    f.TrackBar1.SetPosition(GetParam());
+    f.bufferSlider.SetPosition(GetParam());
     OpenCapture(f);
     fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
     int changes = 0;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/Capture.h"
 #include "support/FakeDialogs.h"
 #include "ui/Clock.h"
@@ -300,9 +300,9 @@ TEST_P(Replay, TheMeterCountsEveryLoudSampleOfTheRecording) {
     WriteWav(dir / "ride.wav", 22050, 1, samples);
     FileCaptureDevice file(loop, (dir / "ride.wav").string());
     test::FakeDialogs dialogs;
-    TForm1 form(FormEnv{loop, dialogs, file});
-    form.FormCreate();
-    form.TrackBar1.SetPosition(GetParam());
+    MainForm form(FormEnv{loop, dialogs, file});
+    form.OnCreate();
+    form.bufferSlider.SetPosition(GetParam());
     OpenCapture(form);
     ASSERT_TRUE(loop.RunUntil([&] { return file.Ended(); }, 1h));
     EXPECT_EQ(form.RS.HitCount, 777);

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 // One buffer through the whole path: the fake device fills it, the loop delivers it to the meter.
 struct MeterCase {
     const char* name;
-    int sensitivity;                 // TrackBar2
-    int bufferSize;                  // TrackBar1
+    int sensitivity;                 // sensitivitySlider
+    int bufferSize;                  // bufferSlider
     std::int16_t fill;               // every sample...
     std::vector<std::int16_t> head;  // ...but these at the start
     std::vector<std::int16_t> tail;  // ...and these at the end
@@ -33,9 +33,9 @@ class Meter : public ::testing::TestWithParam<MeterCase> {};
 TEST_P(Meter, CountsLoudSamplesAndTakesTheLevelOfTheLastOne) {
     const MeterCase& c = GetParam();
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.TrackBar1.SetPosition(c.bufferSize);
-    f.TrackBar2.SetPosition(c.sensitivity);
+    MainForm& f = *fx.form;
+    f.bufferSlider.SetPosition(c.bufferSize);
+    f.sensitivitySlider.SetPosition(c.sensitivity);
     f.RS.HitCount = 41;
     OpenCapture(f);
     const std::size_t n = fx.device.Queued().size();
@@ -82,8 +82,8 @@ class SquareWave : public ::testing::TestWithParam<int> {};
 
 TEST_P(SquareWave, IsLoudThroughoutAtEverySensitivity) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.TrackBar2.SetPosition(GetParam());
+    MainForm& f = *fx.form;
+    f.sensitivitySlider.SetPosition(GetParam());
     OpenCapture(f);
     for (bool endHigh : {true, false}) {
         const std::int32_t before = f.RS.HitCount;
@@ -113,8 +113,8 @@ TEST(LevelMeter, IntegerLevelsMatchTheRoundedQuotientForEverySample) {
 
 TEST(LevelMeter, TheSensitivityIsReadForEachBuffer) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.TrackBar2.SetPosition(10);
+    MainForm& f = *fx.form;
+    f.sensitivitySlider.SetPosition(10);
     OpenCapture(f);
     const auto feed = [&](std::int16_t value) {
         for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, value);
@@ -123,14 +123,14 @@ TEST(LevelMeter, TheSensitivityIsReadForEachBuffer) {
     };
     feed(5000);
     EXPECT_EQ(f.RS.HitCount, 0);
-    f.TrackBar2.SetPosition(3);
+    f.sensitivitySlider.SetPosition(3);
     feed(5000);
     EXPECT_EQ(f.RS.HitCount, 100);
 }
 
 TEST(LevelMeter, TheHitCountWrapsAround) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     OpenCapture(f);
     f.RS.HitCount = std::numeric_limits<std::int32_t>::max() - 10;
     for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, 30000);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/Capture.h"
 #include "support/FakeDialogs.h"
 #include "ui/Clock.h"
@@ -88,12 +88,12 @@ struct RealForm {
     ui::EventLoop loop{clock};
     test::FakeDialogs dialogs;
     std::unique_ptr<PulseCaptureDevice> device;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainForm> form;
 
     explicit RealForm(std::string source = {}) : device(std::make_unique<PulseCaptureDevice>(loop, source)) {
-        form = std::make_unique<TForm1>(FormEnv{loop, dialogs, *device});
+        form = std::make_unique<MainForm>(FormEnv{loop, dialogs, *device});
         loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
-        form->FormCreate();
+        form->OnCreate();
     }
     bool RunUntil(const std::function<bool()>& done, ui::Nanos within) {
         return loop.RunUntil(done, loop.Now() + within);
@@ -121,8 +121,8 @@ std::vector<std::int16_t> BurstScript(std::int16_t loud) {
 
 TEST_P(PulseServer, TheMeterCountsABurstExactlyAndTheLevelFollows) {
     RealForm rf;
-    TForm1& f = *rf.form;
-    f.TrackBar1.SetPosition(GetParam());
+    MainForm& f = *rf.form;
+    f.bufferSlider.SetPosition(GetParam());
     OpenCapture(f);
     ASSERT_TRUE(f.RS.CaptureLive);
     EXPECT_EQ(rf.device->SourceName(), "mic");
@@ -147,8 +147,8 @@ TEST_P(PulseServer, TheMeterCountsABurstExactlyAndTheLevelFollows) {
 
 TEST_P(PulseServer, NoSoundIsLostWhileTheFormHoldsTheBuffer) {
     RealForm rf;
-    TForm1& f = *rf.form;
-    f.TrackBar1.SetPosition(GetParam());
+    MainForm& f = *rf.form;
+    f.bufferSlider.SetPosition(GetParam());
     OpenCapture(f);
     PipeFeeder feeder(fifo_, BurstScript(25000), kQuiet);
     ASSERT_TRUE(feeder.Opened());
@@ -164,8 +164,8 @@ TEST_P(PulseServer, NoSoundIsLostWhileTheFormHoldsTheBuffer) {
 
 TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
     RealForm rf;
-    TForm1& f = *rf.form;
-    f.TrackBar1.SetPosition(GetParam());
+    MainForm& f = *rf.form;
+    f.bufferSlider.SetPosition(GetParam());
     PipeFeeder feeder(fifo_, {}, 0);
     for (int round = 0; round < 3; ++round) {
         OpenCapture(f);
@@ -282,7 +282,7 @@ TEST(PulseHold, LongerThanTheRingKeepsTheNewest30Seconds) {
 TEST(PulseSource, AMissingInputIsReportedAndNothingIsLeftOpen) {
     if (!std::getenv("KORVANE_TEST_FIFO")) GTEST_SKIP() << "needs the server of with-pulse-server.sh";
     RealForm rf("nosuch");
-    TForm1& f = *rf.form;
+    MainForm& f = *rf.form;
     try {
         OpenCapture(f);
         FAIL() << "no error";
@@ -291,7 +291,7 @@ TEST(PulseSource, AMissingInputIsReportedAndNothingIsLeftOpen) {
     }
     EXPECT_FALSE(f.RS.CaptureLive);
     EXPECT_FALSE(f.RS.CaptureOpen);
-    EXPECT_FALSE(f.CaptureWatch.Enabled());
+    EXPECT_FALSE(f.captureWatch.Enabled());
 }
 
 TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBound) {
@@ -300,8 +300,8 @@ TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBou
     if (!fifo || !runtime) GTEST_SKIP() << "needs the server of with-pulse-server.sh";
     ::signal(SIGPIPE, SIG_IGN);
     RealForm rf;
-    TForm1& f = *rf.form;
-    f.TrackBar1.SetPosition(10);
+    MainForm& f = *rf.form;
+    f.bufferSlider.SetPosition(10);
     OpenCapture(f);
     PipeFeeder feeder(fifo, {}, 0);
     ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s));
@@ -340,7 +340,7 @@ TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {
     ::unsetenv("PULSE_RUNTIME_PATH");
 
     RealForm rf;
-    TForm1& f = *rf.form;
+    MainForm& f = *rf.form;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto before = Steady::now();
         try {

@@ -14,12 +14,12 @@ namespace {
 struct TextExportFixture {
     void Export(std::optional<std::string> answer) {
         fx.dialogs.saveAnswers.push_back(std::move(answer));
-        fx.loop.Dispatch([this] { f.Button4.Click(); });
+        fx.loop.Dispatch([this] { f.saveTextButton.Click(); });
     }
 
     // The worked example: two competitors with their first laps.
     void FillExample() {
-        ui::StringGrid& g = f.StringGrid2;
+        ui::StringGrid& g = f.lapTable;
         g.SetColCount(2);
         g.SetRowCount(3);
         g.SetCell(1, 0, "Круг 1");
@@ -30,7 +30,7 @@ struct TextExportFixture {
     }
 
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::TempDir dir;
 };
 
@@ -54,7 +54,7 @@ class EmptyTest : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(EmptyTest, DecidesWhetherThereIsAnythingToWrite) {
     TextExportFixture t;
-    GetParam().fill(t.f.StringGrid2);
+    GetParam().fill(t.f.lapTable);
     t.Export(t.dir.Path("race"));
     if (GetParam().written) {
         EXPECT_TRUE(t.fx.dialogs.boxes.empty());
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(TextExport, EmptyTest,
                          [](const auto& info) { return info.param.name; });
 
 TEST(TextExport, ReadsTheCellsBeyondTheCountsAsStored) {
-    ui::StringGrid g("StringGrid2", 2, 2);
+    ui::StringGrid g("lapTable", 2, 2);
     g.SetCell(0, 0, "Участник №");
     g.SetCell(1, 0, "Круг 1");
     g.SetCell(0, 1, "12");
@@ -117,13 +117,13 @@ TEST(TextExport, ReadsTheCellsBeyondTheCountsAsStored) {
 
 TEST(TextExport, ShowsTheLapHeadersThatTheResetHid) {
     TextExportFixture t;
-    ui::StringGrid& g = t.f.StringGrid2;
+    ui::StringGrid& g = t.f.lapTable;
     g.SetColCount(5);
     g.SetRowCount(4);
     for (int k = 1; k <= 4; ++k) g.SetCell(k, 0, "Круг " + std::to_string(k));
     for (int r = 1; r <= 3; ++r)
         for (int k = 0; k <= 4; ++k) g.SetCell(k, r, std::to_string(r * 10 + k));
-    t.f.Button3.Click();
+    t.f.resetButton.Click();
     t.FillExample();
     t.Export(t.dir.Path("race"));
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
@@ -143,9 +143,9 @@ TEST(TextExport, AppendsTxtAlwaysAndRemembersTheChosenName) {
     t.Export(std::nullopt);
     EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt.txt"});
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs,
-              (std::vector<std::string>{"SaveDialog1|Сохранить файл: |result",
-                                        "SaveDialog1|Сохранить файл: |" + t.dir.Path("race.txt")}));
-    EXPECT_EQ(t.f.SaveDialog1.Filter(), "txt|.txt");
+              (std::vector<std::string>{"textSaveDialog|Сохранить файл: |result",
+                                        "textSaveDialog|Сохранить файл: |" + t.dir.Path("race.txt")}));
+    EXPECT_EQ(t.f.textSaveDialog.Filter(), "txt|.txt");
 }
 
 TEST(TextExport, CancelWritesNothing) {
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextExport, WritesAQuestionMarkForACharacterWindows1251Lacks) {
     TextExportFixture t;
     t.FillExample();
-    t.f.StringGrid2.SetCell(0, 1, "Ω12ё");
+    t.f.lapTable.SetCell(0, 1, "Ω12ё");
     t.Export(t.dir.Path("race"));
     const std::string file = test::TempDir::Read(t.dir.Path("race.txt"));
     EXPECT_EQ(file.substr(22, 22), "?12\xb8\t\t00:01:05:32\t\t\t\r\n");

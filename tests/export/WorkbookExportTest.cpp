@@ -19,7 +19,7 @@ namespace {
 struct WorkbookExportFixture {
     void Export(std::optional<std::string> answer) {
         fx.dialogs.saveAnswers.push_back(std::move(answer));
-        fx.loop.Dispatch([this] { f.Button5.Click(); });
+        fx.loop.Dispatch([this] { f.saveWorkbookButton.Click(); });
     }
 
     std::vector<std::string> BoxTexts() const {
@@ -29,7 +29,7 @@ struct WorkbookExportFixture {
     }
 
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::TempDir dir;
 };
 
@@ -52,9 +52,9 @@ TEST(WorkbookExport, AppendsXlsAlwaysAndRemembersTheChosenName) {
     t.Export(std::nullopt);
     EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"results.xls.xls"});
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs,
-              (std::vector<std::string>{"SaveDialog2|Сохранить файл: |results",
-                                        "SaveDialog2|Сохранить файл: |" + t.dir.Path("results.xls")}));
-    EXPECT_EQ(t.f.SaveDialog2.Filter(), "xls|.xls");
+              (std::vector<std::string>{"workbookSaveDialog|Сохранить файл: |results",
+                                        "workbookSaveDialog|Сохранить файл: |" + t.dir.Path("results.xls")}));
+    EXPECT_EQ(t.f.workbookSaveDialog.Filter(), "xls|.xls");
 }
 
 TEST(WorkbookExport, CancelWritesNothingAndSaysNothing) {
@@ -100,8 +100,8 @@ class TooLarge : public ::testing::TestWithParam<TooLargeCase> {};
 
 TEST_P(TooLarge, IsRefusedBeforeTheDialogWithAClearMessage) {
     WorkbookExportFixture t;
-    t.f.StringGrid2.SetColCount(GetParam().cols);
-    t.f.StringGrid2.SetRowCount(GetParam().rows);
+    t.f.lapTable.SetColCount(GetParam().cols);
+    t.f.lapTable.SetRowCount(GetParam().rows);
     t.Export(t.dir.Path("results"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{std::string("error: ") + GetParam().message});
     EXPECT_TRUE(t.fx.dialogs.shownSaveDialogs.empty());
@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorkbookExport, NamesTheCellWhoseTextIsTooLong) {
     WorkbookExportFixture t;
-    t.f.StringGrid2.SetColCount(30);
-    t.f.StringGrid2.SetRowCount(12);
-    t.f.StringGrid2.SetCell(27, 11, std::string(32768, 'x'));
+    t.f.lapTable.SetColCount(30);
+    t.f.lapTable.SetRowCount(12);
+    t.f.lapTable.SetCell(27, 11, std::string(32768, 'x'));
     t.Export(t.dir.Path("results"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{
                                 "error: Текст ячейки AB12 слишком длинный для файла Excel: 32768 знаков, а "

@@ -178,11 +178,11 @@ int Run(const std::string& folder) {
     int failures = 0;
     for (const Sample& sample : Samples()) {
         test::FormFixture fx;
-        TForm1& f = *fx.form;
-        sample.fill(f.StringGrid2);
+        MainForm& f = *fx.form;
+        sample.fill(f.lapTable);
         const std::string base = folder + "/" + sample.name;
         fx.dialogs.saveAnswers.push_back(base);
-        fx.loop.Dispatch([&] { f.Button5.Click(); });
+        fx.loop.Dispatch([&] { f.saveWorkbookButton.Click(); });
         const bool saved = fx.dialogs.boxes.size() == 1 && fx.dialogs.boxes[0].text == "Успешно сохранено!";
         if (!saved) {
             std::cerr << sample.name << ": not saved";
@@ -191,7 +191,7 @@ int Run(const std::string& folder) {
             ++failures;
             continue;
         }
-        if (!WriteExpected(base + ".json", f.StringGrid2)) {
+        if (!WriteExpected(base + ".json", f.lapTable)) {
             std::cerr << sample.name << ": cannot write the expected cells\n";
             ++failures;
         }

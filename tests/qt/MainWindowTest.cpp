@@ -100,7 +100,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<test::FormFixture> fx;
     std::unique_ptr<qt::MainWindow> window;
 
-    TForm1& Form() { return *fx->form; }
+    MainForm& Form() { return *fx->form; }
     template <class W = QWidget>
     W* Widget(const char* name) {
         W* w = window->findChild<W*>(QString::fromLatin1(name));
@@ -109,19 +109,19 @@ class MainWindowTest : public QObject {
     }
     QTableView* Grid(const QString& name) { return Widget<QTableView>(qPrintable(name)); }
     ui::StringGrid& CoreGrid(const QString& name) {
-        return name == QStringLiteral("StringGrid1") ? Form().StringGrid1 : Form().StringGrid2;
+        return name == QStringLiteral("passLog") ? Form().passLog : Form().lapTable;
     }
     // A pass as the detector stamps it: the meter has heard a loud sample, the next detector tick comes.
     void StampPass() {
         Form().RS.HitCount += 1;
-        fx->RunFor(std::chrono::milliseconds(100 * Form().TrackBar3.Position() + 100));
+        fx->RunFor(std::chrono::milliseconds(100 * Form().deadTimeSlider.Position() + 100));
     }
     bool LastRowInView(QTableView* grid) {
         const QRect last = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
         return grid->viewport()->rect().contains(last);
     }
     void ClickTab(int index) {
-        auto* tabs = Widget<qt::TabStrip>("TabControl1");
+        auto* tabs = Widget<qt::TabStrip>("pageTabs");
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
     }
 
@@ -146,7 +146,7 @@ class MainWindowTest : public QObject {
         test::FormFixture form;
         for (ui::Control* c : form.form->Controls()) {
             QTest::newRow(c->Name().c_str()) << qt::ToQt(c->Name()) << static_cast<int>(c->Kind())
-                                             << qt::ToQt(TForm1::ParentOf(c->Name()));
+                                             << qt::ToQt(MainForm::ParentOf(c->Name()));
         }
     }
     void everyControlHasItsWidget() {
@@ -176,12 +176,14 @@ class MainWindowTest : public QObject {
     }
 
     void tabKeyVisitsTheControlsInOrder() {
-        const QStringList expected = {"Button1",   "Button2",     "Button3",   "Edit1",       "UpDown1",
-                                      "CheckBox2", "StringGrid1", "TrackBar1", "TrackBar2",   "TrackBar3",
-                                      "CheckBox1", "Button4",     "Button5",   "TabControl1", "StringGrid2",
-                                      "Button6",   "Memo1",       "Button7"};
+        const QStringList expected = {
+            "startButton",        "stopButton",     "resetButton",     "rideLengthEdit",
+            "rideLengthSpinner",  "autostartBox",   "passLog",         "bufferSlider",
+            "sensitivitySlider",  "deadTimeSlider", "lengthFilterBox", "saveTextButton",
+            "saveWorkbookButton", "pageTabs",       "lapTable",        "clearNotesButton",
+            "notesMemo",          "refreshButton"};
         QStringList visited;
-        QWidget* start = Widget("Button1");
+        QWidget* start = Widget("startButton");
         QWidget* w = start;
         do {
             if (expected.contains(w->objectName()) && (w->focusPolicy() & Qt::TabFocus))
@@ -230,7 +232,8 @@ class MainWindowTest : public QObject {
             QVERIFY2(metrics.horizontalAdvance(text) <= room, c->Name().c_str());
         }
         // The clock and its hundredths stand side by side.
-        for (auto [clock, hundredths] : {std::pair{"Label1", "Label15"}, std::pair{"Label3", "Label16"}}) {
+        for (auto [clock, hundredths] : {std::pair{"elapsedLabel", "elapsedHundredthsLabel"},
+                                         std::pair{"remainingLabel", "remainingHundredthsLabel"}}) {
             QVERIFY(Widget(clock)->geometry().right() < Widget(hundredths)->geometry().left());
         }
     }
@@ -254,9 +257,10 @@ class MainWindowTest : public QObject {
     void clocksNeverRunIntoTheirHundredths() {
         QFETCH(QString, clock);
         QFETCH(QString, hundredths);
-        TForm1& f = Form();
-        const int designed = Widget("Label1")->font().pixelSize();
-        for (auto [lead, part] : {std::pair{&f.Label1, &f.Label15}, std::pair{&f.Label3, &f.Label16}}) {
+        MainForm& f = Form();
+        const int designed = Widget("elapsedLabel")->font().pixelSize();
+        for (auto [lead, part] : {std::pair{&f.elapsedLabel, &f.elapsedHundredthsLabel},
+                                  std::pair{&f.remainingLabel, &f.remainingHundredthsLabel}}) {
             lead->SetCaption(qt::ToCore(clock));
             part->SetCaption(qt::ToCore(hundredths));
             auto* leadWidget = Widget<QLabel>(lead->Name().c_str());
@@ -271,25 +275,25 @@ class MainWindowTest : public QObject {
             QCOMPARE(leadWidget->font(), partWidget->font());
         }
         // Back to the start, the clock takes its full size again.
-        f.Label1.SetCaption("00:00:00");
-        f.Label15.SetCaption(":00");
-        QCOMPARE(Widget("Label1")->font().pixelSize(), designed);
+        f.elapsedLabel.SetCaption("00:00:00");
+        f.elapsedHundredthsLabel.SetCaption(":00");
+        QCOMPARE(Widget("elapsedLabel")->font().pixelSize(), designed);
     }
 
     void clickReachesTheHandler() {
-        Form().Memo1.SetText("заметка");
+        Form().notesMemo.SetText("заметка");
         ClickTab(1);
-        QVERIFY(Widget("Memo1")->isVisible());
-        QCOMPARE(Widget<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("заметка"));
-        QTest::mouseClick(Widget("Button6"), Qt::LeftButton);
-        QCOMPARE(Form().Memo1.Text(), std::string());
-        QCOMPARE(Widget<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+        QVERIFY(Widget("notesMemo")->isVisible());
+        QCOMPARE(Widget<QPlainTextEdit>("notesMemo")->toPlainText(), QStringLiteral("заметка"));
+        QTest::mouseClick(Widget("clearNotesButton"), Qt::LeftButton);
+        QCOMPARE(Form().notesMemo.Text(), std::string());
+        QCOMPARE(Widget<QPlainTextEdit>("notesMemo")->toPlainText(), QString());
     }
 
     void typedNotesReachTheMemo() {
         ClickTab(1);
-        Type(Widget("Memo1"), QStringLiteral("№7 упал"));
-        QCOMPARE(qt::ToQt(Form().Memo1.Text()), QStringLiteral("№7 упал"));
+        Type(Widget("notesMemo"), QStringLiteral("№7 упал"));
+        QCOMPARE(qt::ToQt(Form().notesMemo.Text()), QStringLiteral("№7 упал"));
     }
 
     void tabShowsItsPage_data() {
@@ -306,16 +310,16 @@ class MainWindowTest : public QObject {
         QFETCH(bool, lapTable);
         QFETCH(bool, notes);
         QFETCH(bool, statistics);
-        Form().StringGrid2.SetCell(0, 1, "17");
+        Form().lapTable.SetCell(0, 1, "17");
         if (tab == 0) ClickTab(2);  // so that coming back is a change
         ClickTab(tab);
-        QCOMPARE(Form().TabControl1.TabIndex(), tab);
-        QCOMPARE(Widget("StringGrid2")->isVisible(), lapTable);
-        QCOMPARE(Widget("Panel1")->isVisible(), notes);
-        QCOMPARE(Widget("Memo1")->isVisible(), notes);
+        QCOMPARE(Form().pageTabs.TabIndex(), tab);
+        QCOMPARE(Widget("lapTable")->isVisible(), lapTable);
+        QCOMPARE(Widget("notesPanel")->isVisible(), notes);
+        QCOMPARE(Widget("notesMemo")->isVisible(), notes);
         QVERIFY(window->StatisticsArea());
         QCOMPARE(window->StatisticsArea()->isVisible(), statistics);
-        QCOMPARE(Form().StringGrid2.Cell(0, 1), std::string("17"));
+        QCOMPARE(Form().lapTable.Cell(0, 1), std::string("17"));
     }
 
     void statisticsPageFillsItsArea() {
@@ -341,77 +345,78 @@ class MainWindowTest : public QObject {
         QFETCH(int, key);
         QFETCH(int, position);
         QFETCH(QString, shown);
-        QTest::keyClick(Widget("TrackBar1"), static_cast<Qt::Key>(key));
-        QCOMPARE(Form().TrackBar1.Position(), position);
-        QCOMPARE(Widget<QLabel>("Label12")->text(), shown);
+        QTest::keyClick(Widget("bufferSlider"), static_cast<Qt::Key>(key));
+        QCOMPARE(Form().bufferSlider.Position(), position);
+        QCOMPARE(Widget<QLabel>("bufferReadout")->text(), shown);
     }
 
     void checkBoxFollowsItsControl() {
-        auto* box = Widget<QCheckBox>("CheckBox1");
+        auto* box = Widget<QCheckBox>("lengthFilterBox");
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        QVERIFY(Form().CheckBox1.Checked());
-        Form().CheckBox1.SetChecked(false);
+        QVERIFY(Form().lengthFilterBox.Checked());
+        Form().lengthFilterBox.SetChecked(false);
         QVERIFY(!box->isChecked());
     }
 
     // A click the program refuses (Autostart with no sound input to open): the box shows what the program
     // decided, not what the click toggled; a click it takes shows taken.
     void checkBoxShowsWhatTheProgramDecided() {
-        auto* box = Widget<QCheckBox>("CheckBox2");
+        auto* box = Widget<QCheckBox>("autostartBox");
         fx->device.refuseOpen = "нет звукового входа";
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        QVERIFY(!Form().CheckBox2.Checked());
+        QVERIFY(!Form().autostartBox.Checked());
         QVERIFY(!box->isChecked());
         QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
         QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
 
         fx->device.refuseOpen.reset();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        QVERIFY(Form().CheckBox2.Checked());
+        QVERIFY(Form().autostartBox.Checked());
         QVERIFY(box->isChecked());
     }
 
     void lampsIgnoreTheUser() {
-        auto* lamp = Widget<QRadioButton>("RadioButton1");
+        auto* lamp = Widget<QRadioButton>("passLamp");
         QTest::mouseClick(lamp, Qt::LeftButton, {}, QPoint(8, lamp->height() / 2));
         QVERIFY(!lamp->isChecked());
-        QVERIFY(!Form().RadioButton1.Checked());
-        Form().RadioButton1.SetChecked(true);
+        QVERIFY(!Form().passLamp.Checked());
+        Form().passLamp.SetChecked(true);
         QVERIFY(lamp->isChecked());
-        QVERIFY(!Widget<QRadioButton>("RadioButton2")->isChecked());
+        QVERIFY(!Widget<QRadioButton>("signalLamp")->isChecked());
     }
 
     void coreChangesReachTheWidgets() {
-        TForm1& f = Form();
-        f.Edit1.SetText("90");  // first: the change resets the race, clock texts and pass log included
-        f.Button1.SetCaption("Пуск");
-        f.Button3.SetEnabled(false);
-        f.Label1.SetCaption("00:01:02");
-        f.StringGrid1.SetCell(1, 2, "00:00:05:12");
-        f.StringGrid2.SetColCount(2);
-        f.StringGrid2.SetCell(1, 0, "Круг 1");
-        f.ProgressBar1.SetPosition(40);
-        f.CheckBox2.SetChecked(true);
-        f.TrackBar3.SetPosition(5);
-        QCOMPARE(Widget<QPushButton>("Button1")->text(), QStringLiteral("Пуск"));
-        QVERIFY(!Widget("Button3")->isEnabled());
-        QCOMPARE(Widget<QLabel>("Label1")->text(), QStringLiteral("00:01:02"));
-        auto* grid = Widget<QTableView>("StringGrid1");
+        MainForm& f = Form();
+        f.rideLengthEdit.SetText(
+            "90");  // first: the change resets the race, clock texts and pass log included
+        f.startButton.SetCaption("Пуск");
+        f.resetButton.SetEnabled(false);
+        f.elapsedLabel.SetCaption("00:01:02");
+        f.passLog.SetCell(1, 2, "00:00:05:12");
+        f.lapTable.SetColCount(2);
+        f.lapTable.SetCell(1, 0, "Круг 1");
+        f.rideProgress.SetPosition(40);
+        f.autostartBox.SetChecked(true);
+        f.deadTimeSlider.SetPosition(5);
+        QCOMPARE(Widget<QPushButton>("startButton")->text(), QStringLiteral("Пуск"));
+        QVERIFY(!Widget("resetButton")->isEnabled());
+        QCOMPARE(Widget<QLabel>("elapsedLabel")->text(), QStringLiteral("00:01:02"));
+        auto* grid = Widget<QTableView>("passLog");
         QCOMPARE(grid->model()->index(1, 1).data().toString(), QStringLiteral("00:00:05:12"));
-        auto* laps = Widget<QTableView>("StringGrid2");
+        auto* laps = Widget<QTableView>("lapTable");
         QCOMPARE(laps->model()->columnCount(), 2);
         QCOMPARE(laps->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Круг 1"));
-        QCOMPARE(Widget<QProgressBar>("ProgressBar1")->value(), 40);
-        QVERIFY(Widget<QCheckBox>("CheckBox2")->isChecked());
-        QCOMPARE(Widget<QSlider>("TrackBar3")->value(), 5);
-        QCOMPARE(Widget<QLabel>("Label6")->text(), QStringLiteral("0,5"));
-        QCOMPARE(Widget<QLineEdit>("Edit1")->text(), QStringLiteral("90"));
+        QCOMPARE(Widget<QProgressBar>("rideProgress")->value(), 40);
+        QVERIFY(Widget<QCheckBox>("autostartBox")->isChecked());
+        QCOMPARE(Widget<QSlider>("deadTimeSlider")->value(), 5);
+        QCOMPARE(Widget<QLabel>("deadTimeReadout")->text(), QStringLiteral("0,5"));
+        QCOMPARE(Widget<QLineEdit>("rideLengthEdit")->text(), QStringLiteral("90"));
     }
 
     // Row 0 of a grid is its header and cannot be edited; an edit of a pass-log cell reaches the cell with
     // every keystroke, before the editor closes.
     void passLogEditReachesTheCell() {
-        auto* grid = Widget<QTableView>("StringGrid1");
+        auto* grid = Widget<QTableView>("passLog");
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Участник №"));
         QCOMPARE(grid->model()->rowCount(), 4);
         QVERIFY(grid->horizontalHeader()->isVisible());
@@ -421,12 +426,12 @@ class MainWindowTest : public QObject {
         auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(first));
         QVERIFY(editor);
         Type(editor, QStringLiteral("12"));
-        QCOMPARE(Form().StringGrid1.Cell(0, 1), std::string("12"));
-        QCOMPARE(Form().StringGrid1.Cell(0, 0), std::string("Участник №"));
+        QCOMPARE(Form().passLog.Cell(0, 1), std::string("12"));
+        QCOMPARE(Form().passLog.Cell(0, 0), std::string("Участник №"));
         // Typing inside the text keeps the cursor where it is.
         editor->setCursorPosition(1);
         Type(editor, QStringLiteral("3"));
-        QCOMPARE(Form().StringGrid1.Cell(0, 1), std::string("132"));
+        QCOMPARE(Form().passLog.Cell(0, 1), std::string("132"));
         QCOMPARE(editor->cursorPosition(), 2);
     }
 
@@ -439,7 +444,7 @@ class MainWindowTest : public QObject {
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("typedLater");
         QTest::addColumn<QString>("cellLater");
-        for (const char* grid : {"StringGrid1", "StringGrid2"}) {
+        for (const char* grid : {"passLog", "lapTable"}) {
             const QByteArray prefix = QByteArray(grid) + "/";
             QTest::newRow(prefix + "click") << QString(grid) << "click"
                                             << "42"
@@ -491,8 +496,8 @@ class MainWindowTest : public QObject {
 
     // A number typed ahead while passes come in, then the next one after Enter and the down key.
     void typingGoesOnWhilePassesArrive() {
-        QTableView* view = Grid("StringGrid1");
-        Form().Button1.Click();
+        QTableView* view = Grid("passLog");
+        Form().startButton.Click();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 3));
         TypeAtFocus("1");
         StampPass();
@@ -503,15 +508,15 @@ class MainWindowTest : public QObject {
         KeyAtFocus(Qt::Key_Down);
         TypeAtFocus("7");
         QCOMPARE(Form().RS.PassRow, 3);
-        QCOMPARE(Form().StringGrid1.Cell(0, 3), std::string("150"));
-        QCOMPARE(Form().StringGrid1.Cell(0, 4), std::string("7"));
+        QCOMPARE(Form().passLog.Cell(0, 3), std::string("150"));
+        QCOMPARE(Form().passLog.Cell(0, 4), std::string("7"));
     }
 
     // The pass log keeps the newest pass and the empty rows below it in view as the race goes on.
     void passLogFollowsTheRace() {
-        QTableView* view = Grid("StringGrid1");
+        QTableView* view = Grid("passLog");
         QScrollBar* bar = view->verticalScrollBar();
-        Form().Button1.Click();
+        Form().startButton.Click();
         for (int pass = 1; pass <= 30; ++pass) {
             StampPass();
             QVERIFY2(LastRowInView(view), qPrintable(QString::number(pass)));
@@ -531,9 +536,9 @@ class MainWindowTest : public QObject {
 
     // The editor stays where the operator types; the view catches up once he is done.
     void passLogWaitsWhileTheOperatorEdits() {
-        QTableView* view = Grid("StringGrid1");
+        QTableView* view = Grid("passLog");
         QScrollBar* bar = view->verticalScrollBar();
-        Form().Button1.Click();
+        Form().startButton.Click();
         for (int pass = 1; pass <= 14; ++pass) StampPass();
         const int lastPass = Form().RS.PassRow - 1;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, lastPass));
@@ -544,7 +549,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(bar->value(), editingAt);
         TypeAtFocus("8");
         KeyAtFocus(Qt::Key_Return);
-        QCOMPARE(Form().StringGrid1.Cell(0, lastPass), std::string("38"));
+        QCOMPARE(Form().passLog.Cell(0, lastPass), std::string("38"));
         QVERIFY(LastRowInView(view));
     }
 
@@ -564,33 +569,33 @@ class MainWindowTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(int, key);
         QFETCH(QString, text);
-        auto* edit = Widget<QLineEdit>("Edit1");
+        auto* edit = Widget<QLineEdit>("rideLengthEdit");
         edit->setFocus();
         edit->end(false);
         // A change of the ride time resets the race and so empties the pass log.
-        Form().StringGrid1.SetCell(1, 1, "00:00:01:00");
+        Form().passLog.SetCell(1, 1, "00:00:01:00");
         if (key != 0) {
             QTest::keyClick(edit, static_cast<Qt::Key>(key));
         } else {
             Type(edit, typed);
         }
         QCOMPARE(edit->text(), text);
-        QCOMPARE(qt::ToQt(Form().Edit1.Text()), text);
-        QCOMPARE(Form().StringGrid1.Cell(1, 1).empty(), text != QStringLiteral("60"));
+        QCOMPARE(qt::ToQt(Form().rideLengthEdit.Text()), text);
+        QCOMPARE(Form().passLog.Cell(1, 1).empty(), text != QStringLiteral("60"));
     }
 
     // Tab and Shift+Tab leave the ride time; the digits typed next do not reach it.
     void tabLeavesTheRideTime() {
-        auto* edit = Widget<QLineEdit>("Edit1");
+        auto* edit = Widget<QLineEdit>("rideLengthEdit");
         edit->setFocus();
-        Form().StringGrid1.SetCell(1, 1, "00:00:01:00");
+        Form().passLog.SetCell(1, 1, "00:00:01:00");
         KeyAtFocus(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Widget("UpDown1"));
+        QCOMPARE(QApplication::focusWidget(), Widget("rideLengthSpinner"));
         KeyAtFocus(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Widget("CheckBox2"));
+        QCOMPARE(QApplication::focusWidget(), Widget("autostartBox"));
         TypeAtFocus("5");
         QCOMPARE(edit->text(), QStringLiteral("60"));
-        QCOMPARE(Form().StringGrid1.Cell(1, 1), std::string("00:00:01:00"));
+        QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:01:00"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), edit);
@@ -598,16 +603,16 @@ class MainWindowTest : public QObject {
 
     // A refused change of the ride length leaves the box as it was, typed or stepped.
     void refusedRideTimeShowsTheOldLength() {
-        auto* edit = Widget<QLineEdit>("Edit1");
-        Form().Button1.Click();
+        auto* edit = Widget<QLineEdit>("rideLengthEdit");
+        Form().startButton.Click();
         StampPass();
-        Form().Button2.Click();
+        Form().stopButton.Click();
         fx->dialogs.answerYes = false;
         edit->setFocus();
         edit->end(false);
         TypeAtFocus("5");
         QCOMPARE(edit->text(), QStringLiteral("60"));
-        QTest::mouseClick(Widget<qt::SpinArrows>("UpDown1")->UpButton(), Qt::LeftButton);
+        QTest::mouseClick(Widget<qt::SpinArrows>("rideLengthSpinner")->UpButton(), Qt::LeftButton);
         QCOMPARE(edit->text(), QStringLiteral("60"));
         QCOMPARE(fx->dialogs.boxes.size(), size_t(2));
         QCOMPARE(Form().RS.PassRow, 2);
@@ -616,35 +621,35 @@ class MainWindowTest : public QObject {
     // Typing inside the ride length leaves the cursor where it is, and so does the program when it shows
     // the text the box already holds.
     void rideTimeKeepsItsCursor() {
-        auto* edit = Widget<QLineEdit>("Edit1");
+        auto* edit = Widget<QLineEdit>("rideLengthEdit");
         edit->setFocus();
         edit->setCursorPosition(1);
         Type(edit, "5");
         QCOMPARE(edit->text(), QStringLiteral("650"));
         QCOMPARE(edit->cursorPosition(), 2);
         // Any change of the control shows it anew, its text included.
-        Form().Edit1.SetEnabled(false);
-        Form().Edit1.SetEnabled(true);
+        Form().rideLengthEdit.SetEnabled(false);
+        Form().rideLengthEdit.SetEnabled(true);
         QCOMPARE(edit->text(), QStringLiteral("650"));
         QCOMPARE(edit->cursorPosition(), 2);
     }
 
     void arrowsStepTheRideTime() {
-        auto* edit = Widget<QLineEdit>("Edit1");
+        auto* edit = Widget<QLineEdit>("rideLengthEdit");
         QTest::keyClick(edit, Qt::Key_Up);
         QCOMPARE(edit->text(), QStringLiteral("65"));
         QTest::keyClick(edit, Qt::Key_Down);
         QTest::keyClick(edit, Qt::Key_Down);
         QCOMPARE(edit->text(), QStringLiteral("55"));
-        auto* arrows = Widget<qt::SpinArrows>("UpDown1");
+        auto* arrows = Widget<qt::SpinArrows>("rideLengthSpinner");
         QTest::mouseClick(arrows->UpButton(), Qt::LeftButton);
-        QCOMPARE(qt::ToQt(Form().Edit1.Text()), QStringLiteral("60"));
+        QCOMPARE(qt::ToQt(Form().rideLengthEdit.Text()), QStringLiteral("60"));
         QCOMPARE(edit->text(), QStringLiteral("60"));
     }
 
     void handlerErrorGoesToTheErrorBox() {
-        Form().Button7.OnClick = [] { throw Error("Нельзя"); };
-        QTest::mouseClick(Widget("Button7"), Qt::LeftButton);
+        Form().refreshButton.OnClick = [] { throw Error("Нельзя"); };
+        QTest::mouseClick(Widget("refreshButton"), Qt::LeftButton);
         QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
         QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
         QCOMPARE(fx->dialogs.boxes[0].title, std::string("Korvane v0.7"));

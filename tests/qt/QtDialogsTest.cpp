@@ -59,7 +59,7 @@ class QtDialogsTest : public QObject {
         QVERIFY(dir.isValid());
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        ui::SaveDialog save("SaveDialog1", "result", "txt|.txt", 2);
+        ui::SaveDialog save("textSaveDialog", "result", "txt|.txt", 2);
         save.SetTitle("Сохранить как");
         QString title, filter, chosen;
         bool confirms = true;
@@ -79,7 +79,7 @@ class QtDialogsTest : public QObject {
     }
 
     void cancelledSaveDialogReturnsNothing() {
-        ui::SaveDialog save("SaveDialog2", "results", "xls|.xls", 2);
+        ui::SaveDialog save("workbookSaveDialog", "results", "xls|.xls", 2);
         WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
         QVERIFY(!qt::QtDialogs().AskSaveFileName(save).has_value());
     }
@@ -125,7 +125,7 @@ class QtDialogsTest : public QObject {
                 if (button->isVisible()) texts << button->text();
             d.reject();
         });
-        qt::QtDialogs().AskSaveFileName(ui::SaveDialog("SaveDialog1", "result", "txt|.txt", 2));
+        qt::QtDialogs().AskSaveFileName(ui::SaveDialog("textSaveDialog", "result", "txt|.txt", 2));
         QMessageBox box(QMessageBox::Question, "Korvane v0.7", "?", QMessageBox::Save | QMessageBox::Cancel);
         const QString cancel = box.button(QMessageBox::Cancel)->text();
         for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {

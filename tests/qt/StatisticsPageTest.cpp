@@ -18,7 +18,7 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 Standings StandingsOf(const Rows& rows) {
-    ui::StringGrid grid("StringGrid2", 1, 2);
+    ui::StringGrid grid("lapTable", 1, 2);
     int widest = 1;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         widest = std::max(widest, static_cast<int>(rows[r].size()));
@@ -198,20 +198,20 @@ class StatisticsPageTest : public QObject {
 
     void followsTheFormAndOutlivesNothing() {
         test::FormFixture fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         auto page = std::make_unique<StatisticsPage>();
         page->Follow(f);
-        f.StringGrid2.SetColCount(2);
-        f.StringGrid2.SetCell(0, 1, "7");
-        f.StringGrid2.SetCell(1, 1, "00:01:09:84");
+        f.lapTable.SetColCount(2);
+        f.lapTable.SetCell(0, 1, "7");
+        f.lapTable.SetCell(1, 1, "00:01:09:84");
         fx.loop.ProcessMessages();
         QCOMPARE(page->Table()->model()->rowCount(), 1);
         QCOMPARE(Cell(page->Table(), 0, 4), QString("00:01:09:84"));
 
         page.reset();
-        f.Button3.Click();
+        f.resetButton.Click();
         fx.loop.ProcessMessages();
-        QCOMPARE(f.Label18.Caption(), std::string("—"));
+        QCOMPARE(f.bestLapLabel.Caption(), std::string("—"));
     }
 };
 

@@ -16,7 +16,7 @@ class StringGridModelTest : public QObject {
 
   private slots:
     void init() {
-        grid = std::make_unique<ui::StringGrid>("StringGrid1", 2, 5);
+        grid = std::make_unique<ui::StringGrid>("passLog", 2, 5);
         grid->SetCell(0, 0, "Участник №");
         grid->SetCell(1, 0, "Время");
         runs = 0;

@@ -25,20 +25,20 @@ std::string RowName(const ::testing::TestParamInfo<Case>& info) {
 // display tick and every one-second tick, and before every detector tick (which takes the pass time).
 struct DisplayWatch {
     DisplayWatch(ClockRun& run, int rideMinutes) : run(run), rideSeconds(rideMinutes * 60) {
-        TForm1& f = run.f;
-        auto display = f.Timer3.OnTimer;
-        f.Timer3.OnTimer = [this, display] {
+        MainForm& f = run.f;
+        auto display = f.displayTick.OnTimer;
+        f.displayTick.OnTimer = [this, display] {
             display();
-            Check("display tick", test::DueAt(this->run.f.Timer3), true);
+            Check("display tick", test::DueAt(this->run.f.displayTick), true);
         };
-        auto detector = f.Timer2.OnTimer;
-        f.Timer2.OnTimer = [this, detector] {
-            Check("detector tick", test::DueAt(this->run.f.Timer2), true);
+        auto detector = f.detectorTick.OnTimer;
+        f.detectorTick.OnTimer = [this, detector] {
+            Check("detector tick", test::DueAt(this->run.f.detectorTick), true);
             detector();
         };
-        auto second = f.Timer1.OnTimer;
-        f.Timer1.OnTimer = [this, second] {
-            const ui::Nanos due = test::DueAt(this->run.f.Timer1);
+        auto second = f.secondTick.OnTimer;
+        f.secondTick.OnTimer = [this, second] {
+            const ui::Nanos due = test::DueAt(this->run.f.secondTick);
             second();
             // The one-second tick comes with the counting tick that completes a second.
             if (this->run.TicksAt(due) % 64 != 0)
@@ -49,12 +49,13 @@ struct DisplayWatch {
 
     void Check(const char* who, ui::Nanos at, bool withHundredths) {
         const std::int64_t ticks = run.TicksAt(at);
-        const TForm1& f = run.f;
-        const std::string pass = withHundredths ? PassTimeText(f) : f.Label1.Caption();
+        const MainForm& f = run.f;
+        const std::string pass = withHundredths ? PassTimeText(f) : f.elapsedLabel.Caption();
         const std::string expected = PassTextAfterTicks(ticks).substr(0, pass.size());
         if (pass != expected) Fault(who, at, "shows " + pass + " for " + expected);
-        if (ticks >= 64 && f.Label3.Caption() != HmsText(rideSeconds - ticks / 64))
-            Fault(who, at, "shows " + f.Label3.Caption() + " left for " + HmsText(rideSeconds - ticks / 64));
+        if (ticks >= 64 && f.remainingLabel.Caption() != HmsText(rideSeconds - ticks / 64))
+            Fault(who, at,
+                  "shows " + f.remainingLabel.Caption() + " left for " + HmsText(rideSeconds - ticks / 64));
     }
 
     void Fault(const char* who, ui::Nanos at, const std::string& what) {
@@ -69,9 +70,10 @@ struct DisplayWatch {
 
 // Everything the clock shows and counts, to compare before and after a pause.
 struct Frozen {
-    explicit Frozen(const TForm1& f)
-        : texts{f.Label1.Caption(), f.Label3.Caption(), f.Label15.Caption(), f.Label16.Caption()},
-          progress(f.ProgressBar1.Position()),
+    explicit Frozen(const MainForm& f)
+        : texts{f.elapsedLabel.Caption(), f.remainingLabel.Caption(), f.elapsedHundredthsLabel.Caption(),
+                f.remainingHundredthsLabel.Caption()},
+          progress(f.rideProgress.Position()),
           counters{f.RS.ElapsedSec, f.RS.ElapsedMin, f.RS.ElapsedHour,
                    f.RS.LeftSec,    f.RS.LeftMin,    f.RS.LeftHour},
           hundredths{f.RS.Hundredths, f.RS.LeftHundredths} {}
@@ -99,7 +101,7 @@ TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
     const ResumeCase& c = GetParam();
     ClockRun run;
     DisplayWatch watch(run, 60);
-    TForm1& f = run.f;
+    MainForm& f = run.f;
     run.Start("60");
     for (const auto& [runMs, pauseMs] : c.runThenPauseMs) {
         run.RunFor(std::chrono::milliseconds(runMs));
@@ -115,9 +117,9 @@ TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
     EXPECT_EQ(watch.faults, std::vector<std::string>{});
     const std::int64_t seconds = run.TicksAt(run.fx.clock.Now()) / 64;
     EXPECT_EQ(f.RS.ElapsedHour * 3600 + f.RS.ElapsedMin * 60 + f.RS.ElapsedSec, seconds);
-    EXPECT_EQ(f.Label1.Caption(), HmsText(seconds));
-    EXPECT_EQ(f.Label3.Caption(), HmsText(3600 - seconds));
-    EXPECT_EQ(f.ProgressBar1.Position(), seconds);
+    EXPECT_EQ(f.elapsedLabel.Caption(), HmsText(seconds));
+    EXPECT_EQ(f.remainingLabel.Caption(), HmsText(3600 - seconds));
+    EXPECT_EQ(f.rideProgress.Position(), seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Resumes,
@@ -144,27 +146,27 @@ INSTANTIATE_TEST_SUITE_P(RaceClock, Resumes,
 
 TEST(RaceClock, AResumeAfterTheRideEndedIsStoppedByItsFirstOneSecondTick) {
     ClockRun run;
-    TForm1& f = run.f;
+    MainForm& f = run.f;
     run.Start("1");
     run.RunToEnd(70s);
     ASSERT_EQ(run.stoppedAt, 60s);
-    EXPECT_EQ(f.Label1.Caption(), "00:01:00");
-    EXPECT_EQ(f.Label3.Caption(), "00:00:00");
-    EXPECT_EQ(f.ProgressBar1.Position(), 60);
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:01:00");
+    EXPECT_EQ(f.remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.rideProgress.Position(), 60);
     run.RunFor(30s);
     run.Start();
     run.RunFor(999ms);
-    EXPECT_TRUE(f.Timer1.Enabled());
-    EXPECT_EQ(f.Label1.Caption(), "00:01:00");
+    EXPECT_TRUE(f.secondTick.Enabled());
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:01:00");
     run.RunFor(1ms);
     EXPECT_EQ(run.stoppedAt, 91s);
-    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer5.Enabled());
+    EXPECT_FALSE(f.secondTick.Enabled() || f.countingTick.Enabled());
     EXPECT_EQ(f.RS.Paused, 1);
-    EXPECT_EQ(f.Label1.Caption(), "00:01:01");
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:01:01");
     // The hour being counted down has run out, so the countdown goes below zero hours.
-    EXPECT_EQ(f.Label3.Caption(), "0-1:59:59");
+    EXPECT_EQ(f.remainingLabel.Caption(), "0-1:59:59");
     // Stepped past its maximum, the bar starts over.
-    EXPECT_EQ(f.ProgressBar1.Position(), 1);
+    EXPECT_EQ(f.rideProgress.Position(), 1);
 }
 
 struct StallCase {
@@ -184,7 +186,7 @@ TEST_P(Stalls, LoseNoCountedTime) {
     const StallCase& c = GetParam();
     ClockRun run;
     DisplayWatch watch(run, 2);
-    TForm1& f = run.f;
+    MainForm& f = run.f;
     const ui::Nanos at = std::chrono::milliseconds(c.atMs);
     const ui::Nanos stall = std::chrono::milliseconds(c.stallMs);
     bool stalled = false;
@@ -197,7 +199,7 @@ TEST_P(Stalls, LoseNoCountedTime) {
     if (handler == "posted") {
         run.fx.loop.PostAt(at, block);
     } else {
-        ui::Timer* timers[] = {&f.Timer5, &f.Timer1, &f.Timer3, &f.Timer2};
+        ui::Timer* timers[] = {&f.countingTick, &f.secondTick, &f.displayTick, &f.detectorTick};
         for (ui::Timer* t : timers) {
             if (t->Name() != handler) continue;
             auto inner = t->OnTimer;
@@ -208,8 +210,8 @@ TEST_P(Stalls, LoseNoCountedTime) {
         }
     }
     int counting = 0;
-    auto count = f.Timer5.OnTimer;
-    f.Timer5.OnTimer = [&, count] {
+    auto count = f.countingTick.OnTimer;
+    f.countingTick.OnTimer = [&, count] {
         ++counting;
         count();
     };
@@ -227,18 +229,18 @@ TEST_P(Stalls, LoseNoCountedTime) {
         EXPECT_EQ(s.remaining, HmsText(120 - k)) << k;
     }
     EXPECT_EQ(counting, 120 * 64);
-    EXPECT_EQ(f.Label1.Caption(), "00:02:00");
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:02:00");
     EXPECT_EQ(f.RS.Hundredths, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Stalls,
-                         ::testing::Values(StallCase{"DetectorTick", "Timer2", 10050, 700},
-                                           StallCase{"DisplayTickOverASecond", "Timer3", 20500, 700},
-                                           StallCase{"CountingTickOverTheMinute", "Timer5", 59600, 700},
-                                           StallCase{"OneSecondTick", "Timer1", 30000, 700},
+                         ::testing::Values(StallCase{"DetectorTick", "detectorTick", 10050, 700},
+                                           StallCase{"DisplayTickOverASecond", "displayTick", 20500, 700},
+                                           StallCase{"CountingTickOverTheMinute", "countingTick", 59600, 700},
+                                           StallCase{"OneSecondTick", "secondTick", 30000, 700},
                                            StallCase{"PostedMessage", "posted", 45200, 700},
-                                           StallCase{"OverTheEnd", "Timer3", 119500, 700},
-                                           StallCase{"OverThreeSecondsAcrossTheMinute", "Timer2", 58500,
+                                           StallCase{"OverTheEnd", "displayTick", 119500, 700},
+                                           StallCase{"OverThreeSecondsAcrossTheMinute", "detectorTick", 58500,
                                                      3200}),
                          RowName<StallCase>);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "support/FormFixture.h"
 
 namespace korvane::test {
@@ -47,17 +47,17 @@ struct ClockRun {
     };
 
     ClockRun() {
-        auto second = f.Timer1.OnTimer;
-        f.Timer1.OnTimer = [this, second] {
-            const ui::Nanos due = DueAt(f.Timer1);
+        auto second = f.secondTick.OnTimer;
+        f.secondTick.OnTimer = [this, second] {
+            const ui::Nanos due = DueAt(f.secondTick);
             second();
-            shown.push_back({f.Label1.Caption(), f.Label3.Caption(), f.ProgressBar1.Position(),
-                             !f.Timer1.Enabled(), fx.clock.Now(), due});
+            shown.push_back({f.elapsedLabel.Caption(), f.remainingLabel.Caption(), f.rideProgress.Position(),
+                             !f.secondTick.Enabled(), fx.clock.Now(), due});
         };
-        auto stop = f.Button2.OnClick;
-        f.Button2.OnClick = [this, stop] {
+        auto stop = f.stopButton.OnClick;
+        f.stopButton.OnClick = [this, stop] {
             // A Stop served late (after a stalled loop) freezes the count at the last tick served.
-            const std::int64_t counted = TicksAt(DueAt(f.Timer5));
+            const std::int64_t counted = TicksAt(DueAt(f.countingTick));
             // The capture gives its buffer back at once, so Stop's handshake takes no time here.
             fx.device.Complete();
             stop();
@@ -68,19 +68,19 @@ struct ClockRun {
     }
 
     void Start(const std::string& minutes) {
-        f.Edit1.SetText(minutes);
+        f.rideLengthEdit.SetText(minutes);
         Start();
     }
     void Start() {
-        f.Button1.Click();
+        f.startButton.Click();
         running = true;
         segmentStart = fx.clock.Now();
     }
-    void Stop() { f.Button2.Click(); }
+    void Stop() { f.stopButton.Click(); }
     void RunFor(ui::Nanos span) { fx.RunFor(span); }
     // Runs until the clock stops itself, at most `limit` of simulated time.
     void RunToEnd(ui::Nanos limit) {
-        fx.loop.RunUntil([this] { return !f.Timer1.Enabled(); }, fx.clock.Now() + limit);
+        fx.loop.RunUntil([this] { return !f.secondTick.Enabled(); }, fx.clock.Now() + limit);
     }
 
     // Counting ticks the running time up to `t` is worth.
@@ -90,7 +90,7 @@ struct ClockRun {
     }
 
     FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     std::vector<Shown> shown;
     bool running = false;
     std::int64_t ticksBefore = 0;

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/CaptureDevice.h"
 #include "audio/PulseCaptureDevice.h"
 #include "support/ClickTrack.h"
@@ -101,7 +101,7 @@ class Feeder {
 
 struct RideCase {
     const char* name;
-    int buffer;  // TrackBar1
+    int buffer;  // bufferSlider
 };
 
 void PrintTo(const RideCase& c, std::ostream* os) {
@@ -119,28 +119,28 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     ui::EventLoop loop(clock);
     test::FakeDialogs dialogs;
     audio::PulseCaptureDevice device(loop);
-    TForm1 f(FormEnv{loop, dialogs, device});
+    MainForm f(FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(f.App.Title(), text); });
-    f.FormCreate();
-    f.TrackBar1.SetPosition(GetParam().buffer);
-    f.TrackBar3.SetPosition(3);
-    f.Edit1.SetText("1");
+    f.OnCreate();
+    f.bufferSlider.SetPosition(GetParam().buffer);
+    f.deadTimeSlider.SetPosition(3);
+    f.rideLengthEdit.SetText("1");
 
     const test::ClickTrack track = test::ClickTrack::Of(10.5, {1.0, 2.3, 3.7, 5.05, 6.4, 7.75, 9.1});
     Feeder feeder(pipe, track);
     ASSERT_TRUE(feeder.Opened()) << "no server reads " << pipe;
 
-    loop.Dispatch([&] { f.Button1.Click(); });
+    loop.Dispatch([&] { f.startButton.Click(); });
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
-    ASSERT_TRUE(f.Timer1.Enabled());
+    ASSERT_TRUE(f.secondTick.Enabled());
     // The run's ticks count from the moment of the press.
-    const Nanos started = f.Timer5.NextDeadline() - f.Timer5.Interval();
+    const Nanos started = f.countingTick.NextDeadline() - f.countingTick.Interval();
     // The recorder is connected: the sound starts now.
     feeder.Start(clock);
 
     const Nanos end = started + 10s;
     while (clock.Now() < end) loop.WaitAndProcess(end);
-    loop.Dispatch([&] { f.Button2.Click(); });
+    loop.Dispatch([&] { f.stopButton.Click(); });
     loop.ProcessMessages();
     feeder.Stop();
     ASSERT_FALSE(feeder.Failed());
@@ -157,7 +157,7 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     const Nanos latest = period + 100ms + 16ms + 60ms;
     const Nanos earliest = -26ms;
     for (std::size_t i = 0; i < track.clicks.size(); ++i) {
-        const std::string stamp = f.StringGrid1.Cell(1, static_cast<int>(i) + 1);
+        const std::string stamp = f.passLog.Cell(1, static_cast<int>(i) + 1);
         const Nanos stamped = std::chrono::milliseconds(test::PassTextHundredths(stamp) * 10);
         const Nanos late = stamped - (written[i] - started);
         std::printf("click %zu: written %.3f s into the run, stamped %s, %+.1f ms\n", i + 1,

@@ -119,9 +119,9 @@ TEST(RaceClock, BeforeTheFirstSecondBothClocksReadZero) {
     ClockRun run;
     run.Start("60");
     run.RunFor(999ms);
-    EXPECT_EQ(run.f.Label1.Caption(), "00:00:00");
-    EXPECT_EQ(run.f.Label3.Caption(), "00:00:00");
-    EXPECT_EQ(run.f.ProgressBar1.Position(), 0);
+    EXPECT_EQ(run.f.elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(run.f.remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(run.f.rideProgress.Position(), 0);
     EXPECT_TRUE(run.shown.empty());
 }
 
@@ -145,10 +145,10 @@ TEST_P(Countdowns, StartFromTheRideLength) {
     run.Start(std::to_string(c.ride));
     EXPECT_EQ(run.f.RS.LeftHour, c.leftHour);
     EXPECT_EQ(run.f.RS.LeftMin, c.leftMin);
-    EXPECT_EQ(run.f.ProgressBar1.Max(), c.ride * 60);
-    EXPECT_EQ(run.f.ProgressBar1.Step(), 1);
+    EXPECT_EQ(run.f.rideProgress.Max(), c.ride * 60);
+    EXPECT_EQ(run.f.rideProgress.Step(), 1);
     run.RunFor(1s);
-    EXPECT_EQ(run.f.Label3.Caption(), c.firstSecond);
+    EXPECT_EQ(run.f.remainingLabel.Caption(), c.firstSecond);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Countdowns,
@@ -161,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(RaceClock, Countdowns,
 
 TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.ProgressBar1.SetMax(100);
-    f.ProgressBar1.SetPosition(40);
+    MainForm& f = *fx.form;
+    f.rideProgress.SetMax(100);
+    f.rideProgress.SetPosition(40);
     f.RS.Paused = 1;
     f.RS.RideMinutes = 90;
     f.RS.LeftHour = 0;
@@ -171,36 +171,37 @@ TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
     PrepareCountdown(f);
     EXPECT_EQ(f.RS.LeftHour, 0);
     EXPECT_EQ(f.RS.LeftMin, 17);
-    EXPECT_EQ(f.ProgressBar1.Max(), 5400);
-    EXPECT_EQ(f.ProgressBar1.Position(), 40);
+    EXPECT_EQ(f.rideProgress.Max(), 5400);
+    EXPECT_EQ(f.rideProgress.Position(), 40);
 }
 
 TEST(RaceClock, ARideLengthTooLongForTheProgressRangeIsCappedNotWrapped) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     f.RS.RideMinutes = 2'000'000'000;
     PrepareCountdown(f);
-    EXPECT_EQ(f.ProgressBar1.Max(), 2'147'483'647);
+    EXPECT_EQ(f.rideProgress.Max(), 2'147'483'647);
     EXPECT_EQ(f.RS.LeftHour, 33'333'333);
     EXPECT_EQ(f.RS.LeftMin, 20);
 }
 
 TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
     ClockRun run;
-    TForm1& f = run.f;
+    MainForm& f = run.f;
     run.Start("0");
     run.RunFor(5s);
     ASSERT_EQ(run.shown.size(), 1u);
     EXPECT_EQ(run.stoppedAt, 1s);
-    EXPECT_EQ(f.Label1.Caption(), "00:00:01");
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:01");
     // The countdown of a ride with no minutes runs below zero hours; the clock number shows it as is.
-    EXPECT_EQ(f.Label3.Caption(), "0-1:59:59");
-    EXPECT_EQ(f.ProgressBar1.Position(), 0);
-    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer3.Enabled() || f.Timer2.Enabled() || f.Timer5.Enabled());
-    EXPECT_TRUE(f.Timer4.Enabled());
+    EXPECT_EQ(f.remainingLabel.Caption(), "0-1:59:59");
+    EXPECT_EQ(f.rideProgress.Position(), 0);
+    EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
+                 f.countingTick.Enabled());
+    EXPECT_TRUE(f.autostartWatch.Enabled());
     EXPECT_EQ(f.RS.Paused, 1);
-    EXPECT_TRUE(f.Button1.Enabled());
-    EXPECT_FALSE(f.Button2.Enabled());
+    EXPECT_TRUE(f.startButton.Enabled());
+    EXPECT_FALSE(f.stopButton.Enabled());
 }
 
 std::string Hundredths(int value) {
@@ -211,7 +212,7 @@ std::string Hundredths(int value) {
 TEST(RaceClock, HundredthsRunThroughTheSameSixtyFourValuesEverySecond) {
     ClockRun run;
     run.Start("60");
-    ui::Label& shown = run.f.Label15;
+    ui::Label& shown = run.f.elapsedHundredthsLabel;
     std::vector<std::string> seen;
     shown.Changed.Connect([&] { seen.push_back(shown.Caption()); });
     run.RunFor(3s);
@@ -229,7 +230,7 @@ TEST(RaceClock, HundredthsRunThroughTheSameSixtyFourValuesEverySecond) {
 TEST(RaceClock, RemainingHundredthsCountDownTheSameSecond) {
     ClockRun run;
     run.Start("60");
-    ui::Label& shown = run.f.Label16;
+    ui::Label& shown = run.f.remainingHundredthsLabel;
     std::vector<std::string> seen;
     shown.Changed.Connect([&] { seen.push_back(shown.Caption()); });
     run.RunFor(2s);
@@ -257,12 +258,12 @@ TEST_P(CountingTickPair, ShowsZeroBesideOneThenOneBesideNinetyNine) {
     ClockRun run;
     run.Start("60");
     run.RunFor(std::chrono::seconds(GetParam().second));
-    EXPECT_EQ(run.f.Label1.Caption(), HmsText(GetParam().second));
-    EXPECT_EQ(run.f.Label15.Caption(), ":00");
-    EXPECT_EQ(run.f.Label16.Caption(), ":01");
+    EXPECT_EQ(run.f.elapsedLabel.Caption(), HmsText(GetParam().second));
+    EXPECT_EQ(run.f.elapsedHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(run.f.remainingHundredthsLabel.Caption(), ":01");
     run.RunFor(20ms);
-    EXPECT_EQ(run.f.Label15.Caption(), ":01");
-    EXPECT_EQ(run.f.Label16.Caption(), ":99");
+    EXPECT_EQ(run.f.elapsedHundredthsLabel.Caption(), ":01");
+    EXPECT_EQ(run.f.remainingHundredthsLabel.Caption(), ":99");
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, CountingTickPair,
@@ -272,17 +273,17 @@ INSTANTIATE_TEST_SUITE_P(RaceClock, CountingTickPair,
 
 TEST(RaceClock, CountingTicksComeSixtyFourTimesASecondOnAFixedGrid) {
     ClockRun run;
-    TForm1& f = run.f;
+    MainForm& f = run.f;
     std::vector<ui::Nanos> due;
-    auto count = f.Timer5.OnTimer;
-    f.Timer5.OnTimer = [&, count] {
-        due.push_back(test::DueAt(f.Timer5));
+    auto count = f.countingTick.OnTimer;
+    f.countingTick.OnTimer = [&, count] {
+        due.push_back(test::DueAt(f.countingTick));
         count();
     };
     // Late service now and then must not move the grid.
     int displays = 0;
-    auto display = f.Timer3.OnTimer;
-    f.Timer3.OnTimer = [&, display] {
+    auto display = f.displayTick.OnTimer;
+    f.displayTick.OnTimer = [&, display] {
         display();
         if (++displays % 37 == 0 && run.fx.clock.Now() < 5s) run.fx.clock.Stall(23ms);
     };
@@ -291,7 +292,7 @@ TEST(RaceClock, CountingTicksComeSixtyFourTimesASecondOnAFixedGrid) {
     ASSERT_EQ(due.size(), 640u);
     for (size_t k = 0; k < due.size(); ++k) ASSERT_EQ(due[k], test::kTick * static_cast<int>(k + 1)) << k;
     EXPECT_EQ(f.RS.ElapsedSec, 10);
-    EXPECT_EQ(f.Label1.Caption(), "00:00:10");
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:10");
 }
 
 // Real time goes on while Start runs; here every reading of the clock moves it on by 0.7 ms.
@@ -310,13 +311,13 @@ TEST(RaceClock, StartArmsTheRunsTicksFromOneInstant) {
     ui::EventLoop loop(clock);
     test::FakeDialogs dialogs;
     audio::FakeCaptureDevice device(loop);
-    TForm1 f(FormEnv{loop, dialogs, device});
-    f.FormCreate();
-    f.Button1.Click();
-    const ui::Nanos start = f.Timer5.NextDeadline() - f.Timer5.Interval();
-    EXPECT_EQ(f.Timer3.NextDeadline(), start + 10ms);
-    EXPECT_EQ(f.Timer2.NextDeadline(), start + 100ms);
-    EXPECT_EQ(f.Timer1.NextDeadline(), start + 1s);
+    MainForm f(FormEnv{loop, dialogs, device});
+    f.OnCreate();
+    f.startButton.Click();
+    const ui::Nanos start = f.countingTick.NextDeadline() - f.countingTick.Interval();
+    EXPECT_EQ(f.displayTick.NextDeadline(), start + 10ms);
+    EXPECT_EQ(f.detectorTick.NextDeadline(), start + 100ms);
+    EXPECT_EQ(f.secondTick.NextDeadline(), start + 1s);
 }
 
 struct BadLengthCase {
@@ -332,18 +333,19 @@ class BadRideLengths : public ::testing::TestWithParam<BadLengthCase> {};
 
 TEST_P(BadRideLengths, StartNothingAndSayWhy) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.Edit1.SetText(GetParam().text);
-    fx.loop.Post([&] { f.Button1.Click(); });
+    MainForm& f = *fx.form;
+    f.rideLengthEdit.SetText(GetParam().text);
+    fx.loop.Post([&] { f.startButton.Click(); });
     fx.RunFor(2s);
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
     EXPECT_EQ(fx.dialogs.boxes[0].text,
               "'" + std::string(GetParam().text) + "' is not a valid integer value.");
-    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer3.Enabled() || f.Timer2.Enabled() || f.Timer5.Enabled());
-    EXPECT_TRUE(f.Timer4.Enabled());
-    EXPECT_TRUE(f.Button1.Enabled());
-    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
+    EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
+                 f.countingTick.Enabled());
+    EXPECT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_TRUE(f.startButton.Enabled());
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, BadRideLengths,

@@ -30,26 +30,26 @@ std::int16_t ClickEverySecond(std::int64_t n) {
 
 TEST(ResetRace, OnTheInitialStateLeavesBothTablesAsAtStart) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    f.Button3.Click();
-    EXPECT_EQ(f.StringGrid1.RowCount(), 5);
-    EXPECT_EQ(f.StringGrid1.Cell(0, 0), "Участник №");
-    EXPECT_EQ(f.StringGrid1.Cell(1, 0), "Время");
-    EXPECT_EQ(f.StringGrid2.ColCount(), 1);
-    EXPECT_EQ(f.StringGrid2.RowCount(), 2);
-    EXPECT_EQ(f.StringGrid2.Cell(0, 0), "Участник №");
-    EXPECT_EQ(f.StringGrid2.Cell(0, 1), "");
+    MainForm& f = *fx.form;
+    f.resetButton.Click();
+    EXPECT_EQ(f.passLog.RowCount(), 5);
+    EXPECT_EQ(f.passLog.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.passLog.Cell(1, 0), "Время");
+    EXPECT_EQ(f.lapTable.ColCount(), 1);
+    EXPECT_EQ(f.lapTable.RowCount(), 2);
+    EXPECT_EQ(f.lapTable.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.lapTable.Cell(0, 1), "");
 }
 
 TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     test::FormFixture fx;
     fx.dialogs.answerYes = true;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     for (int r = 1; r <= 10; ++r) {
-        f.StringGrid1.SetCell(0, r, std::to_string(r));
-        f.StringGrid1.SetCell(1, r, "00:00:0" + std::to_string(r % 10) + ":00");
+        f.passLog.SetCell(0, r, std::to_string(r));
+        f.passLog.SetCell(1, r, "00:00:0" + std::to_string(r % 10) + ":00");
     }
-    f.StringGrid1.SetRowCount(14);
+    f.passLog.SetRowCount(14);
     f.RS.PassRow = 11;
     f.RS.HitCount = 77;
     f.RS.HitSeen = 70;
@@ -57,17 +57,17 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     f.RS.ElapsedSec = 12;
     f.RS.Hundredths = 31.2;
     f.RS.Paused = 1;
-    f.Label1.SetCaption("00:00:12");
-    f.Label15.SetCaption(":31");
-    f.ProgressBar1.SetMax(3600);
-    f.ProgressBar1.SetPosition(12);
+    f.elapsedLabel.SetCaption("00:00:12");
+    f.elapsedHundredthsLabel.SetCaption(":31");
+    f.rideProgress.SetMax(3600);
+    f.rideProgress.SetPosition(12);
 
-    f.Button3.Click();
+    f.resetButton.Click();
 
-    EXPECT_EQ(f.StringGrid1.RowCount(), 5);
+    EXPECT_EQ(f.passLog.RowCount(), 5);
     for (int r = 1; r <= 14; ++r) {
-        EXPECT_EQ(f.StringGrid1.Cell(0, r), "") << r;
-        EXPECT_EQ(f.StringGrid1.Cell(1, r), "") << r;
+        EXPECT_EQ(f.passLog.Cell(0, r), "") << r;
+        EXPECT_EQ(f.passLog.Cell(1, r), "") << r;
     }
     EXPECT_EQ(f.RS.PassRow, 1);
     EXPECT_EQ(f.RS.HitCount, 0);
@@ -76,15 +76,15 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     EXPECT_EQ(f.RS.ElapsedSec, 0);
     EXPECT_EQ(f.RS.Hundredths, 0.0);
     EXPECT_EQ(f.RS.Paused, 0);
-    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
-    EXPECT_EQ(f.Label15.Caption(), ":00");
-    EXPECT_EQ(f.ProgressBar1.Position(), 0);
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.elapsedHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(f.rideProgress.Position(), 0);
 }
 
 TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
-    ui::StringGrid& lap = f.StringGrid2;
+    MainForm& f = *fx.form;
+    ui::StringGrid& lap = f.lapTable;
     lap.SetColCount(5);
     lap.SetRowCount(4);
     for (int c = 1; c <= 4; ++c) lap.SetCell(c, 0, "Круг " + std::to_string(c));
@@ -98,7 +98,7 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     f.RS.LeftMin = 17;
     f.RS.DeadLeft = 4;
 
-    f.Button3.Click();
+    f.resetButton.Click();
 
     EXPECT_EQ(lap.ColCount(), 1);
     EXPECT_EQ(lap.RowCount(), 2);
@@ -117,24 +117,24 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
 TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
     test::FormFixture fx;
     fx.dialogs.answerYes = true;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     auto dirty = [&] {
-        f.StringGrid1.SetCell(1, 1, "00:00:01:56");
+        f.passLog.SetCell(1, 1, "00:00:01:56");
         f.RS.PassRow = 2;
     };
     dirty();
-    f.Edit1.TypeKey('5');
-    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "");
+    f.rideLengthEdit.TypeKey('5');
+    EXPECT_EQ(f.passLog.Cell(1, 1), "");
     EXPECT_EQ(f.RS.PassRow, 1);
     dirty();
-    f.Edit1.TypeKey('\b');
+    f.rideLengthEdit.TypeKey('\b');
     EXPECT_EQ(f.RS.PassRow, 1);
     dirty();
-    f.UpDown1.StepUp();
-    EXPECT_EQ(f.Edit1.Text(), "65");
+    f.rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "65");
     EXPECT_EQ(f.RS.PassRow, 1);
     dirty();
-    f.Edit1.TypeKey('x');  // dropped by the digit filter: no change, no reset
+    f.rideLengthEdit.TypeKey('x');  // dropped by the digit filter: no change, no reset
     EXPECT_EQ(f.RS.PassRow, 2);
 }
 
@@ -144,36 +144,36 @@ TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
 struct StoppedRace : ::testing::Test {
     StoppedRace() {
         fx.device.Stream(ClickEverySecond);
-        f.TrackBar3.SetPosition(1);
-        f.StringGrid1.SetCell(0, 1, "7");
-        fx.loop.Dispatch([this] { f.Button1.Click(); });
+        f.deadTimeSlider.SetPosition(1);
+        f.passLog.SetCell(0, 1, "7");
+        fx.loop.Dispatch([this] { f.startButton.Click(); });
         fx.RunFor(2500ms);
-        fx.loop.Dispatch([this] { f.Button2.Click(); });
+        fx.loop.Dispatch([this] { f.stopButton.Click(); });
         fx.RunFor(100ms);
         EXPECT_EQ(f.RS.PassRow, 3);
-        elapsed = f.Label1.Caption();
+        elapsed = f.elapsedLabel.Caption();
     }
 
     void ExpectTheRaceAsItWas() {
         EXPECT_EQ(f.RS.PassRow, 3);
         EXPECT_EQ(f.RS.Paused, 1);
-        EXPECT_EQ(f.StringGrid1.Cell(0, 1), "7");
-        EXPECT_FALSE(f.StringGrid1.Cell(1, 2).empty());
-        EXPECT_EQ(f.StringGrid2.Cell(0, 1), "7");
-        EXPECT_EQ(f.Label1.Caption(), elapsed);
-        EXPECT_EQ(f.Edit1.Text(), "60");
-        EXPECT_EQ(f.UpDown1.Position(), 60);
+        EXPECT_EQ(f.passLog.Cell(0, 1), "7");
+        EXPECT_FALSE(f.passLog.Cell(1, 2).empty());
+        EXPECT_EQ(f.lapTable.Cell(0, 1), "7");
+        EXPECT_EQ(f.elapsedLabel.Caption(), elapsed);
+        EXPECT_EQ(f.rideLengthEdit.Text(), "60");
+        EXPECT_EQ(f.rideLengthSpinner.Position(), 60);
         // Still the open ride's journal, to be offered after a crash.
         EXPECT_TRUE(f.Journal.IsOpen());
     }
     void ExpectANewRace(const std::string& ride) {
         EXPECT_EQ(f.RS.PassRow, 1);
         EXPECT_EQ(f.RS.Paused, 0);
-        EXPECT_EQ(f.StringGrid1.Cell(0, 1), "");
-        EXPECT_EQ(f.StringGrid1.Cell(1, 1), "");
-        EXPECT_EQ(f.StringGrid2.Cell(0, 1), "");
-        EXPECT_EQ(f.Label1.Caption(), "00:00:00");
-        EXPECT_EQ(f.Edit1.Text(), ride);
+        EXPECT_EQ(f.passLog.Cell(0, 1), "");
+        EXPECT_EQ(f.passLog.Cell(1, 1), "");
+        EXPECT_EQ(f.lapTable.Cell(0, 1), "");
+        EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
+        EXPECT_EQ(f.rideLengthEdit.Text(), ride);
         EXPECT_FALSE(f.Journal.IsOpen());
     }
     std::vector<test::FakeDialogs::Box> Questions() const {
@@ -184,13 +184,13 @@ struct StoppedRace : ::testing::Test {
     }
 
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     std::string elapsed;
 };
 
 struct ResetCase {
     const char* name;
-    std::function<void(TForm1&)> change;
+    std::function<void(MainForm&)> change;
     bool yes;
     // The ride length the race has afterwards.
     const char* ride;
@@ -216,46 +216,47 @@ TEST_P(ResetAsks, AndDoesOnlyWhatTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     ResetRace, ResetAsks,
-    ::testing::Values(ResetCase{"ResetYes", [](TForm1& f) { f.Button3.Click(); }, true, "60"},
-                      ResetCase{"ResetNo", [](TForm1& f) { f.Button3.Click(); }, false, "60"},
-                      ResetCase{"TypedDigitYes", [](TForm1& f) { f.Edit1.TypeKey('5'); }, true, "605"},
-                      ResetCase{"TypedDigitNo", [](TForm1& f) { f.Edit1.TypeKey('5'); }, false, "60"},
-                      ResetCase{"BackspaceNo", [](TForm1& f) { f.Edit1.TypeKey('\b'); }, false, "60"},
-                      ResetCase{"SpinnerUpYes", [](TForm1& f) { f.UpDown1.StepUp(); }, true, "65"},
-                      ResetCase{"SpinnerDownNo", [](TForm1& f) { f.UpDown1.StepDown(); }, false, "60"}),
+    ::testing::Values(
+        ResetCase{"ResetYes", [](MainForm& f) { f.resetButton.Click(); }, true, "60"},
+        ResetCase{"ResetNo", [](MainForm& f) { f.resetButton.Click(); }, false, "60"},
+        ResetCase{"TypedDigitYes", [](MainForm& f) { f.rideLengthEdit.TypeKey('5'); }, true, "605"},
+        ResetCase{"TypedDigitNo", [](MainForm& f) { f.rideLengthEdit.TypeKey('5'); }, false, "60"},
+        ResetCase{"BackspaceNo", [](MainForm& f) { f.rideLengthEdit.TypeKey('\b'); }, false, "60"},
+        ResetCase{"SpinnerUpYes", [](MainForm& f) { f.rideLengthSpinner.StepUp(); }, true, "65"},
+        ResetCase{"SpinnerDownNo", [](MainForm& f) { f.rideLengthSpinner.StepDown(); }, false, "60"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After a refused change the race goes on where it stopped, and the next change asks again.
 TEST_F(StoppedRace, ARefusedChangeLeavesTheRaceToGoOn) {
-    fx.loop.Dispatch([this] { f.Edit1.TypeKey('5'); });
-    fx.loop.Dispatch([this] { f.Button1.Click(); });
+    fx.loop.Dispatch([this] { f.rideLengthEdit.TypeKey('5'); });
+    fx.loop.Dispatch([this] { f.startButton.Click(); });
     fx.RunFor(1500ms);
     EXPECT_EQ(f.RS.PassRow, 4);
     EXPECT_EQ(f.RS.RideMinutes, 60);
-    EXPECT_NE(f.Label1.Caption(), "00:00:00");
-    fx.loop.Dispatch([this] { f.Button2.Click(); });
+    EXPECT_NE(f.elapsedLabel.Caption(), "00:00:00");
+    fx.loop.Dispatch([this] { f.stopButton.Click(); });
     fx.dialogs.answerYes = true;
-    fx.loop.Dispatch([this] { f.UpDown1.StepUp(); });
+    fx.loop.Dispatch([this] { f.rideLengthSpinner.StepUp(); });
     EXPECT_EQ(Questions().size(), 2u);
     ExpectANewRace("65");
 }
 
 TEST(ResetWithoutPasses, AsksNothing) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     // Numbers typed ahead are no stamped passes.
-    f.StringGrid1.SetCell(0, 1, "7");
-    f.Button3.Click();
-    f.UpDown1.StepUp();
+    f.passLog.SetCell(0, 1, "7");
+    f.resetButton.Click();
+    f.rideLengthSpinner.StepUp();
     EXPECT_TRUE(fx.dialogs.boxes.empty());
-    EXPECT_EQ(f.StringGrid1.Cell(0, 1), "");
-    EXPECT_EQ(f.Edit1.Text(), "65");
+    EXPECT_EQ(f.passLog.Cell(0, 1), "");
+    EXPECT_EQ(f.rideLengthEdit.Text(), "65");
 }
 
 // A restore writes the ride's length into the field before it brings the passes back: nothing to ask.
 TEST(ResetWithoutPasses, ARestoreAsksNothingAndItsPassesAreAskedFor) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     JournalContents j;
     j.valid = true;
     j.settings = JournalContents::Settings{45, 0, 8, 10, false};
@@ -264,14 +265,14 @@ TEST(ResetWithoutPasses, ARestoreAsksNothingAndItsPassesAreAskedFor) {
     j.passRow = 2;
     RestoreRide(f, j, std::nullopt);
     EXPECT_TRUE(fx.dialogs.boxes.empty());
-    EXPECT_EQ(f.Edit1.Text(), "45");
-    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:01:09");
+    EXPECT_EQ(f.rideLengthEdit.Text(), "45");
+    EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:01:09");
 
-    f.Edit1.TypeKey('\b');
+    f.rideLengthEdit.TypeKey('\b');
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].text, kResetQuestion);
-    EXPECT_EQ(f.Edit1.Text(), "45");
-    EXPECT_EQ(f.StringGrid1.Cell(0, 1), "7");
+    EXPECT_EQ(f.rideLengthEdit.Text(), "45");
+    EXPECT_EQ(f.passLog.Cell(0, 1), "7");
 }
 
 // A question that stays open while the sound goes on, as the operator thinks it over.
@@ -290,31 +291,31 @@ TEST(ResetQuestion, NoSoundStartsTheRaceWhileItIsOpen) {
     ui::EventLoop loop(clock);
     SlowDialogs dialogs;
     audio::FakeCaptureDevice device(loop);
-    TForm1 f(FormEnv{loop, dialogs, device});
+    MainForm f(FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
-    f.FormCreate();
+    f.OnCreate();
     auto runFor = [&](ui::Nanos span) { loop.RunUntil([] { return false; }, clock.Now() + span); };
     device.Stream(ClickEverySecond);
-    f.TrackBar3.SetPosition(1);
-    loop.Dispatch([&] { f.Button1.Click(); });
+    f.deadTimeSlider.SetPosition(1);
+    loop.Dispatch([&] { f.startButton.Click(); });
     runFor(1500ms);
-    loop.Dispatch([&] { f.Button2.Click(); });
+    loop.Dispatch([&] { f.stopButton.Click(); });
     ASSERT_EQ(f.RS.PassRow, 2);
 
     // Armed, and the line goes loud for good while the operator is asked.
-    loop.Dispatch([&] { f.CheckBox2.SetChecked(true); });
+    loop.Dispatch([&] { f.autostartBox.SetChecked(true); });
     device.Stream([](std::int64_t) { return kLoud; });
     bool startedWhileOpen = false;
     dialogs.whileOpen = [&] {
         runFor(500ms);
-        startedWhileOpen = f.Timer1.Enabled();
+        startedWhileOpen = f.secondTick.Enabled();
     };
     dialogs.answerYes = true;
-    loop.Dispatch([&] { f.Button3.Click(); });
+    loop.Dispatch([&] { f.resetButton.Click(); });
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_EQ(f.RS.PassRow, 1);
     // The watch is back once the question is answered.
-    EXPECT_TRUE(f.Timer4.Enabled());
+    EXPECT_TRUE(f.autostartWatch.Enabled());
 }
 
 }  // namespace

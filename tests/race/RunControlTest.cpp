@@ -39,16 +39,16 @@ void PrintTo(const RunState& s, std::ostream* os) {
 }
 
 RunState Idle() {
-    return {"Timer4", 0, 0, false, true, false};
+    return {"autostartWatch", 0, 0, false, true, false};
 }
 RunState Armed(int paused) {
-    return {"Timer4", paused, 1, true, true, true};
+    return {"autostartWatch", paused, 1, true, true, true};
 }
 RunState Running() {
-    return {"Timer1 Timer3 Timer2 Timer5", 0, 0, false, false, true};
+    return {"secondTick displayTick detectorTick countingTick", 0, 0, false, false, true};
 }
 RunState Stopped() {
-    return {"Timer4", 1, 0, false, true, false};
+    return {"autostartWatch", 1, 0, false, true, false};
 }
 
 // The form in simulated time with a sound card that streams whatever `sound` says for each sample
@@ -60,7 +60,8 @@ struct RunControl : ::testing::Test {
 
     RunState State() const {
         std::string timers;
-        for (const ui::Timer* t : {&f.Timer1, &f.Timer3, &f.Timer2, &f.Timer5, &f.Timer4}) {
+        for (const ui::Timer* t :
+             {&f.secondTick, &f.displayTick, &f.detectorTick, &f.countingTick, &f.autostartWatch}) {
             if (!t->Enabled()) continue;
             if (!timers.empty()) timers += " ";
             timers += t->Name();
@@ -71,8 +72,8 @@ struct RunControl : ::testing::Test {
         return {timers,
                 f.RS.Paused,
                 f.RS.CaptureByAutostart,
-                f.CheckBox2.Checked(),
-                f.CheckBox2.Enabled(),
+                f.autostartBox.Checked(),
+                f.autostartBox.Enabled(),
                 fx.device.IsOpen()};
     }
 
@@ -82,17 +83,17 @@ struct RunControl : ::testing::Test {
         fx.loop.Dispatch([&] { button.Click(); });
         fx.loop.ProcessMessages();
     }
-    void Start() { Press(f.Button1); }
-    void Stop() { Press(f.Button2); }
+    void Start() { Press(f.startButton); }
+    void Stop() { Press(f.stopButton); }
     void ToggleAutostart() {
-        ASSERT_TRUE(f.CheckBox2.Enabled());
-        fx.loop.Dispatch([&] { f.CheckBox2.UserClick(); });
+        ASSERT_TRUE(f.autostartBox.Enabled());
+        fx.loop.Dispatch([&] { f.autostartBox.UserClick(); });
         fx.loop.ProcessMessages();
     }
     // A sound loud enough to start an armed Autostart, until the run has started.
     void SoundUntilRunning() {
         sound = [](std::int64_t) { return kLoud; };
-        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Timer1.Enabled(); }, fx.clock.Now() + 1s));
+        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 1s));
         sound = [](std::int64_t) { return kRest; };
     }
 
@@ -107,7 +108,7 @@ struct RunControl : ::testing::Test {
     }
 
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     std::function<std::int16_t(std::int64_t)> sound = [](std::int64_t) { return kRest; };
     // Set by a test once its Stop or disarm has returned.
     bool closeDone = false;
@@ -150,13 +151,13 @@ void FromRunning(RunControl& r) {
 // After one more second of running: a fresh ride of 60 minutes, or one resumed after 3 s.
 void CountsAFreshRide(RunControl& r) {
     r.fx.RunFor(1s);
-    EXPECT_EQ(r.f.Label1.Caption(), "00:00:01");
-    EXPECT_EQ(r.f.Label3.Caption(), "00:59:59");
+    EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:01");
+    EXPECT_EQ(r.f.remainingLabel.Caption(), "00:59:59");
 }
 void ResumesTheStoppedRide(RunControl& r) {
     r.fx.RunFor(1s);
-    EXPECT_EQ(r.f.Label1.Caption(), "00:00:04");
-    EXPECT_EQ(r.f.Label3.Caption(), "00:59:56");
+    EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:04");
+    EXPECT_EQ(r.f.remainingLabel.Caption(), "00:59:56");
 }
 void UsesTheArmedCapture(RunControl& r) {
     EXPECT_EQ(r.Count("Open"), r.Count("Close") + 1);
@@ -167,8 +168,8 @@ void UsesTheArmedCapture(RunControl& r) {
         ::testing::ElementsAre("Reset", "Close"));
 }
 void ClearsTheRace(RunControl& r) {
-    EXPECT_EQ(r.f.Label1.Caption(), "00:00:00");
-    EXPECT_EQ(r.f.ProgressBar1.Position(), 0);
+    EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(r.f.rideProgress.Position(), 0);
     EXPECT_EQ(r.f.RS.ElapsedSec, 0);
     EXPECT_EQ(r.f.RS.Hundredths, 0.0);
 }
@@ -197,34 +198,34 @@ const Transition kTransitions[] = {
     {"ArmedAfterStopStartResumes", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.Start(); }, Running(),
      ResumesTheStoppedRide},
     {"RunningStopByOperator", FromRunning, Running(), [](RunControl& r) { r.Stop(); }, Stopped(),
-     [](RunControl& r) { EXPECT_EQ(r.f.Label1.Caption(), "00:00:01"); }},
+     [](RunControl& r) { EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:01"); }},
     {"RunningStopByTheClock",
      [](RunControl& r) {
-         r.f.Edit1.SetText("1");
+         r.f.rideLengthEdit.SetText("1");
          r.Start();
      },
      Running(), [](RunControl& r) { r.fx.RunFor(60s); }, Stopped(),
      [](RunControl& r) {
-         EXPECT_EQ(r.f.Label1.Caption(), "00:01:00");
-         EXPECT_EQ(r.f.Label3.Caption(), "00:00:00");
+         EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:01:00");
+         EXPECT_EQ(r.f.remainingLabel.Caption(), "00:00:00");
      }},
     {"ZeroMinuteRideStopsAtTheFirstSecond",
      [](RunControl& r) {
-         r.f.Edit1.SetText("0");
+         r.f.rideLengthEdit.SetText("0");
          r.Start();
          r.fx.RunFor(999ms);
      },
      Running(), [](RunControl& r) { r.fx.RunFor(1ms); }, Stopped(),
-     [](RunControl& r) { EXPECT_EQ(r.f.Label1.Caption(), "00:00:01"); }},
-    {"StoppedReset", FromStopped, Stopped(), [](RunControl& r) { r.Press(r.f.Button3); }, Idle(),
+     [](RunControl& r) { EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:01"); }},
+    {"StoppedReset", FromStopped, Stopped(), [](RunControl& r) { r.Press(r.f.resetButton); }, Idle(),
      ClearsTheRace},
-    {"StoppedRideLengthTyped", FromStopped, Stopped(), [](RunControl& r) { r.f.Edit1.TypeKey('5'); }, Idle(),
-     ClearsTheRace},
-    {"StoppedRideLengthBySpinner", FromStopped, Stopped(), [](RunControl& r) { r.f.UpDown1.StepDown(); },
+    {"StoppedRideLengthTyped", FromStopped, Stopped(), [](RunControl& r) { r.f.rideLengthEdit.TypeKey('5'); },
      Idle(), ClearsTheRace},
-    {"IdleResetKeepsIdle", FromIdle, Idle(), [](RunControl& r) { r.Press(r.f.Button3); }, Idle(),
+    {"StoppedRideLengthBySpinner", FromStopped, Stopped(),
+     [](RunControl& r) { r.f.rideLengthSpinner.StepDown(); }, Idle(), ClearsTheRace},
+    {"IdleResetKeepsIdle", FromIdle, Idle(), [](RunControl& r) { r.Press(r.f.resetButton); }, Idle(),
      ClearsTheRace},
-    {"ArmedResetKeepsArmed", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.Press(r.f.Button3); },
+    {"ArmedResetKeepsArmed", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.Press(r.f.resetButton); },
      Armed(0), ClearsTheRace},
 };
 
@@ -247,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(RunControl, Transitions, ::testing::ValuesIn(kTransitio
 
 struct EnabledRow {
     const char* name;
-    std::function<bool(const TForm1&)> enabled;
+    std::function<bool(const MainForm&)> enabled;
     bool atStart;
     bool afterStart;
     bool afterStop;
@@ -258,30 +259,30 @@ void PrintTo(const EnabledRow& row, std::ostream* os) {
 }
 
 template <class T>
-std::function<bool(const TForm1&)> EnabledOf(T TForm1::*member) {
-    return [member](const TForm1& f) { return (f.*member).Enabled(); };
+std::function<bool(const MainForm&)> EnabledOf(T MainForm::*member) {
+    return [member](const MainForm& f) { return (f.*member).Enabled(); };
 }
 
 const EnabledRow kEnabledRows[] = {
-    {"Button1", EnabledOf(&TForm1::Button1), true, false, true},
-    {"Button2", EnabledOf(&TForm1::Button2), false, true, false},
-    {"Button3", EnabledOf(&TForm1::Button3), true, false, true},
-    {"Edit1", EnabledOf(&TForm1::Edit1), true, false, true},
-    {"Button4", EnabledOf(&TForm1::Button4), true, false, true},
-    {"Button5", EnabledOf(&TForm1::Button5), true, false, true},
-    {"CheckBox2", EnabledOf(&TForm1::CheckBox2), true, false, true},
-    {"Timer1", EnabledOf(&TForm1::Timer1), false, true, false},
-    {"Timer3", EnabledOf(&TForm1::Timer3), false, true, false},
-    {"Timer2", EnabledOf(&TForm1::Timer2), false, true, false},
-    {"Timer5", EnabledOf(&TForm1::Timer5), false, true, false},
-    {"Timer4", EnabledOf(&TForm1::Timer4), true, false, true},
+    {"startButton", EnabledOf(&MainForm::startButton), true, false, true},
+    {"stopButton", EnabledOf(&MainForm::stopButton), false, true, false},
+    {"resetButton", EnabledOf(&MainForm::resetButton), true, false, true},
+    {"rideLengthEdit", EnabledOf(&MainForm::rideLengthEdit), true, false, true},
+    {"saveTextButton", EnabledOf(&MainForm::saveTextButton), true, false, true},
+    {"saveWorkbookButton", EnabledOf(&MainForm::saveWorkbookButton), true, false, true},
+    {"autostartBox", EnabledOf(&MainForm::autostartBox), true, false, true},
+    {"secondTick", EnabledOf(&MainForm::secondTick), false, true, false},
+    {"displayTick", EnabledOf(&MainForm::displayTick), false, true, false},
+    {"detectorTick", EnabledOf(&MainForm::detectorTick), false, true, false},
+    {"countingTick", EnabledOf(&MainForm::countingTick), false, true, false},
+    {"autostartWatch", EnabledOf(&MainForm::autostartWatch), true, false, true},
     // Run control leaves these alone.
-    {"UpDown1", EnabledOf(&TForm1::UpDown1), true, true, true},
-    {"TrackBar1", EnabledOf(&TForm1::TrackBar1), true, true, true},
-    {"TrackBar2", EnabledOf(&TForm1::TrackBar2), true, true, true},
-    {"TrackBar3", EnabledOf(&TForm1::TrackBar3), true, true, true},
-    {"CheckBox1", EnabledOf(&TForm1::CheckBox1), true, true, true},
-    {"Button7", EnabledOf(&TForm1::Button7), true, true, true},
+    {"rideLengthSpinner", EnabledOf(&MainForm::rideLengthSpinner), true, true, true},
+    {"bufferSlider", EnabledOf(&MainForm::bufferSlider), true, true, true},
+    {"sensitivitySlider", EnabledOf(&MainForm::sensitivitySlider), true, true, true},
+    {"deadTimeSlider", EnabledOf(&MainForm::deadTimeSlider), true, true, true},
+    {"lengthFilterBox", EnabledOf(&MainForm::lengthFilterBox), true, true, true},
+    {"refreshButton", EnabledOf(&MainForm::refreshButton), true, true, true},
 };
 
 class EnabledState : public RunControl, public ::testing::WithParamInterface<EnabledRow> {};
@@ -306,10 +307,10 @@ INSTANTIATE_TEST_SUITE_P(RunControl, EnabledState, ::testing::ValuesIn(kEnabledR
 TEST_F(RunControl, StopLeavesTheAutostartMarkAsItIs) {
     ToggleAutostart();
     Start();
-    EXPECT_FALSE(f.CheckBox2.Checked());
+    EXPECT_FALSE(f.autostartBox.Checked());
     Stop();
-    EXPECT_FALSE(f.CheckBox2.Checked());
-    EXPECT_TRUE(f.CheckBox2.Enabled());
+    EXPECT_FALSE(f.autostartBox.Checked());
+    EXPECT_TRUE(f.autostartBox.Enabled());
     EXPECT_EQ(State(), Stopped());
 }
 
@@ -321,12 +322,12 @@ TEST_F(RunControl, AManualStartCountsHitsTheWatchHasNotYetSeen) {
     // is metered, before the watch's next tick.
     sound = [](std::int64_t n) { return n >= 1000 && n < 1050 ? kLoud : kRest; };
     ASSERT_TRUE(fx.loop.RunUntil([&] { return f.RS.HitCount == 50; }, fx.clock.Now() + 1s));
-    ASSERT_FALSE(f.Timer1.Enabled());
+    ASSERT_FALSE(f.secondTick.Enabled());
     Start();
     fx.RunFor(100ms);
     EXPECT_EQ(f.RS.PassRow, 2);
     // The first detector tick, 0.1 s into the run: 6 counting ticks of 1.56 hundredths.
-    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:00:09");
+    EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:00:09");
 }
 
 TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
@@ -337,33 +338,33 @@ TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
         const bool click = n >= 99225 && n < 99225 + 50;
         return burst || click ? kLoud : kRest;
     };
-    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Timer1.Enabled(); }, 2s));
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, 2s));
     const ui::Nanos started = fx.clock.Now();
     EXPECT_EQ(f.RS.HitCount, f.RS.HitSeen);
     EXPECT_EQ(f.RS.DeadLeft, 1);
     fx.RunFor(100ms);
     EXPECT_EQ(f.RS.PassRow, 1);
-    EXPECT_FALSE(f.RadioButton1.Checked());
+    EXPECT_FALSE(f.passLamp.Checked());
     fx.loop.RunUntil([] { return false; }, started + 5s);
     ASSERT_EQ(f.RS.PassRow, 2);
     // The burst's first buffer completed at 1.0023 s and the watch started the run at its tick at 1.01 s.
     // The click's buffer completes at 4.5034 s, stamped at the detector tick 3.5 s into the run: 224
     // counting ticks.
     EXPECT_EQ(started, 1010ms);
-    EXPECT_EQ(f.StringGrid1.Cell(1, 1), "00:00:03:49");
+    EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:03:49");
 }
 
 // Buffers of 100 and 5100 samples.
 class ShortSoundWhileArmed : public RunControl, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ShortSoundWhileArmed, StartsTheRunAndIsNoPass) {
-    f.TrackBar1.SetPosition(GetParam());
+    f.bufferSlider.SetPosition(GetParam());
     ToggleAutostart();
     // 2 ms in the middle of the buffer that ends 1.2 s in: its last sample is quiet.
     const std::int64_t samples = GetParam() * 500 + 100;
     const std::int64_t middle = (26460 / samples) * samples - samples / 2;
     sound = [middle](std::int64_t n) { return n >= middle && n < middle + 44 ? kLoud : kRest; };
-    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Timer1.Enabled(); }, fx.clock.Now() + 2s));
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 2s));
     EXPECT_EQ(State(), Running());
     fx.RunFor(3s);
     EXPECT_EQ(f.RS.PassRow, 1);
@@ -378,7 +379,7 @@ class AutostartThreshold : public RunControl, public ::testing::WithParamInterfa
 
 TEST_P(AutostartThreshold, IsALevelAboveSensitivityTimesTen) {
     const auto [p, below] = GetParam();
-    f.TrackBar2.SetPosition(p);
+    f.sensitivitySlider.SetPosition(p);
     ToggleAutostart();
     // A sample of (9 + 10p) * 100 or (9 - 10p) * 100 has exactly level 10p; 100 further out, 10p + 1.
     const int side = below ? -1 : 1;
@@ -413,7 +414,7 @@ TEST_F(RunControl, ArmingRightAfterALoudEndWaitsForNewSound) {
 
     // The new capture's first buffer takes 231 ms; the watch ticks every 10 ms meanwhile.
     sound = [](std::int64_t) { return kRest; };
-    f.TrackBar1.SetPosition(10);
+    f.bufferSlider.SetPosition(10);
     ToggleAutostart();
     EXPECT_EQ(f.RS.Level, 0);
     fx.RunFor(1s);
@@ -428,7 +429,7 @@ TEST_F(RunControl, AfterAResetTheLevelIsQuietAndArmingWaitsForSound) {
     Start();
     fx.RunFor(2s);
     Stop();
-    Press(f.Button3);
+    Press(f.resetButton);
     EXPECT_EQ(f.RS.Level, 0);
     sound = [](std::int64_t) { return kRest; };
     ToggleAutostart();
@@ -439,7 +440,7 @@ TEST_F(RunControl, AfterAResetTheLevelIsQuietAndArmingWaitsForSound) {
 // A race with two competitors and three passes, then a change of the ride length.
 struct RideChange {
     const char* name;
-    std::function<void(TForm1&)> change;
+    std::function<void(MainForm&)> change;
 };
 
 void PrintTo(const RideChange& c, std::ostream* os) {
@@ -449,10 +450,10 @@ void PrintTo(const RideChange& c, std::ostream* os) {
 class RideLengthChange : public RunControl, public ::testing::WithParamInterface<RideChange> {};
 
 TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
-    f.TrackBar3.SetPosition(1);
-    f.StringGrid1.SetCell(0, 1, "7");
-    f.StringGrid1.SetCell(0, 2, "12");
-    f.StringGrid1.SetCell(0, 3, "7");
+    f.deadTimeSlider.SetPosition(1);
+    f.passLog.SetCell(0, 1, "7");
+    f.passLog.SetCell(0, 2, "12");
+    f.passLog.SetCell(0, 3, "7");
     sound = [](std::int64_t n) {
         for (const std::int64_t at : {22050, 2 * 22050, 3 * 22050})
             if (n >= at && n < at + 50) return kLoud;
@@ -462,37 +463,37 @@ TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
     fx.RunFor(4s);
     Stop();
     ASSERT_EQ(f.RS.PassRow, 4);
-    ASSERT_EQ(f.StringGrid2.RowCount(), 3);
-    ASSERT_EQ(f.StringGrid2.Cell(0, 1), "7");
+    ASSERT_EQ(f.lapTable.RowCount(), 3);
+    ASSERT_EQ(f.lapTable.Cell(0, 1), "7");
 
     fx.dialogs.answerYes = true;  // the change asks before it clears the passes
     GetParam().change(f);
     EXPECT_EQ(f.RS.PassRow, 1);
-    EXPECT_EQ(f.StringGrid1.RowCount(), 5);
+    EXPECT_EQ(f.passLog.RowCount(), 5);
     for (int row = 1; row < 5; ++row) {
-        EXPECT_EQ(f.StringGrid1.Cell(0, row), "") << row;
-        EXPECT_EQ(f.StringGrid1.Cell(1, row), "") << row;
+        EXPECT_EQ(f.passLog.Cell(0, row), "") << row;
+        EXPECT_EQ(f.passLog.Cell(1, row), "") << row;
     }
-    EXPECT_EQ(f.StringGrid2.RowCount(), 2);
-    EXPECT_EQ(f.StringGrid2.ColCount(), 1);
-    EXPECT_EQ(f.StringGrid2.Cell(0, 1), "");
-    EXPECT_EQ(f.Label1.Caption(), "00:00:00");
+    EXPECT_EQ(f.lapTable.RowCount(), 2);
+    EXPECT_EQ(f.lapTable.ColCount(), 1);
+    EXPECT_EQ(f.lapTable.Cell(0, 1), "");
+    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
     EXPECT_EQ(State(), Idle());
 }
 
-INSTANTIATE_TEST_SUITE_P(RunControl, RideLengthChange,
-                         ::testing::Values(RideChange{"TypedDigit", [](TForm1& f) { f.Edit1.TypeKey('0'); }},
-                                           RideChange{"Backspace", [](TForm1& f) { f.Edit1.TypeKey('\b'); }},
-                                           RideChange{"SpinnerUp", [](TForm1& f) { f.UpDown1.StepUp(); }},
-                                           RideChange{"SpinnerDown",
-                                                      [](TForm1& f) { f.UpDown1.StepDown(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    RunControl, RideLengthChange,
+    ::testing::Values(RideChange{"TypedDigit", [](MainForm& f) { f.rideLengthEdit.TypeKey('0'); }},
+                      RideChange{"Backspace", [](MainForm& f) { f.rideLengthEdit.TypeKey('\b'); }},
+                      RideChange{"SpinnerUp", [](MainForm& f) { f.rideLengthSpinner.StepUp(); }},
+                      RideChange{"SpinnerDown", [](MainForm& f) { f.rideLengthSpinner.StepDown(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunControl, TheRideLengthCannotChangeDuringARun) {
     Start();
-    f.Edit1.TypeKey('5');
-    f.UpDown1.StepUp();
-    EXPECT_EQ(f.Edit1.Text(), "60");
+    f.rideLengthEdit.TypeKey('5');
+    f.rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
 }
 
 // ---- A Start or an arming that fails changes nothing and leaves nothing open ----
@@ -508,14 +509,15 @@ struct FormPicture {
     std::vector<std::string_view> calls;
 
     static FormPicture Of(const test::FormFixture& fx) {
-        const TForm1& f = *fx.form;
+        const MainForm& f = *fx.form;
         FormPicture p;
         for (ui::Control* c : fx.form->Controls()) {
             std::string line = c->Name() + (c->Enabled() ? " enabled" : " disabled");
-            if (c == &f.CheckBox2) line += f.CheckBox2.Checked() ? " checked" : " unchecked";
+            if (c == &f.autostartBox) line += f.autostartBox.Checked() ? " checked" : " unchecked";
             p.controls.push_back(line);
         }
-        for (const ui::Timer* t : {&f.Timer5, &f.Timer1, &f.Timer3, &f.Timer2, &f.Timer4}) {
+        for (const ui::Timer* t :
+             {&f.countingTick, &f.secondTick, &f.displayTick, &f.detectorTick, &f.autostartWatch}) {
             p.timers.push_back(t->Name() +
                                (t->Enabled() ? " at " + std::to_string(t->NextDeadline().count()) : " off"));
         }
@@ -524,9 +526,9 @@ struct FormPicture {
         p.byAutostart = f.RS.CaptureByAutostart;
         p.leftMin = f.RS.LeftMin;
         p.leftHour = f.RS.LeftHour;
-        p.progressMax = f.ProgressBar1.Max();
-        p.label1 = f.Label1.Caption();
-        p.label3 = f.Label3.Caption();
+        p.progressMax = f.rideProgress.Max();
+        p.label1 = f.elapsedLabel.Caption();
+        p.label3 = f.remainingLabel.Caption();
         p.captureOpen = f.RS.CaptureOpen;
         p.calls = fx.device.calls;
         return p;
@@ -551,7 +553,7 @@ class FailedStarts : public RunControl, public ::testing::WithParamInterface<Fai
 TEST_P(FailedStarts, ChangeNothingAndLeaveNothingOpen) {
     const FailedStart& c = GetParam();
     c.from(*this);
-    f.Edit1.SetText(c.rideText);
+    f.rideLengthEdit.SetText(c.rideText);
     if (c.deviceRefuses) fx.device.refuseOpen = "устройство занято";
     const FormPicture before = FormPicture::Of(fx);
     const RunState state = State();
@@ -573,7 +575,7 @@ TEST_P(FailedStarts, ChangeNothingAndLeaveNothingOpen) {
     fx.RunFor(3s);
     EXPECT_EQ(State(), state);
     fx.device.refuseOpen.reset();
-    f.Edit1.SetText("60");
+    f.rideLengthEdit.SetText("60");
     const int opens = Count("Open");
     Start();
     EXPECT_EQ(State(), Running());
@@ -597,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(RunControl, FailedStarts, ::testing::ValuesIn(kFailedSt
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunControl, ARideLengthAtTheTopOfThe32BitRangeStarts) {
-    f.Edit1.SetText("2147483647");
+    f.rideLengthEdit.SetText("2147483647");
     Start();
     EXPECT_EQ(State(), Running());
     EXPECT_EQ(f.RS.RideMinutes, 2147483647);
@@ -617,7 +619,7 @@ TEST_F(RunControl, ArmingADeviceThatCannotBeOpenedUnchecksTheBoxAndSaysWhy) {
 
 TEST_F(RunControl, AnAutostartOnABadRideLengthSaysWhyAndDisarms) {
     ToggleAutostart();
-    f.Edit1.SetText("");
+    f.rideLengthEdit.SetText("");
     fx.RunFor(200ms);
     sound = [](std::int64_t) { return kLoud; };
     fx.RunFor(100ms);
@@ -633,7 +635,7 @@ TEST_F(RunControl, AnAutostartOnABadRideLengthSaysWhyAndDisarms) {
     EXPECT_EQ(Count("Open"), 1);
 
     // With a ride length, arming again and a sound start the ride.
-    f.Edit1.SetText("60");
+    f.rideLengthEdit.SetText("60");
     sound = [](std::int64_t) { return kRest; };
     ToggleAutostart();
     SoundUntilRunning();
@@ -648,7 +650,7 @@ struct HeldClick {
     std::function<void(RunControl&)> from;
     // Ends the run or the arming; its handshake waits for the buffer.
     std::function<void(RunControl&)> close;
-    std::vector<std::function<void(TForm1&)>> clicks;
+    std::vector<std::function<void(MainForm&)>> clicks;
     RunState after;
 };
 
@@ -656,11 +658,11 @@ void PrintTo(const HeldClick& c, std::ostream* os) {
     *os << c.name;
 }
 
-void ClickStart(TForm1& f) {
-    if (f.Button1.Enabled()) f.Button1.Click();
+void ClickStart(MainForm& f) {
+    if (f.startButton.Enabled()) f.startButton.Click();
 }
-void ClickAutostart(TForm1& f) {
-    f.CheckBox2.UserClick();
+void ClickAutostart(MainForm& f) {
+    f.autostartBox.UserClick();
 }
 
 void OperatorStops(RunControl& r) {
@@ -673,7 +675,7 @@ void Disarms(RunControl& r) {
     r.ToggleAutostart();
 }
 void RunningOneMinute(RunControl& r) {
-    r.f.Edit1.SetText("1");
+    r.f.rideLengthEdit.SetText("1");
     r.Start();
     r.fx.RunFor(59s);
 }
@@ -683,7 +685,7 @@ class HeldClicks : public RunControl, public ::testing::WithParamInterface<HeldC
 TEST_P(HeldClicks, RunInOrderOnceTheCloseIsDoneAndNeverReachTheDeviceBefore) {
     const HeldClick& c = GetParam();
     // The largest buffer: the handshake waits up to 231 ms.
-    f.TrackBar1.SetPosition(10);
+    f.bufferSlider.SetPosition(10);
     c.from(*this);
     int servedInside = 0;
     std::vector<std::size_t> callsAtClick;
@@ -701,15 +703,15 @@ TEST_P(HeldClicks, RunInOrderOnceTheCloseIsDoneAndNeverReachTheDeviceBefore) {
             });
         }
     };
-    auto stop = f.Button2.OnClick;
-    f.Button2.OnClick = [&, stop] {
+    auto stop = f.stopButton.OnClick;
+    f.stopButton.OnClick = [&, stop] {
         onClose();
         stop();
         closeDone = true;
     };
-    auto box = f.CheckBox2.OnClick;
-    f.CheckBox2.OnClick = [&, box] {
-        const bool closes = closeBegins.count() < 0 && !f.CheckBox2.Checked();
+    auto box = f.autostartBox.OnClick;
+    f.autostartBox.OnClick = [&, box] {
+        const bool closes = closeBegins.count() < 0 && !f.autostartBox.Checked();
         if (closes) onClose();
         box();
         if (closes) closeDone = true;
@@ -749,15 +751,15 @@ INSTANTIATE_TEST_SUITE_P(RunControl, HeldClicks, ::testing::ValuesIn(kHeldClicks
 TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
     // Only the held click is to be left in the queue.
     f.Journal.SetEnabled(false);
-    f.TrackBar1.SetPosition(10);
+    f.bufferSlider.SetPosition(10);
     Start();
     fx.RunFor(2s);
     bool clickedDuringTheClose = false;
     fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
         clickedDuringTheClose = f.RS.CaptureClosing;
-        f.Button1.Click();
+        f.startButton.Click();
     });
-    fx.loop.Dispatch([&] { f.Button2.Click(); });
+    fx.loop.Dispatch([&] { f.stopButton.Click(); });
     // The Start came while the close waited: it was held, and once the close was done it was posted to
     // run as a click of its own, after the Stop.
     ASSERT_TRUE(clickedDuringTheClose);
@@ -775,12 +777,12 @@ TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
 }
 
 TEST_F(RunControl, AHeldStartThatFailsChangesNothingAfterTheStop) {
-    f.TrackBar1.SetPosition(10);
+    f.bufferSlider.SetPosition(10);
     Start();
     fx.RunFor(2s);
     fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
         fx.device.refuseOpen = "устройство занято";
-        f.Button1.Click();
+        f.startButton.Click();
     });
     Stop();
     fx.loop.ProcessMessages();

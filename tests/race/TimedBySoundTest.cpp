@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/FileCaptureDevice.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
@@ -20,19 +20,18 @@ using namespace std::chrono_literals;
 // The pass log and the lap table as rows of cells.
 using Table = std::vector<std::vector<std::string>>;
 
-Table PassLogOf(const TForm1& f) {
+Table PassLogOf(const MainForm& f) {
     Table t;
     for (int row = 0; row < f.RS.PassRow; ++row)
-        t.push_back({f.StringGrid1.Cell(0, row), f.StringGrid1.Cell(1, row)});
+        t.push_back({f.passLog.Cell(0, row), f.passLog.Cell(1, row)});
     return t;
 }
 
-Table LapTableOf(const TForm1& f) {
+Table LapTableOf(const MainForm& f) {
     Table t;
-    for (int row = 0; row < f.StringGrid2.RowCount(); ++row) {
+    for (int row = 0; row < f.lapTable.RowCount(); ++row) {
         t.emplace_back();
-        for (int col = 0; col < f.StringGrid2.ColCount(); ++col)
-            t.back().push_back(f.StringGrid2.Cell(col, row));
+        for (int col = 0; col < f.lapTable.ColCount(); ++col) t.back().push_back(f.lapTable.Cell(col, row));
     }
     return t;
 }
@@ -63,8 +62,8 @@ Table ExpectedLapTable(const std::vector<std::string>& numbers, const std::vecto
 
 struct SoundRace {
     const char* name;
-    int buffer;  // TrackBar1
-    int delay;   // TrackBar3
+    int buffer;  // bufferSlider
+    int delay;   // deadTimeSlider
     const char* ride;
     double seconds;
     std::vector<double> clicks;
@@ -91,31 +90,31 @@ TEST_P(TimedBySound, GivesTheExpectedPassLogAndLapTable) {
     ui::EventLoop loop(clock);
     test::FakeDialogs dialogs;
     audio::FileCaptureDevice device(loop, dir.Path("race.wav"));
-    TForm1 f(FormEnv{loop, dialogs, device});
+    MainForm f(FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
-    f.FormCreate();
-    f.TrackBar1.SetPosition(c.buffer);
-    f.TrackBar3.SetPosition(c.delay);
-    f.Edit1.SetText(c.ride);
+    f.OnCreate();
+    f.bufferSlider.SetPosition(c.buffer);
+    f.deadTimeSlider.SetPosition(c.delay);
+    f.rideLengthEdit.SetText(c.ride);
 
     // The operator fills the four free rows below the next pass as they appear.
     std::size_t typed = 0;
     auto typeAhead = [&] {
         while (typed < c.numbers.size() && static_cast<int>(typed) + 1 < f.RS.PassRow + 4) {
-            f.StringGrid1.SetCell(0, static_cast<int>(typed) + 1, c.numbers[typed]);
+            f.passLog.SetCell(0, static_cast<int>(typed) + 1, c.numbers[typed]);
             ++typed;
         }
     };
-    auto detect = f.Timer2.OnTimer;
-    f.Timer2.OnTimer = [&, detect] {
+    auto detect = f.detectorTick.OnTimer;
+    f.detectorTick.OnTimer = [&, detect] {
         detect();
         typeAhead();
     };
     typeAhead();
 
-    loop.Dispatch([&] { f.Button1.Click(); });
+    loop.Dispatch([&] { f.startButton.Click(); });
     loop.RunUntil([&] { return device.Ended() || f.RS.Paused == 1; }, 2h);
-    if (f.Timer1.Enabled()) loop.Dispatch([&] { f.Button2.Click(); });
+    if (f.secondTick.Enabled()) loop.Dispatch([&] { f.stopButton.Click(); });
     loop.ProcessMessages();
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
 

@@ -74,7 +74,7 @@ class LapTable : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(LapTable, Builds) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::PassLogDriver drive(f);
     for (const Step& s : GetParam().steps) {
         switch (s.op) {
@@ -88,13 +88,13 @@ TEST_P(LapTable, Builds) {
                 drive.EraseTime(s.row);
                 break;
             case Step::kEditLap:
-                f.StringGrid2.SetCell(s.col, s.row, s.text);
+                f.lapTable.SetCell(s.col, s.row, s.text);
                 break;
             case Step::kRefresh: {
-                const Table log = test::Shown(f.StringGrid1);
+                const Table log = test::Shown(f.passLog);
                 const RaceState before = f.RS;
                 drive.Refresh();
-                EXPECT_EQ(test::Shown(f.StringGrid1), log);
+                EXPECT_EQ(test::Shown(f.passLog), log);
                 EXPECT_EQ(f.RS.LiveRiders, before.LiveRiders);
                 EXPECT_EQ(f.RS.LiveWidened, before.LiveWidened);
                 EXPECT_EQ(f.RS.LiveRow, before.LiveRow);
@@ -102,16 +102,16 @@ TEST_P(LapTable, Builds) {
             }
         }
     }
-    EXPECT_EQ(test::Shown(f.StringGrid2), GetParam().expected);
+    EXPECT_EQ(test::Shown(f.lapTable), GetParam().expected);
     if (GetParam().liveRiders != -1) {
         EXPECT_EQ(f.RS.LiveRiders, GetParam().liveRiders);
     }
 
     // Refresh depends on the pass log alone.
     drive.Refresh();
-    const Table once = test::Shown(f.StringGrid2);
+    const Table once = test::Shown(f.lapTable);
     drive.Refresh();
-    EXPECT_EQ(test::Shown(f.StringGrid2), once);
+    EXPECT_EQ(test::Shown(f.lapTable), once);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,14 +204,14 @@ TEST(LapTableLive, WorkedExamplePassByPass) {
     const std::string times[] = {t1, t2, t3, t4, t5};
 
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::PassLogDriver drive(f);
     for (int i = 0; i < 5; ++i) {
         drive.Type(i + 1, numbers[i]);
         drive.Pass(times[i]);
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(f.StringGrid2.ColCount(), expected[i].cols);
-        EXPECT_EQ(f.StringGrid2.RowCount(), expected[i].rows);
+        EXPECT_EQ(f.lapTable.ColCount(), expected[i].cols);
+        EXPECT_EQ(f.lapTable.RowCount(), expected[i].rows);
         EXPECT_EQ(f.RS.LiveRiders, expected[i].liveRiders);
         EXPECT_EQ(f.RS.LiveRow, expected[i].liveRow);
         EXPECT_EQ(f.RS.LiveWidened, 1);
@@ -221,17 +221,17 @@ TEST(LapTableLive, WorkedExamplePassByPass) {
 // Lap headers are rewritten by every placement, so a header shown over a column always names it.
 TEST(LapTableLive, RewritesTheHeadersItPlacesUnder) {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     test::PassLogDriver drive(f);
-    f.StringGrid2.SetCell(1, 0, "x");
-    f.StringGrid2.SetCell(2, 0, "y");
+    f.lapTable.SetCell(1, 0, "x");
+    f.lapTable.SetCell(2, 0, "y");
     drive.Type(1, "1");
     drive.Type(2, "1");
     drive.Pass(t1);
-    EXPECT_EQ(f.StringGrid2.Cell(1, 0), K(1));
-    EXPECT_EQ(f.StringGrid2.Cell(2, 0), "y");
+    EXPECT_EQ(f.lapTable.Cell(1, 0), K(1));
+    EXPECT_EQ(f.lapTable.Cell(2, 0), "y");
     drive.Pass(t2);
-    EXPECT_EQ(f.StringGrid2.Cell(2, 0), K(2));
+    EXPECT_EQ(f.lapTable.Cell(2, 0), K(2));
 }
 
 }  // namespace

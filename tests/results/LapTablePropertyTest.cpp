@@ -151,7 +151,7 @@ TEST(LapTableLive, NumbersTypedAheadGiveTheRefreshTable) {
         SCOPED_TRACE(seed);
         Rng rng(seed);
         test::FormFixture fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         test::PassLogDriver drive(f);
         const int passes = 1 + rng.Below(40);
         std::vector<std::string> numbers(passes + 1);
@@ -168,12 +168,12 @@ TEST(LapTableLive, NumbersTypedAheadGiveTheRefreshTable) {
             drive.Pass(rng.Time());
         }
         const int cols = passes + 4, height = passes + 4;
-        const Table live = test::Stored(f.StringGrid2, cols, height);
-        const int liveCols = f.StringGrid2.ColCount(), liveRows = f.StringGrid2.RowCount();
+        const Table live = test::Stored(f.lapTable, cols, height);
+        const int liveCols = f.lapTable.ColCount(), liveRows = f.lapTable.RowCount();
         drive.Refresh();
-        ASSERT_EQ(test::Stored(f.StringGrid2, cols, height), live);
-        ASSERT_EQ(f.StringGrid2.ColCount(), liveCols);
-        ASSERT_EQ(f.StringGrid2.RowCount(), liveRows);
+        ASSERT_EQ(test::Stored(f.lapTable, cols, height), live);
+        ASSERT_EQ(f.lapTable.ColCount(), liveCols);
+        ASSERT_EQ(f.lapTable.RowCount(), liveRows);
     }
 }
 
@@ -185,13 +185,13 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
         SCOPED_TRACE(seed);
         Rng rng(seed);
         test::FormFixture fx;
-        TForm1& f = *fx.form;
-        ui::StringGrid& lap = f.StringGrid2;
+        MainForm& f = *fx.form;
+        ui::StringGrid& lap = f.lapTable;
         test::PassLogDriver drive(f);
         // Wide enough for every cell a table built from the longest log so far can hold.
         int cols = 0, height = 0;
         auto widen = [&] {
-            cols = std::max(cols, f.StringGrid1.RowCount() + 3);
+            cols = std::max(cols, f.passLog.RowCount() + 3);
             height = cols;
         };
 
@@ -204,7 +204,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
         auto refreshAndCompare = [&] {
             ui::StringGrid reference("reference", 1, 1);
             test::CopyCells(lap, reference, cols, height);
-            ReferenceRefresh(f.StringGrid1, reference);
+            ReferenceRefresh(f.passLog, reference);
             drive.Refresh();
             ASSERT_EQ(test::Stored(lap, cols, height), test::Stored(reference, cols, height));
             ASSERT_EQ(lap.ColCount(), reference.ColCount());
@@ -224,7 +224,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
                 recording = true;
                 const int row = drive.Pass(rng.Time());
                 recording = false;
-                const std::string& n = f.StringGrid1.Cell(0, row);
+                const std::string& n = f.passLog.Cell(0, row);
                 if (n.empty()) {
                     EXPECT_TRUE(writes.empty());
                 }
@@ -253,7 +253,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
             } else if (op < 98) {
                 refreshAndCompare();
             } else {
-                f.Button3.Click();
+                f.resetButton.Click();
             }
         }
         widen();

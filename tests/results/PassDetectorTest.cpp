@@ -33,21 +33,21 @@ std::string HundredthsText(int tick) {
 class Rig {
   public:
     Rig(int dead, bool filter, std::int16_t restSample) : f(*fx.form) {
-        f.TrackBar3.SetPosition(dead);
-        f.CheckBox1.SetChecked(filter);
+        f.deadTimeSlider.SetPosition(dead);
+        f.lengthFilterBox.SetChecked(filter);
         f.RS.Level = SampleLevel(restSample);
         f.RS.LastSample = restSample;
-        f.Timer2.OnTimer = [this] { Tick(); };
+        f.detectorTick.OnTimer = [this] { Tick(); };
     }
 
     void Start() {
-        f.Timer4.SetEnabled(false);
-        f.Timer2.SetEnabled(true);
+        f.autostartWatch.SetEnabled(false);
+        f.detectorTick.SetEnabled(true);
         base_ = fx.clock.Now();
     }
     void Stop() {
-        f.Timer2.SetEnabled(false);
-        f.Timer4.SetEnabled(true);
+        f.detectorTick.SetEnabled(false);
+        f.autostartWatch.SetEnabled(true);
     }
     void Run(int ticks) { fx.RunFor(ticks * 100ms); }
 
@@ -70,7 +70,7 @@ class Rig {
     }
 
     test::FormFixture fx;
-    TForm1& f;
+    MainForm& f;
     int tick = 0;
     std::vector<int> passes;
     std::vector<int> signals;
@@ -79,25 +79,25 @@ class Rig {
     void Tick() {
         ++tick;
         SCOPED_TRACE(testing::Message() << "tick " << tick);
-        f.Label1.SetCaption(ElapsedText(tick));
-        f.Label15.SetCaption(HundredthsText(tick));
+        f.elapsedLabel.SetCaption(ElapsedText(tick));
+        f.elapsedHundredthsLabel.SetCaption(HundredthsText(tick));
         const int row = f.RS.PassRow;
-        const std::string number = f.StringGrid1.Cell(0, row);
+        const std::string number = f.passLog.Cell(0, row);
         const bool moved = f.RS.HitSeen != f.RS.HitCount;
 
-        f.Timer2Timer();
+        f.OnDetectorTick();
 
         const bool passed = f.RS.PassRow != row;
-        EXPECT_EQ(f.RadioButton2.Checked(), moved);
-        EXPECT_EQ(f.RadioButton1.Checked(), passed);
-        EXPECT_EQ(f.StringGrid1.RowCount(), f.RS.PassRow + 4);
+        EXPECT_EQ(f.signalLamp.Checked(), moved);
+        EXPECT_EQ(f.passLamp.Checked(), passed);
+        EXPECT_EQ(f.passLog.RowCount(), f.RS.PassRow + 4);
         if (passed) {
             EXPECT_EQ(f.RS.PassRow, row + 1);
-            EXPECT_EQ(f.StringGrid1.Cell(1, row), ElapsedText(tick) + HundredthsText(tick));
-            EXPECT_EQ(f.StringGrid1.Cell(0, row), number);
+            EXPECT_EQ(f.passLog.Cell(1, row), ElapsedText(tick) + HundredthsText(tick));
+            EXPECT_EQ(f.passLog.Cell(0, row), number);
             passes.push_back(tick);
         } else {
-            EXPECT_EQ(f.StringGrid1.Cell(1, row), "");
+            EXPECT_EQ(f.passLog.Cell(1, row), "");
         }
         if (moved) signals.push_back(tick);
     }
@@ -260,8 +260,8 @@ TEST_P(Scripted, Passes) {
             rig.Buffer(e.window, e.hits, e.last);
         } else {
             rig.At(e.window, [&rig, e] {
-                if (e.dead != 0) rig.f.TrackBar3.SetPosition(e.dead);
-                if (e.filter >= 0) rig.f.CheckBox1.SetChecked(e.filter == 1);
+                if (e.dead != 0) rig.f.deadTimeSlider.SetPosition(e.dead);
+                if (e.filter >= 0) rig.f.lengthFilterBox.SetChecked(e.filter == 1);
             });
         }
     }
@@ -379,7 +379,7 @@ TEST_P(StopStart, PendingHitsRegisterAtTheFirstTickAfterStart) {
     rig.Stop();
     const std::vector<int> before = rig.passes;
     rig.f.RS.HitCount += 7;  // the last buffer of the stop handshake
-    if (between == Between::kReset) rig.f.Button3.Click();
+    if (between == Between::kReset) rig.f.resetButton.Click();
     rig.Run(20);
     ASSERT_EQ(rig.tick, 5);
     rig.Start();
@@ -430,16 +430,16 @@ INSTANTIATE_TEST_SUITE_P(K, DeadTimeAcrossStop, ::testing::Range(0, 5),
 
 TEST(PassDetector, StampsTheRowWithItsTypedNumberAndLetsTheLapTableFollow) {
     Rig rig(1, false, kQuiet);
-    rig.f.StringGrid1.SetCell(0, 1, "12");
-    rig.f.StringGrid1.SetCell(0, 3, "12");
+    rig.f.passLog.SetCell(0, 1, "12");
+    rig.f.passLog.SetCell(0, 3, "12");
     rig.Start();
     rig.Buffer(2, 5, kQuiet);
     rig.Buffer(4, 5, kQuiet);
     rig.Buffer(6, 5, kQuiet);
     rig.Run(8);
     ASSERT_EQ(rig.passes, (std::vector<int>{2, 4, 6}));
-    EXPECT_EQ(rig.f.StringGrid1.Cell(0, 2), "");
-    const ui::StringGrid& lap = rig.f.StringGrid2;
+    EXPECT_EQ(rig.f.passLog.Cell(0, 2), "");
+    const ui::StringGrid& lap = rig.f.lapTable;
     EXPECT_EQ(lap.ColCount(), 3);
     EXPECT_EQ(lap.RowCount(), 2);
     EXPECT_EQ(lap.Cell(0, 1), "12");

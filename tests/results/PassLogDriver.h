@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 
 namespace korvane::test {
 
@@ -36,25 +36,25 @@ inline void CopyCells(const ui::StringGrid& from, ui::StringGrid& to, int cols, 
 // stamped with the given time text ("HH:MM:SS:hh"). The dead time is one tick, spent by a second tick.
 class PassLogDriver {
   public:
-    explicit PassLogDriver(TForm1& form) : f_(form) { f_.TrackBar3.SetPosition(1); }
+    explicit PassLogDriver(MainForm& form) : f_(form) { f_.deadTimeSlider.SetPosition(1); }
 
-    void Type(int row, const std::string& number) { f_.StringGrid1.SetCell(0, row, number); }
-    void EraseTime(int row) { f_.StringGrid1.SetCell(1, row, ""); }
-    void Refresh() { f_.Button7.Click(); }
+    void Type(int row, const std::string& number) { f_.passLog.SetCell(0, row, number); }
+    void EraseTime(int row) { f_.passLog.SetCell(1, row, ""); }
+    void Refresh() { f_.refreshButton.Click(); }
 
     // Returns the pass-log row that was stamped.
     int Pass(const std::string& time) {
-        f_.Label1.SetCaption(time.substr(0, 8));
-        f_.Label15.SetCaption(time.substr(8));
+        f_.elapsedLabel.SetCaption(time.substr(0, 8));
+        f_.elapsedHundredthsLabel.SetCaption(time.substr(8));
         const int row = f_.RS.PassRow;
         ++f_.RS.HitCount;
-        f_.Timer2Timer();
-        f_.Timer2Timer();
+        f_.OnDetectorTick();
+        f_.OnDetectorTick();
         return row;
     }
 
   private:
-    TForm1& f_;
+    MainForm& f_;
 };
 
 }  // namespace korvane::test

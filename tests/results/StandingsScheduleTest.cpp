@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 struct StandingsSchedule : ::testing::Test {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     int recomputes = 0;
 
     void SetUp() override {
@@ -21,7 +21,7 @@ struct StandingsSchedule : ::testing::Test {
 
     // Competitor `number` in row `row` with one lap of the given length: the shortest leads.
     void AddRider(int row, int number, Hundredths lap) {
-        ui::StringGrid& t = f.StringGrid2;
+        ui::StringGrid& t = f.lapTable;
         t.SetColCount(2);
         t.SetRowCount(std::max(t.RowCount(), row + 1));
         t.SetCell(1, 0, "Круг 1");
@@ -38,9 +38,9 @@ struct StandingsSchedule : ::testing::Test {
 // A pass at every detector tick: the standings are recomputed no more than four times a second, and
 // what they show is never more than a quarter of a second behind the lap table.
 TEST_F(StandingsSchedule, DuringARunFollowTheTableAtMostFourTimesASecond) {
-    f.Button1.Click();
+    f.startButton.Click();
     fx.loop.ProcessMessages();
-    ASSERT_TRUE(f.Timer2.Enabled());
+    ASSERT_TRUE(f.detectorTick.Enabled());
     const int before = recomputes;
     for (int i = 1; i <= 30; ++i) {
         fx.loop.Post([this, i] { AddRider(i, i, 6000 - i); });

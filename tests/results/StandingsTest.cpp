@@ -29,7 +29,7 @@ struct LapTable {
         grid.SetColCount(colCount > 0 ? colCount : widest);
         grid.SetRowCount(rowCount > 0 ? rowCount : static_cast<int>(rows.size()) + 1);
     }
-    ui::StringGrid grid{"StringGrid2", 1, 2};
+    ui::StringGrid grid{"lapTable", 1, 2};
 };
 
 std::vector<std::string> Lines(const std::string& text) {

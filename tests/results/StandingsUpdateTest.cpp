@@ -11,8 +11,8 @@ namespace korvane {
 namespace {
 
 // The lap table as a live placement leaves it after the given passes of one competitor.
-void PlaceLaps(TForm1& f, int row, const std::string& number, const std::vector<std::string>& times) {
-    ui::StringGrid& t = f.StringGrid2;
+void PlaceLaps(MainForm& f, int row, const std::string& number, const std::vector<std::string>& times) {
+    ui::StringGrid& t = f.lapTable;
     if (t.RowCount() < row + 1) t.SetRowCount(row + 1);
     if (t.ColCount() < static_cast<int>(times.size()) + 1) t.SetColCount(static_cast<int>(times.size()) + 1);
     t.SetCell(0, row, number);
@@ -24,7 +24,7 @@ void PlaceLaps(TForm1& f, int row, const std::string& number, const std::vector<
 
 struct InformationGroup : ::testing::Test {
     test::FormFixture fx;
-    TForm1& f = *fx.form;
+    MainForm& f = *fx.form;
     int recomputes = 0;
 
     void SetUp() override {
@@ -36,7 +36,7 @@ struct InformationGroup : ::testing::Test {
 // One change of the lap table, or of the race, and what the information group shows after it.
 struct Step {
     const char* what;
-    std::function<void(TForm1&)> change;
+    std::function<void(MainForm&)> change;
     const char* bestTime;
     const char* bestRider;
     const char* leader;
@@ -45,26 +45,26 @@ struct Step {
 
 // Applied in order: each step starts from the table the one before left.
 const std::vector<Step> kRace = {
-    {"no race", [](TForm1&) {}, "—", "", "Лидер номер: —", 0},
+    {"no race", [](MainForm&) {}, "—", "", "Лидер номер: —", 0},
     // A competitor typed ahead in a Refresh, with no time yet, is no leader.
-    {"typed ahead", [](TForm1& f) { PlaceLaps(f, 1, "5", {""}); }, "—", "", "Лидер номер: —", 1},
-    {"first lap", [](TForm1& f) { PlaceLaps(f, 1, "7", {"00:01:09:84"}); }, "00:01:09:84", "№ 7",
+    {"typed ahead", [](MainForm& f) { PlaceLaps(f, 1, "5", {""}); }, "—", "", "Лидер номер: —", 1},
+    {"first lap", [](MainForm& f) { PlaceLaps(f, 1, "7", {"00:01:09:84"}); }, "00:01:09:84", "№ 7",
      "Лидер номер: 7", 1},
-    {"faster rider", [](TForm1& f) { PlaceLaps(f, 2, "3", {"00:01:05:32"}); }, "00:01:05:32", "№ 3",
+    {"faster rider", [](MainForm& f) { PlaceLaps(f, 2, "3", {"00:01:05:32"}); }, "00:01:05:32", "№ 3",
      "Лидер номер: 3", 2},
     // The leader and the best lap's rider part: 7 leads on laps, 3 keeps the best lap.
     {"second lap",
-     [](TForm1& f) {
+     [](MainForm& f) {
          PlaceLaps(f, 1, "7", {"00:01:09:84", "00:02:20:47"});
      },
      "00:01:05:32", "№ 3", "Лидер номер: 7", 2},
-    {"corrected by hand", [](TForm1& f) { f.StringGrid2.SetCell(2, 1, "00:02:10:00"); }, "00:01:00:16", "№ 7",
+    {"corrected by hand", [](MainForm& f) { f.lapTable.SetCell(2, 1, "00:02:10:00"); }, "00:01:00:16", "№ 7",
      "Лидер номер: 7", 2},
-    {"reset", [](TForm1& f) { f.Button3.Click(); }, "—", "", "Лидер номер: —", 0},
-    {"after the reset", [](TForm1& f) { PlaceLaps(f, 1, "9", {"00:00:58:00"}); }, "00:00:58:00", "№ 9",
+    {"reset", [](MainForm& f) { f.resetButton.Click(); }, "—", "", "Лидер номер: —", 0},
+    {"after the reset", [](MainForm& f) { PlaceLaps(f, 1, "9", {"00:00:58:00"}); }, "00:00:58:00", "№ 9",
      "Лидер номер: 9", 1},
     // A change of the ride length resets the race as well.
-    {"ride length", [](TForm1& f) { f.Edit1.SetText("45"); }, "—", "", "Лидер номер: —", 0},
+    {"ride length", [](MainForm& f) { f.rideLengthEdit.SetText("45"); }, "—", "", "Лидер номер: —", 0},
 };
 
 TEST_F(InformationGroup, FollowsTheLapTableAndShowsNothingWithoutALap) {
@@ -72,9 +72,9 @@ TEST_F(InformationGroup, FollowsTheLapTableAndShowsNothingWithoutALap) {
         SCOPED_TRACE(step.what);
         step.change(f);
         fx.loop.ProcessMessages();
-        EXPECT_EQ(f.Label18.Caption(), step.bestTime);
-        EXPECT_EQ(f.Label17.Caption(), step.bestRider);
-        EXPECT_EQ(f.Label20.Caption(), step.leader);
+        EXPECT_EQ(f.bestLapLabel.Caption(), step.bestTime);
+        EXPECT_EQ(f.leaderLabel.Caption(), step.bestRider);
+        EXPECT_EQ(f.leaderCaption.Caption(), step.leader);
         EXPECT_EQ(f.CurrentStandings().competitors.size(), step.competitors);
     }
 }
@@ -84,7 +84,7 @@ TEST_F(InformationGroup, RecomputesOnceForABurstOfChanges) {
     const int riders = 10000;
     // As a Refresh does inside one handler: every cell written one by one.
     fx.loop.Post([&] {
-        ui::StringGrid& t = f.StringGrid2;
+        ui::StringGrid& t = f.lapTable;
         t.SetColCount(3);
         t.SetCell(1, 0, "Круг 1");
         t.SetCell(2, 0, "Круг 2");
@@ -98,41 +98,41 @@ TEST_F(InformationGroup, RecomputesOnceForABurstOfChanges) {
     fx.loop.ProcessMessages();
     EXPECT_EQ(recomputes, before + 1);
     ASSERT_EQ(f.CurrentStandings().competitors.size(), static_cast<std::size_t>(riders));
-    EXPECT_EQ(f.Label20.Caption(), "Лидер номер: 1");
-    EXPECT_EQ(f.Label18.Caption(), "00:01:00:01");
-    EXPECT_EQ(f.Label17.Caption(), "№ 1");
+    EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: 1");
+    EXPECT_EQ(f.bestLapLabel.Caption(), "00:01:00:01");
+    EXPECT_EQ(f.leaderLabel.Caption(), "№ 1");
     EXPECT_EQ(f.CurrentStandings().competitors.back().number, std::to_string(riders));
 }
 
 TEST_F(InformationGroup, ResetInTheSameBurstLeavesTheFormTexts) {
     fx.loop.Post([&] {
         PlaceLaps(f, 1, "7", {"00:01:09:84"});
-        f.Button3.Click();
+        f.resetButton.Click();
     });
     fx.loop.ProcessMessages();
-    EXPECT_EQ(f.Label17.Caption(), "");
-    EXPECT_EQ(f.Label18.Caption(), "—");
-    EXPECT_EQ(f.Label20.Caption(), "Лидер номер: —");
+    EXPECT_EQ(f.leaderLabel.Caption(), "");
+    EXPECT_EQ(f.bestLapLabel.Caption(), "—");
+    EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: —");
 }
 
 // The recompute a form queued must not act on whatever form lives at its address once it is gone.
 TEST(StandingsUpdate, AQueuedRecomputeOutlivingTheFormDoesNothing) {
     test::FormFixture fx(",", false);
     fx.form.reset();
-    alignas(TForm1) unsigned char place[sizeof(TForm1)];
+    alignas(MainForm) unsigned char place[sizeof(MainForm)];
     const FormEnv env{fx.loop, fx.dialogs, fx.device};
-    auto* gone = new (place) TForm1(env);
-    gone->StringGrid2.SetCell(0, 1, "7");
-    gone->StringGrid2.SetCell(1, 1, "00:01:09:84");
-    gone->~TForm1();
+    auto* gone = new (place) MainForm(env);
+    gone->lapTable.SetCell(0, 1, "7");
+    gone->lapTable.SetCell(1, 1, "00:01:09:84");
+    gone->~MainForm();
 
-    auto* next = new (place) TForm1(env);
+    auto* next = new (place) MainForm(env);
     int recomputes = 0;
     next->StandingsChanged.Connect([&] { ++recomputes; });
     fx.loop.ProcessMessages();
     EXPECT_EQ(recomputes, 0);
-    EXPECT_EQ(next->Label20.Caption(), "Лидер номер: —");
-    next->~TForm1();
+    EXPECT_EQ(next->leaderCaption.Caption(), "Лидер номер: —");
+    next->~MainForm();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
 #include "support/FakeDialogs.h"
 #include "ui/Clock.h"
@@ -15,9 +15,9 @@ struct FormFixture {
     explicit FormFixture(std::string decimalSeparator = ",", bool create = true)
         : loop(clock),
           device(loop),
-          form(std::make_unique<TForm1>(FormEnv{loop, dialogs, device, std::move(decimalSeparator)})) {
+          form(std::make_unique<MainForm>(FormEnv{loop, dialogs, device, std::move(decimalSeparator)})) {
         loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
-        if (create) form->FormCreate();
+        if (create) form->OnCreate();
     }
 
     // Runs the loop in simulated time for the given span.
@@ -30,7 +30,7 @@ struct FormFixture {
     ui::EventLoop loop;
     FakeDialogs dialogs;
     audio::FakeCaptureDevice device;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainForm> form;
 };
 
 }  // namespace korvane::test

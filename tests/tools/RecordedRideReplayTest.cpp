@@ -65,17 +65,17 @@ TEST_P(RecordedRide, ReplaysToTheJournalsPasses) {
     std::filesystem::path journalPath;
     {
         test::FormFixture fx;
-        TForm1& f = *fx.form;
+        MainForm& f = *fx.form;
         fx.loop.ProcessMessages();  // the restore offer finds nothing
-        f.TrackBar1.SetPosition(c.buffer);
-        f.TrackBar3.SetPosition(c.delay);
-        f.Edit1.SetText("1");
+        f.bufferSlider.SetPosition(c.buffer);
+        f.deadTimeSlider.SetPosition(c.delay);
+        f.rideLengthEdit.SetText("1");
         for (int row = 1; row <= static_cast<int>(onsets.size()); ++row)
-            f.StringGrid1.UserEdit(0, row, row % 2 ? "12" : "7");
+            f.passLog.UserEdit(0, row, row % 2 ? "12" : "7");
         fx.device.Stream(ClickTrack(onsets));
-        f.Button1.Click();
+        f.startButton.Click();
         fx.RunFor(12s);
-        f.Button2.Click();
+        f.stopButton.Click();
         fx.RunFor(100ms);
         const auto newest = NewestJournal(RidesFolder());
         ASSERT_TRUE(newest);

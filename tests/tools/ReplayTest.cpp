@@ -43,7 +43,7 @@ const char* const kLapTable =
 
 // The lap table above as the form's grid holds it.
 struct ExpectedLapGrid : ui::StringGrid {
-    ExpectedLapGrid() : ui::StringGrid("StringGrid2", 4, 3) {
+    ExpectedLapGrid() : ui::StringGrid("lapTable", 4, 3) {
         const std::vector<std::vector<std::string>> rows = {
             {"Участник №", "Круг 1", "Круг 2", "Круг 3"},
             {"7", "00:00:01:09", "00:00:04:09", "00:00:09:59"},

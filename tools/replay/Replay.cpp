@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "app/TForm1.h"
+#include "app/MainForm.h"
 #include "audio/FileCaptureDevice.h"
 #include "race/RideSamples.h"
 #include "replay/ReplayDialogs.h"
@@ -102,12 +102,12 @@ std::string Fixed6(double seconds) {
     return text;
 }
 
-std::string TablesText(const TForm1& f, const std::vector<std::optional<double>>& exact, bool standings) {
+std::string TablesText(const MainForm& f, const std::vector<std::optional<double>>& exact, bool standings) {
     std::string text;
     for (int row = 0; row < f.RS.PassRow; ++row) {
-        text += f.StringGrid1.Cell(0, row);
+        text += f.passLog.Cell(0, row);
         text += '\t';
-        text += f.StringGrid1.Cell(1, row);
+        text += f.passLog.Cell(1, row);
         if (row > 0 && static_cast<std::size_t>(row) < exact.size() && exact[row]) {
             text += '\t';
             text += Fixed6(*exact[row]);
@@ -115,16 +115,16 @@ std::string TablesText(const TForm1& f, const std::vector<std::optional<double>>
         text += '\n';
     }
     text += '\n';
-    for (int row = 0; row < f.StringGrid2.RowCount(); ++row) {
-        for (int col = 0; col < f.StringGrid2.ColCount(); ++col) {
+    for (int row = 0; row < f.lapTable.RowCount(); ++row) {
+        for (int col = 0; col < f.lapTable.ColCount(); ++col) {
             if (col > 0) text += '\t';
-            text += f.StringGrid2.Cell(col, row);
+            text += f.lapTable.Cell(col, row);
         }
         text += '\n';
     }
     if (standings) {
         text += '\n';
-        text += FormatStandingsTsv(ComputeStandings(f.StringGrid2));
+        text += FormatStandingsTsv(ComputeStandings(f.lapTable));
     }
     return text;
 }
@@ -156,7 +156,7 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     ui::EventLoop loop(clock);
     ReplayDialogs dialogs(err);
     audio::FileCaptureDevice recording(loop, o.recording);
-    TForm1 form(FormEnv{loop, dialogs, recording});
+    MainForm form(FormEnv{loop, dialogs, recording});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     // A replay writes no journal and offers no restore; no settings file is read, so it depends on its
     // command line alone.
@@ -165,19 +165,19 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     form.SetStandingsWatched(false);
     form.SetUpWindow();
 
-    form.TrackBar1.SetPosition(o.buffer);
-    form.TrackBar2.SetPosition(o.sensitivity);
-    form.TrackBar3.SetPosition(o.delay);
-    form.CheckBox1.SetChecked(o.filter);
-    form.Edit1.SetText(o.rideMinutes);
+    form.bufferSlider.SetPosition(o.buffer);
+    form.sensitivitySlider.SetPosition(o.sensitivity);
+    form.deadTimeSlider.SetPosition(o.delay);
+    form.lengthFilterBox.SetChecked(o.filter);
+    form.rideLengthEdit.SetText(o.rideMinutes);
 
     // The operator typing ahead: each row's number is in place before the detector can stamp the row.
     std::vector<std::optional<double>> exact;
-    auto detect = form.Timer2.OnTimer;
-    form.Timer2.OnTimer = [&, detect] {
+    auto detect = form.detectorTick.OnTimer;
+    form.detectorTick.OnTimer = [&, detect] {
         const std::int32_t row = form.RS.PassRow;
-        if (row >= 1 && form.StringGrid1.Cell(0, row).empty()) {
-            if (const auto number = numbers.For(row)) form.StringGrid1.SetCell(0, row, *number);
+        if (row >= 1 && form.passLog.Cell(0, row).empty()) {
+            if (const auto number = numbers.For(row)) form.passLog.SetCell(0, row, *number);
         }
         if (!numbers.Error().empty()) return;
         detect();
@@ -190,12 +190,12 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
 
     // The recording's first sample comes at the moment of the press.
     if (o.autostart) {
-        loop.Dispatch([&] { form.CheckBox2.SetChecked(true); });
+        loop.Dispatch([&] { form.autostartBox.SetChecked(true); });
     } else {
-        loop.Dispatch([&] { form.Button1.Click(); });
+        loop.Dispatch([&] { form.startButton.Click(); });
     }
     loop.ProcessMessages();
-    const bool listening = o.autostart ? form.CheckBox2.Checked() : form.Timer1.Enabled();
+    const bool listening = o.autostart ? form.autostartBox.Checked() : form.secondTick.Enabled();
     if (dialogs.Errors() > 0 || !listening) return kReplayBadInput;
 
     loop.RunUntil([&] { return recording.Ended() || form.RS.Paused == 1 || !numbers.Error().empty(); },
@@ -204,9 +204,9 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
         err << "korvane-replay: " << numbers.Error() << "\n";
         return kReplayBadInput;
     }
-    if (form.Timer1.Enabled()) loop.Dispatch([&] { form.Button2.Click(); });
+    if (form.secondTick.Enabled()) loop.Dispatch([&] { form.stopButton.Click(); });
     // An Autostart that never went off: the capture is closed as the operator would close it.
-    if (form.CheckBox2.Checked()) loop.Dispatch([&] { form.CheckBox2.SetChecked(false); });
+    if (form.autostartBox.Checked()) loop.Dispatch([&] { form.autostartBox.SetChecked(false); });
     loop.ProcessMessages();
 
     int status = Print(TablesText(form, exact, o.standings), out, err) ? kReplayOk : kReplayOutputFailed;
@@ -220,8 +220,8 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
         // No name asked for means nothing was written (an empty lap table).
         if (dialogs.Errors() != errors || dialogs.SaveDialogsShown() == asked) status = kReplayExportFailed;
     };
-    save(o.txtFile, form.Button4);
-    save(o.xlsFile, form.Button5);
+    save(o.txtFile, form.saveTextButton);
+    save(o.xlsFile, form.saveWorkbookButton);
     return status;
 }
 

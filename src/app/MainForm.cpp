@@ -1,0 +1,211 @@
+#include "app/MainForm.h"
+
+#include <cstdio>
+#include <map>
+
+#include "app/RideRestore.h"
+#include "app/Settings.h"
+#include "audio/Capture.h"
+#include "race/ResetRace.h"
+
+namespace korvane {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kTitle = "Korvane v0.7";
+
+}  // namespace
+
+MainForm::MainForm(FormEnv env)
+    // 64 counting ticks make one counted second, so the counting tick comes every 1/64 s exactly.
+    : countingTick(env.loop, "countingTick", 15625us),
+      secondTick(env.loop, "secondTick", 1000ms),
+      displayTick(env.loop, "displayTick", 10ms),
+      detectorTick(env.loop, "detectorTick", 100ms),
+      autostartWatch(env.loop, "autostartWatch", 10ms),
+      captureWatch(env.loop, "captureWatch", 100ms),
+      env_(env) {
+    notesMemo.SetVisible(false);
+    notesPanel.SetVisible(false);
+    WireHandlers();
+    WireStandings();
+    autostartWatch.SetEnabled(true);
+}
+
+MainForm::~MainForm() {
+    ReleaseCapture(*this);
+}
+
+void MainForm::WireHandlers() {
+    startButton.OnClick = [this] { OnStartClicked(); };
+    stopButton.OnClick = [this] { OnStopClicked(); };
+    resetButton.OnClick = [this] { OnResetClicked(); };
+    saveTextButton.OnClick = [this] { OnSaveTextClicked(); };
+    saveWorkbookButton.OnClick = [this] { OnSaveWorkbookClicked(); };
+    clearNotesButton.OnClick = [this] { OnClearNotesClicked(); };
+    refreshButton.OnClick = [this] { OnRefreshClicked(); };
+    autostartBox.OnClick = [this] { OnAutostartClicked(); };
+    rideLengthEdit.OnChange = [this] { OnRideLengthChanged(); };
+    rideLengthEdit.OnKeyPress = [this](char& key) { OnRideLengthKeyPress(key); };
+    bufferSlider.OnChange = [this] { OnBufferChanged(); };
+    sensitivitySlider.OnChange = [this] { OnSensitivityChanged(); };
+    deadTimeSlider.OnChange = [this] { OnDeadTimeChanged(); };
+    pageTabs.OnChange = [this] { OnTabChanged(); };
+    passLog.OnEdit = [this](int col, int row, const std::string& text) { PassLogEdited(col, row, text); };
+    secondTick.OnTimer = [this] { OnSecondTick(); };
+    detectorTick.OnTimer = [this] { OnDetectorTick(); };
+    displayTick.OnTimer = [this] { OnDisplayTick(); };
+    autostartWatch.OnTimer = [this] { OnAutostartWatch(); };
+    countingTick.OnTimer = [this] { OnCountingTick(); };
+    captureWatch.OnTimer = [this] { OnCaptureWatch(); };
+}
+
+std::vector<ui::Control*> MainForm::Controls() {
+    return {&creditLabel,
+            &passLogCaption,
+            &controlGroup,
+            &timeGroup,
+            &passLog,
+            &audioGroup,
+            &saveTextButton,
+            &saveWorkbookButton,
+            &pageTabs,
+            &signalLampFrame,
+            &passLampFrame,
+            &infoGroup,
+            &refreshButton,
+            &startButton,
+            &stopButton,
+            &resetButton,
+            &elapsedLabel,
+            &rideLengthCaption,
+            &remainingLabel,
+            &elapsedCaption,
+            &remainingCaption,
+            &elapsedHundredthsLabel,
+            &remainingHundredthsLabel,
+            &rideLengthEdit,
+            &rideLengthSpinner,
+            &rideProgress,
+            &autostartBox,
+            &bufferCaption,
+            &sensitivityCaption,
+            &deadTimeCaption,
+            &bufferReadout,
+            &sensitivityReadout,
+            &deadTimeReadout,
+            &bufferSlider,
+            &sensitivitySlider,
+            &deadTimeSlider,
+            &lengthFilterBox,
+            &lapTable,
+            &notesPanel,
+            &clearNotesButton,
+            &notesMemo,
+            &signalLamp,
+            &passLamp,
+            &bestLapCaption,
+            &leaderLabel,
+            &bestLapLabel,
+            &leaderCaption};
+}
+
+std::string MainForm::ParentOf(const std::string& name) {
+    static const std::map<std::string, std::string> parents = {
+        {"startButton", "controlGroup"},
+        {"stopButton", "controlGroup"},
+        {"resetButton", "controlGroup"},
+        {"elapsedLabel", "timeGroup"},
+        {"rideLengthCaption", "timeGroup"},
+        {"remainingLabel", "timeGroup"},
+        {"elapsedCaption", "timeGroup"},
+        {"remainingCaption", "timeGroup"},
+        {"elapsedHundredthsLabel", "timeGroup"},
+        {"remainingHundredthsLabel", "timeGroup"},
+        {"rideLengthEdit", "timeGroup"},
+        {"rideLengthSpinner", "timeGroup"},
+        {"rideProgress", "timeGroup"},
+        {"autostartBox", "timeGroup"},
+        {"bufferCaption", "audioGroup"},
+        {"sensitivityCaption", "audioGroup"},
+        {"deadTimeCaption", "audioGroup"},
+        {"bufferReadout", "audioGroup"},
+        {"sensitivityReadout", "audioGroup"},
+        {"deadTimeReadout", "audioGroup"},
+        {"bufferSlider", "audioGroup"},
+        {"sensitivitySlider", "audioGroup"},
+        {"deadTimeSlider", "audioGroup"},
+        {"lengthFilterBox", "audioGroup"},
+        {"lapTable", "pageTabs"},
+        {"notesPanel", "pageTabs"},
+        {"clearNotesButton", "notesPanel"},
+        {"notesMemo", "notesPanel"},
+        {"signalLamp", "signalLampFrame"},
+        {"passLamp", "passLampFrame"},
+        {"bestLapCaption", "infoGroup"},
+        {"leaderLabel", "infoGroup"},
+        {"bestLapLabel", "infoGroup"},
+        {"leaderCaption", "infoGroup"},
+    };
+    auto it = parents.find(name);
+    return it == parents.end() ? std::string() : it->second;
+}
+
+void MainForm::SetUpWindow() {
+    Window.SetCaption(kTitle);
+    App.SetTitle(kTitle);
+    stopButton.SetEnabled(false);
+    ClearPassLog(passLog);
+    ClearLapTable(lapTable);
+}
+
+void MainForm::OnCreate() {
+    SetUpWindow();
+    ReadSettings(*this);
+    OnBufferChanged();
+    OnSensitivityChanged();
+    OnDeadTimeChanged();
+    // Asked once the window shows: whether to bring back a ride the program did not end cleanly.
+    PostToSelf([this] { OfferRestore(*this); });
+}
+
+void MainForm::OnBufferChanged() {
+    bufferReadout.SetCaption(std::to_string(bufferSlider.Position() * 50 + 10));
+}
+
+void MainForm::OnSensitivityChanged() {
+    sensitivityReadout.SetCaption(FormatFloat(sensitivitySlider.Position(), DecimalSeparator()));
+}
+
+void MainForm::OnDeadTimeChanged() {
+    deadTimeReadout.SetCaption(FormatFloat(deadTimeSlider.Position() / 10.0, DecimalSeparator()));
+}
+
+void MainForm::OnTabChanged() {
+    const int tab = pageTabs.TabIndex();
+    lapTable.SetVisible(tab == 0);
+    notesMemo.SetVisible(tab == 1);
+    notesPanel.SetVisible(tab == 1);
+}
+
+void MainForm::OnClearNotesClicked() {
+    notesMemo.Clear();
+}
+
+void MainForm::OnRideLengthKeyPress(char& key) {
+    if (key == '\b' || (key >= '0' && key <= '9')) return;
+    key = '\0';
+}
+
+std::string FormatFloat(double value, const std::string& decimalSeparator) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    std::string text = buffer;
+    const auto dot = text.find('.');
+    if (dot != std::string::npos) text.replace(dot, 1, decimalSeparator);
+    return text;
+}
+
+}  // namespace korvane

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/RideJournal.h"
+#include "race/RaceState.h"
+#include "results/LapTableBuilder.h"
+#include "results/Standings.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/EventLoop.h"
+#include "ui/Form.h"
+#include "ui/SaveDialog.h"
+#include "ui/StringGrid.h"
+#include "ui/Timer.h"
+
+namespace korvane {
+
+namespace audio {
+class CaptureDevice;
+}
+
+// What the form is given by the program that runs it.
+struct FormEnv {
+    ui::EventLoop& loop;
+    ui::Dialogs& dialogs;
+    audio::CaptureDevice& capture;
+    // The user's locale decimal separator, for the read-outs.
+    std::string decimalSeparator = ",";
+};
+
+// The main window: every control and timer, the race state, and every handler as a method. The
+// handlers of each subsystem are defined in that subsystem's folder.
+class MainForm {
+  public:
+    explicit MainForm(FormEnv env);
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
+    ~MainForm();
+
+    ui::EventLoop& Loop() const { return env_.loop; }
+    // Posts a message to the form itself: it runs on the loop unless the form is gone by then.
+    void PostToSelf(std::function<void()> message) {
+        Loop().Post([alive = std::weak_ptr<bool>(alive_), message = std::move(message)] {
+            if (alive.lock()) message();
+        });
+    }
+    ui::Dialogs& Dialogs() const { return env_.dialogs; }
+    audio::CaptureDevice& Capture() const { return env_.capture; }
+    const std::string& DecimalSeparator() const { return env_.decimalSeparator; }
+
+    // Every control of the form, for the view to bind by name.
+    std::vector<ui::Control*> Controls();
+    // The parent of each control ("" for the window itself).
+    static std::string ParentOf(const std::string& controlName);
+
+    // Handlers.
+    void OnCreate();
+    // The caption, the titles, Stop disabled and both tables cleared: the part of OnCreate that
+    // depends on nothing outside the program (the replay command starts from it alone).
+    void SetUpWindow();
+    // Writes the settings; never throws, and the window closes after it in every case.
+    void OnClose();
+    void OnBufferFilled(std::span<std::int16_t> buffer);
+    void OnStartClicked();
+    void OnStopClicked();
+    void OnResetClicked();
+    void OnSaveTextClicked();
+    void OnSaveWorkbookClicked();
+    void OnClearNotesClicked();
+    void OnRefreshClicked();
+    void OnAutostartClicked();
+    void OnRideLengthChanged();
+    void OnRideLengthKeyPress(char& key);
+    void OnBufferChanged();
+    void OnSensitivityChanged();
+    void OnDeadTimeChanged();
+    void OnTabChanged();
+    void OnSecondTick();
+    void OnDetectorTick();
+    void OnDisplayTick();
+    void OnAutostartWatch();
+    void OnCountingTick();
+    void OnCaptureWatch();
+    // The operator changed a cell of the pass log (the view calls this; the program's own writes go
+    // to the grid directly).
+    void PassLogEdited(int col, int row, const std::string& text);
+
+    ui::Form Window{711, 527};
+    ui::Application App;
+
+    ui::Label creditLabel{"creditLabel", "Korvane: хронометраж по звуку"};
+    ui::Label passLogCaption{"passLogCaption", "Временные отсечки:"};
+    ui::GroupBox controlGroup{"controlGroup", "Управление"};
+    ui::GroupBox timeGroup{"timeGroup", "Временный характеристики"};
+    ui::StringGrid passLog{"passLog", 2, 5};
+    ui::GroupBox audioGroup{"audioGroup", "Аудиопараметры"};
+    ui::Button saveTextButton{"saveTextButton", "Сохр. TXT"};
+    ui::Button saveWorkbookButton{"saveWorkbookButton", "Сохр. Excel"};
+    ui::TabControl pageTabs{"pageTabs", {"Таблица результатов", "Примечания", "Статистика"}};
+    ui::GroupBox signalLampFrame{"signalLampFrame", ""};
+    ui::GroupBox passLampFrame{"passLampFrame", ""};
+    ui::GroupBox infoGroup{"infoGroup", "Информация"};
+    ui::Button refreshButton{"refreshButton", "Обновить"};
+
+    ui::Button startButton{"startButton", "Старт"};
+    ui::Button stopButton{"stopButton", "Стоп"};
+    ui::Button resetButton{"resetButton", "Сброс"};
+
+    ui::Label elapsedLabel{"elapsedLabel", "00:00:00"};
+    ui::Label rideLengthCaption{"rideLengthCaption", "Время заезда (мин):"};
+    ui::Label remainingLabel{"remainingLabel", "00:00:00"};
+    ui::Label elapsedCaption{"elapsedCaption", "Время заезда:"};
+    ui::Label remainingCaption{"remainingCaption", "Время до конца заезда:"};
+    ui::Label elapsedHundredthsLabel{"elapsedHundredthsLabel", ":00"};
+    ui::Label remainingHundredthsLabel{"remainingHundredthsLabel", ":00"};
+    ui::Edit rideLengthEdit{"rideLengthEdit", "60"};
+    ui::UpDown rideLengthSpinner{"rideLengthSpinner", rideLengthEdit, 0, 1440, 5, 60};
+    ui::ProgressBar rideProgress{"rideProgress"};
+    ui::CheckBox autostartBox{"autostartBox", "Автостарт"};
+
+    ui::Label bufferCaption{"bufferCaption", "Размер буффера:"};
+    ui::Label sensitivityCaption{"sensitivityCaption", "Чувствительность:"};
+    ui::Label deadTimeCaption{"deadTimeCaption", "Задержка (сек):"};
+    ui::Label bufferReadout{"bufferReadout", "0"};
+    ui::Label sensitivityReadout{"sensitivityReadout", "0"};
+    ui::Label deadTimeReadout{"deadTimeReadout", "0"};
+    ui::TrackBar bufferSlider{"bufferSlider", 0, 10, 0};
+    ui::TrackBar sensitivitySlider{"sensitivitySlider", 1, 10, 8};
+    ui::TrackBar deadTimeSlider{"deadTimeSlider", 1, 10, 10};
+    ui::CheckBox lengthFilterBox{"lengthFilterBox", "Фильтр дл.сигнала"};
+
+    ui::StringGrid lapTable{"lapTable", 3, 5};
+    ui::Panel notesPanel{"notesPanel"};
+    ui::Button clearNotesButton{"clearNotesButton", "Очистить"};
+    ui::Memo notesMemo{"notesMemo"};
+
+    ui::RadioButton signalLamp{"signalLamp", "Сигнал"};
+    ui::RadioButton passLamp{"passLamp", "Фильтр"};
+
+    ui::Label bestLapCaption{"bestLapCaption", "Лучьшее время круга:"};
+    ui::Label leaderLabel{"leaderLabel", ""};
+    ui::Label bestLapLabel{"bestLapLabel", "—"};
+    ui::Label leaderCaption{"leaderCaption", "Лидер номер: —"};
+
+    // Created in the order in which coinciding deadlines are served: the counting tick, the one-second
+    // tick, the display tick, the detector tick, the autostart watch.
+    ui::Timer countingTick;
+    ui::Timer secondTick;
+    ui::Timer displayTick;
+    ui::Timer detectorTick;
+    ui::Timer autostartWatch;
+    // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
+    ui::Timer captureWatch;
+
+    ui::SaveDialog textSaveDialog{"textSaveDialog", "result", "txt|.txt", 2};
+    ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
+
+    RaceState RS;
+    // The journal and recording of the ride, for restoring it after a crash.
+    RideJournal Journal{*this};
+    // Places the passes into the lap table, live and on Refresh.
+    LapTableBuilder LapBuilder{passLog, lapTable};
+
+    // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
+    // run no more often than a few times a second (results/StandingsUpdate.cpp); StandingsChanged
+    // follows every recompute.
+    const Standings& CurrentStandings() const { return standings_; }
+    void UpdateStandings();
+    ui::Signal<> StandingsChanged;
+    // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
+    // on again, they are recomputed at once.
+    void SetStandingsWatched(bool watched);
+
+  private:
+    void WireHandlers();
+    void WireStandings();
+    // Run-control clicks that come while the capture's close waits for its buffer are held and run, in
+    // order, once that close is done (race/RunControl.cpp).
+    bool HoldWhileCaptureCloses(std::function<void()> click);
+    void ReleaseHeldClicks();
+    std::vector<std::function<void()>> heldClicks_;
+
+    void StandingsTableChanged();
+    Standings standings_;
+    bool standingsStale_ = false;
+    bool standingsWatched_ = true;
+    std::optional<ui::Nanos> standingsUpdatedAt_;
+    // The ride length the race was last reset for: a change the operator refuses puts it back
+    // (race/ResetRace.cpp).
+    std::string rideLengthText_ = rideLengthEdit.Text();
+    // A message the form posted to itself and still queued when the form is gone finds this expired.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    FormEnv env_;
+};
+
+// A number as the toolkit's general float format writes it, with the given decimal separator.
+std::string FormatFloat(double value, const std::string& decimalSeparator);
+
+}  // namespace korvane
