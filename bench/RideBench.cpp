@@ -19,7 +19,7 @@ void SimulatedRide(benchmark::State& state) {
         fx.loop.RunUntil([&] { return !f.secondTick.Enabled(); }, std::chrono::minutes(minutes + 1));
         if (f.elapsedLabel.Caption() != "01:00:00" && minutes == 60)
             state.SkipWithError("the ride did not end at 01:00:00");
-        benchmark::DoNotOptimize(f.RS.ElapsedHour);
+        benchmark::DoNotOptimize(f.clock.State().elapsedHour);
     }
     state.SetLabel(std::to_string(minutes) + " min ride");
 }

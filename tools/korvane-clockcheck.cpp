@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     auto second = form.secondTick.OnTimer;
     form.secondTick.OnTimer = [&, second] {
         second();
-        const korvane::RaceState& rs = form.RS;
-        const double counted = rs.ElapsedHour * 3600.0 + rs.ElapsedMin * 60.0 + rs.ElapsedSec;
+        const korvane::RaceClock::Counters& c = form.clock.State();
+        const double counted = c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec;
         const double drift = counted * 1000.0 - Ms(clock.Now() - start);
         if (std::abs(drift) > std::abs(worstSecondDriftMs)) worstSecondDriftMs = drift;
         ++secondsShown;
@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
     const Nanos stopped = clock.Now();
     const double cpu = CpuSeconds() - cpuBefore;
 
-    const korvane::RaceState& rs = form.RS;
+    const korvane::RaceClock::Counters& c = form.clock.State();
     const double countedS =
-        rs.ElapsedHour * 3600.0 + rs.ElapsedMin * 60.0 + rs.ElapsedSec + rs.Hundredths / 100.0;
+        c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec + c.hundredths / 100.0;
     const double steadyS = std::chrono::duration<double>(stopped - start).count();
     const double driftMs = (countedS - steadyS) * 1000.0;
     const double cpuPerSecond = cpu / steadyS;

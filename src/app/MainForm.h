@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/RideJournal.h"
+#include "race/RaceClock.h"
 #include "race/RaceState.h"
 #include "results/LapTableBuilder.h"
 #include "results/Standings.h"
@@ -163,6 +164,8 @@ class MainForm {
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
     RaceState RS;
+    // The race clock: the ride length, the elapsed and remaining counters (app/MainFormClock.cpp).
+    RaceClock clock;
     // The journal and recording of the ride, for restoring it after a crash.
     RideJournal Journal{*this};
     // Places the passes into the lap table, live and on Refresh.
@@ -200,6 +203,15 @@ class MainForm {
 
     FormEnv env_;
 };
+
+// The clock's work that needs the form's controls and timers (app/MainFormClock.cpp).
+// The progress bar's range and, for a fresh start, the remaining-time counters.
+void PrepareCountdown(MainForm& form);
+// Puts the next one-second tick on the counting tick that completes the current second. Run by Start
+// right after it has enabled the clock's timers.
+void AlignOneSecondTick(MainForm& form);
+// The pass time as the displays show it now: the elapsed time followed by its hundredths.
+std::string PassTimeText(const MainForm& form);
 
 // A number as the toolkit's general float format writes it, with the given decimal separator.
 std::string FormatFloat(double value, const std::string& decimalSeparator);

@@ -94,15 +94,16 @@ void RideJournal::CloseAbandoned() {
 
 JournalContents::Clock RideJournal::CurrentClock() const {
     const RaceState& rs = form_.RS;
+    const RaceClock::Counters& counted = form_.clock.State();
     JournalContents::Clock c;
-    c.elapsedHour = rs.ElapsedHour;
-    c.elapsedMin = rs.ElapsedMin;
-    c.elapsedSec = rs.ElapsedSec;
-    c.hundredths = rs.Hundredths;
-    c.leftHour = rs.LeftHour;
-    c.leftMin = rs.LeftMin;
-    c.leftSec = rs.LeftSec;
-    c.leftHundredths = rs.LeftHundredths;
+    c.elapsedHour = counted.elapsedHour;
+    c.elapsedMin = counted.elapsedMin;
+    c.elapsedSec = counted.elapsedSec;
+    c.hundredths = counted.hundredths;
+    c.leftHour = counted.leftHour;
+    c.leftMin = counted.leftMin;
+    c.leftSec = counted.leftSec;
+    c.leftHundredths = counted.leftHundredths;
     c.progress = form_.rideProgress.Position();
     c.elapsedText = form_.elapsedLabel.Caption();
     c.hundredthsText = form_.elapsedHundredthsLabel.Caption();
@@ -114,7 +115,7 @@ JournalContents::Clock RideJournal::CurrentClock() const {
 
 JournalContents::Settings RideJournal::CurrentSettings() const {
     JournalContents::Settings s;
-    s.rideMinutes = form_.RS.RideMinutes;
+    s.rideMinutes = form_.clock.RideMinutes();
     s.buffer = form_.bufferSlider.Position();
     s.sensitivity = form_.sensitivitySlider.Position();
     s.delay = form_.deadTimeSlider.Position();

@@ -58,31 +58,26 @@ struct CaughtUp {
 };
 
 CaughtUp ClockAfter(const JournalContents::Clock& from, std::int32_t rideMinutes, std::int64_t spanMs) {
-    RaceState rs;
-    rs.ElapsedHour = from.elapsedHour;
-    rs.ElapsedMin = from.elapsedMin;
-    rs.ElapsedSec = from.elapsedSec;
-    rs.Hundredths = from.hundredths;
-    rs.LeftHour = from.leftHour;
-    rs.LeftMin = from.leftMin;
-    rs.LeftSec = from.leftSec;
-    rs.LeftHundredths = from.leftHundredths;
-    rs.RideMinutes = rideMinutes;
+    RaceClock clock;
+    clock.Restore({from.elapsedHour, from.elapsedMin, from.elapsedSec, from.hundredths, from.leftHour,
+                   from.leftMin, from.leftSec, from.leftHundredths});
+    clock.SetRideMinutes(rideMinutes);
     ClockDisplays displays{from.elapsedText, from.hundredthsText, from.leftText, from.leftHundredthsText};
     ui::ProgressBar progress("progress");
     SetProgressRange(progress, rideMinutes);
     progress.SetPosition(from.progress);
     CaughtUp result;
-    result.rideOver = RunClockTicks(rs, displays, progress, ClockTicksIn(spanMs));
+    result.rideOver = clock.RunTicks(ClockTicksIn(spanMs), displays, progress);
+    const RaceClock::Counters& counted = clock.State();
     JournalContents::Clock& c = result.clock;
-    c.elapsedHour = rs.ElapsedHour;
-    c.elapsedMin = rs.ElapsedMin;
-    c.elapsedSec = rs.ElapsedSec;
-    c.hundredths = rs.Hundredths;
-    c.leftHour = rs.LeftHour;
-    c.leftMin = rs.LeftMin;
-    c.leftSec = rs.LeftSec;
-    c.leftHundredths = rs.LeftHundredths;
+    c.elapsedHour = counted.elapsedHour;
+    c.elapsedMin = counted.elapsedMin;
+    c.elapsedSec = counted.elapsedSec;
+    c.hundredths = counted.hundredths;
+    c.leftHour = counted.leftHour;
+    c.leftMin = counted.leftMin;
+    c.leftSec = counted.leftSec;
+    c.leftHundredths = counted.leftHundredths;
     c.progress = progress.Position();
     c.elapsedText = displays.elapsed;
     c.hundredthsText = displays.hundredths;
@@ -200,7 +195,7 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
         f.sensitivitySlider.SetPosition(j.settings->sensitivity);
         f.deadTimeSlider.SetPosition(j.settings->delay);
         f.lengthFilterBox.SetChecked(j.settings->filter);
-        rs.RideMinutes = j.settings->rideMinutes;
+        f.clock.SetRideMinutes(j.settings->rideMinutes);
     }
     ResetRace(f);
 
@@ -213,19 +208,13 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
 
     if (clock) {
         const JournalContents::Clock& c = *clock;
-        rs.ElapsedHour = c.elapsedHour;
-        rs.ElapsedMin = c.elapsedMin;
-        rs.ElapsedSec = c.elapsedSec;
-        rs.Hundredths = c.hundredths;
-        rs.LeftHour = c.leftHour;
-        rs.LeftMin = c.leftMin;
-        rs.LeftSec = c.leftSec;
-        rs.LeftHundredths = c.leftHundredths;
+        f.clock.Restore({c.elapsedHour, c.elapsedMin, c.elapsedSec, c.hundredths, c.leftHour, c.leftMin,
+                         c.leftSec, c.leftHundredths});
         f.elapsedLabel.SetCaption(c.elapsedText);
         f.elapsedHundredthsLabel.SetCaption(c.hundredthsText);
         f.remainingLabel.SetCaption(c.leftText);
         f.remainingHundredthsLabel.SetCaption(c.leftHundredthsText);
-        SetProgressRange(f.rideProgress, rs.RideMinutes);
+        SetProgressRange(f.rideProgress, f.clock.RideMinutes());
         f.rideProgress.SetPosition(c.progress);
         rs.RideSample = c.rideSample;
         rs.FirstHitSample = c.rideSample;

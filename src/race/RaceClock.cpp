@@ -7,54 +7,118 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MainForm.h"
 #include "race/TimeText.h"
+#include "ui/Controls.h"
 
 namespace korvane {
 
-namespace {
+void RaceClock::PrepareCountdown(bool resume) {
+    if (resume) return;
+    Counters& c = counters_;
+    c.leftMin = rideMinutes_ > 60 ? rideMinutes_ - rideMinutes_ / 60 * 60 : rideMinutes_;
+    if (c.leftMin == 0) c.leftMin = 60;
+    c.leftHour = rideMinutes_ / 60;
+}
 
-// A counting tick adds this many hundredths; 64 of them (99.84, rounded to 100) make a counted second.
-constexpr double kHundredthsPerTick = 1.56;
-constexpr int kTicksPerSecond = 64;
-
-// The counting tick's work on the counters; true when it counted a second.
-bool CountTick(RaceState& rs) {
-    rs.Hundredths += kHundredthsPerTick;
-    rs.LeftHundredths = 100.0 - std::trunc(rs.Hundredths);
+bool RaceClock::OnCountingTick() {
+    Counters& c = counters_;
+    c.hundredths += kHundredthsPerTick;
+    c.leftHundredths = 100.0 - std::trunc(c.hundredths);
     // Round to nearest with ties to even, as the default floating-point mode does.
-    if (std::nearbyint(rs.Hundredths) != 100.0) return false;
-    ++rs.ElapsedSec;
-    rs.Hundredths = 0.0;
+    if (std::nearbyint(c.hundredths) != 100.0) return false;
+    ++c.elapsedSec;
+    c.hundredths = 0.0;
     return true;
 }
 
 // The one-second tick's work on the counters, up to its test for the end of the ride: true when the
 // ride length is reached.
-bool RollSecond(RaceState& rs) {
-    rs.LeftSec = 60 - rs.ElapsedSec;
-    if (rs.ElapsedSec == 60) {
-        rs.ElapsedSec = 0;
-        ++rs.ElapsedMin;
+bool RaceClock::RollSecond() {
+    Counters& c = counters_;
+    c.leftSec = 60 - c.elapsedSec;
+    if (c.elapsedSec == 60) {
+        c.elapsedSec = 0;
+        ++c.elapsedMin;
     }
-    if (rs.ElapsedMin == 60) {
-        rs.ElapsedMin = 0;
-        ++rs.ElapsedHour;
+    if (c.elapsedMin == 60) {
+        c.elapsedMin = 0;
+        ++c.elapsedHour;
     }
-    if (rs.LeftSec == 59) --rs.LeftMin;
-    if (rs.LeftMin == 59 && rs.LeftSec == 59) --rs.LeftHour;
+    if (c.leftSec == 59) --c.leftMin;
+    if (c.leftMin == 59 && c.leftSec == 59) --c.leftHour;
     // In 64 bits: the hours of the longest ride length the field takes, times 60, leave 32 bits.
-    return std::int64_t{rs.ElapsedHour} * 60 + rs.ElapsedMin == rs.RideMinutes;
+    return std::int64_t{c.elapsedHour} * 60 + c.elapsedMin == rideMinutes_;
 }
 
 // The one-second tick's last step. The minutes left are those of the hour being counted down: an hour
 // run out starts at 60 again.
-void WrapLeftMinutes(RaceState& rs) {
-    if (rs.LeftMin == 0 && rs.LeftSec == 0) rs.LeftMin = 60;
+void RaceClock::WrapLeftMinutes() {
+    if (counters_.leftMin == 0 && counters_.leftSec == 0) counters_.leftMin = 60;
 }
 
-// What the counting tick can leave in Hundredths (0.0 and the 63 sums before the counted second) and
-// in LeftHundredths (with 0.0, which it holds before the first tick ever).
+RaceClock::Second RaceClock::OnSecondTick(const std::function<void()>& atRideEnd) {
+    Second second;
+    second.rideOver = RollSecond();
+    if (second.rideOver && atRideEnd) atRideEnd();
+    second.elapsed = ElapsedText(counters_);
+    second.remaining = RemainingText(counters_);
+    WrapLeftMinutes();
+    return second;
+}
+
+RaceClock::HundredthsShown RaceClock::OnDisplayTick() const {
+    return {HundredthsText(counters_.hundredths), HundredthsText(counters_.leftHundredths)};
+}
+
+int RaceClock::TicksToCompleteSecond() const {
+    const long counted = std::clamp(std::lround(counters_.hundredths / kHundredthsPerTick), 0L,
+                                    static_cast<long>(kTicksPerSecond - 1));
+    return kTicksPerSecond - static_cast<int>(counted);
+}
+
+bool RaceClock::RunTicks(std::int64_t ticks, ClockDisplays& displays, ui::ProgressBar& progress) {
+    bool over = false;
+    for (std::int64_t tick = 0; tick < ticks && !over; ++tick) {
+        if (!OnCountingTick()) continue;
+        const Second second = OnSecondTick();
+        over = second.rideOver;
+        displays.elapsed = second.elapsed;
+        displays.remaining = second.remaining;
+        progress.StepIt();
+    }
+    const HundredthsShown hundredths = OnDisplayTick();
+    displays.hundredths = hundredths.elapsed;
+    displays.remainingHundredths = hundredths.remaining;
+    return over;
+}
+
+void RaceClock::ClearElapsed() {
+    counters_.elapsedSec = 0;
+    counters_.elapsedMin = 0;
+    counters_.elapsedHour = 0;
+    counters_.hundredths = 0.0;
+}
+
+int RideProgressMax(std::int32_t rideMinutes) {
+    // Held in 64 bits and capped: a ride length typed with many digits must not overflow the range.
+    const std::int64_t seconds = std::int64_t{rideMinutes} * 60;
+    return static_cast<int>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<int>::max()));
+}
+
+void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes) {
+    progress.SetMax(RideProgressMax(rideMinutes));
+    progress.SetStep(1);
+}
+
+std::int64_t ClockTicksIn(std::int64_t milliseconds) {
+    const std::int64_t perSecond = RaceClock::kTicksPerSecond;
+    return milliseconds / 1000 * perSecond + milliseconds % 1000 * perSecond / 1000;
+}
+
+namespace {
+
+// What the counting tick can leave in the hundredths (0.0 and the 63 sums before the counted second)
+// and in the hundredths left (with 0.0, which they hold before the first tick ever).
 struct CountedValues {
     std::vector<double> hundredths;
     std::vector<double> left;
@@ -63,13 +127,13 @@ struct CountedValues {
 const CountedValues& Counted() {
     static const CountedValues values = [] {
         CountedValues v;
-        RaceState rs;
-        v.hundredths.push_back(rs.Hundredths);
-        v.left.push_back(rs.LeftHundredths);
-        for (int tick = 1; tick <= kTicksPerSecond; ++tick) {
-            CountTick(rs);
-            if (tick < kTicksPerSecond) v.hundredths.push_back(rs.Hundredths);
-            v.left.push_back(rs.LeftHundredths);
+        RaceClock clock;
+        v.hundredths.push_back(clock.State().hundredths);
+        v.left.push_back(clock.State().leftHundredths);
+        for (int tick = 1; tick <= RaceClock::kTicksPerSecond; ++tick) {
+            clock.OnCountingTick();
+            if (tick < RaceClock::kTicksPerSecond) v.hundredths.push_back(clock.State().hundredths);
+            v.left.push_back(clock.State().leftHundredths);
         }
         return v;
     }();
@@ -85,82 +149,6 @@ bool IsTextOfOne(const std::vector<double>& values, std::string_view text) {
 }
 
 }  // namespace
-
-void MainForm::OnCountingTick() {
-    CountTick(RS);
-}
-
-void MainForm::OnSecondTick() {
-    Loop().ProcessMessages();
-    // Stop disables the clock's timers; the rest of this tick still shows the second it counted.
-    if (RollSecond(RS)) stopButton.Click();
-    elapsedLabel.SetCaption(ElapsedText(RS));
-    remainingLabel.SetCaption(RemainingText(RS));
-    rideProgress.StepIt();
-    WrapLeftMinutes(RS);
-    // Once a second the journal learns that the ride still runs, and when.
-    Journal.Heartbeat();
-}
-
-void MainForm::OnDisplayTick() {
-    elapsedHundredthsLabel.SetCaption(HundredthsText(RS.Hundredths));
-    remainingHundredthsLabel.SetCaption(HundredthsText(RS.LeftHundredths));
-}
-
-int RideProgressMax(std::int32_t rideMinutes) {
-    // Held in 64 bits and capped: a ride length typed with many digits must not overflow the range.
-    const std::int64_t seconds = std::int64_t{rideMinutes} * 60;
-    return static_cast<int>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<int>::max()));
-}
-
-void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes) {
-    progress.SetMax(RideProgressMax(rideMinutes));
-    progress.SetStep(1);
-}
-
-void PrepareCountdown(MainForm& f) {
-    RaceState& rs = f.RS;
-    SetProgressRange(f.rideProgress, rs.RideMinutes);
-    if (rs.Paused != 0) return;
-    rs.LeftMin = rs.RideMinutes > 60 ? rs.RideMinutes - rs.RideMinutes / 60 * 60 : rs.RideMinutes;
-    if (rs.LeftMin == 0) rs.LeftMin = 60;
-    rs.LeftHour = rs.RideMinutes / 60;
-}
-
-void AlignOneSecondTick(MainForm& f) {
-    // Stop freezes the count mid-second. Were the one-second tick simply re-armed a second after Start,
-    // the resumed second would be counted before the elapsed display shows it, and for the rest of the
-    // ride each display would lag its second. So the one-second tick follows the counting tick that
-    // completes the second; for a fresh second that is one second after Start, as always.
-    const long counted = std::clamp(std::lround(f.RS.Hundredths / kHundredthsPerTick), 0L,
-                                    static_cast<long>(kTicksPerSecond - 1));
-    const ui::Nanos next =
-        f.countingTick.NextDeadline() + f.countingTick.Interval() * (kTicksPerSecond - 1 - counted);
-    f.secondTick.SetNextDeadline(next);
-}
-
-std::string PassTimeText(const MainForm& f) {
-    return f.elapsedLabel.Caption() + f.elapsedHundredthsLabel.Caption();
-}
-
-bool RunClockTicks(RaceState& rs, ClockDisplays& displays, ui::ProgressBar& progress, std::int64_t ticks) {
-    bool over = false;
-    for (std::int64_t tick = 0; tick < ticks && !over; ++tick) {
-        if (!CountTick(rs)) continue;
-        over = RollSecond(rs);
-        displays.elapsed = ElapsedText(rs);
-        displays.remaining = RemainingText(rs);
-        progress.StepIt();
-        WrapLeftMinutes(rs);
-    }
-    displays.hundredths = HundredthsText(rs.Hundredths);
-    displays.remainingHundredths = HundredthsText(rs.LeftHundredths);
-    return over;
-}
-
-std::int64_t ClockTicksIn(std::int64_t milliseconds) {
-    return milliseconds / 1000 * kTicksPerSecond + milliseconds % 1000 * kTicksPerSecond / 1000;
-}
 
 bool IsCountedHundredths(double hundredths) {
     return Contains(Counted().hundredths, hundredths);

@@ -1,33 +1,19 @@
 #pragma once
 
+// race/RaceClock.h: the race clock. It owns the ride length and the elapsed and remaining counters,
+// decides what each counting tick and each one-second tick does to them and when the ride is over, and
+// answers with the texts the displays show. It knows no form: the form writes its answers to controls.
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace korvane {
 
-class MainForm;
-struct RaceState;
-
 namespace ui {
 class ProgressBar;
 }
-
-// The progress bar's maximum for a ride length: its seconds, worked out in 64 bits and capped at what the
-// bar holds. Every place that needs the ride in seconds goes through here.
-int RideProgressMax(std::int32_t rideMinutes);
-// The progress bar's range for a ride length: that maximum, in steps of one second.
-void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes);
-
-// The progress bar's range and, for a fresh start, the remaining-time counters.
-void PrepareCountdown(MainForm& form);
-
-// Puts the next one-second tick on the counting tick that completes the current second. Run by Start
-// right after it has enabled the clock's timers.
-void AlignOneSecondTick(MainForm& form);
-
-// The pass time as the displays show it now: the elapsed time followed by its hundredths.
-std::string PassTimeText(const MainForm& form);
 
 // The four displays of the clock: elapsed and remaining time, each with its hundredths.
 struct ClockDisplays {
@@ -37,16 +23,88 @@ struct ClockDisplays {
     std::string remainingHundredths;
 };
 
-// The clock `ticks` counting ticks further on, as a run would leave it: every counted second followed by
-// the one-second tick's work on the counters, the two time displays and the progress bar, and at the
-// end the display tick's hundredths. A ride that reaches its end stops there; true when it did.
-bool RunClockTicks(RaceState& rs, ClockDisplays& displays, ui::ProgressBar& progress, std::int64_t ticks);
+class RaceClock {
+  public:
+    // A counting tick adds this many hundredths; 64 of them (99.84, rounded to 100) make a counted second.
+    static constexpr double kHundredthsPerTick = 1.56;
+    static constexpr int kTicksPerSecond = 64;
+
+    // What the clock has counted: the elapsed time and the time left, each with its hundredths. The
+    // journal writes it and a restore brings it back.
+    struct Counters {
+        std::int32_t elapsedHour = 0;
+        std::int32_t elapsedMin = 0;
+        std::int32_t elapsedSec = 0;
+        double hundredths = 0.0;
+        std::int32_t leftHour = 0;
+        std::int32_t leftMin = 0;
+        std::int32_t leftSec = 0;
+        double leftHundredths = 0.0;
+        bool operator==(const Counters&) const = default;
+    };
+
+    // The one-second tick's answer: the two time displays, and whether the ride length is reached.
+    struct Second {
+        std::string elapsed;
+        std::string remaining;
+        bool rideOver = false;
+    };
+
+    // The display tick's answer: the two hundredths displays.
+    struct HundredthsShown {
+        std::string elapsed;
+        std::string remaining;
+    };
+
+    std::int32_t RideMinutes() const { return rideMinutes_; }
+    void SetRideMinutes(std::int32_t minutes) { rideMinutes_ = minutes; }
+
+    // The countdown from the ride length, for a fresh start; a resumed ride keeps what it had counted.
+    void PrepareCountdown(bool resume);
+
+    // The counting tick: adds its step and rolls the second over. True when it counted a second.
+    bool OnCountingTick();
+
+    // The one-second tick: rolls minutes and hours and counts down. `atRideEnd` runs when the ride length
+    // is reached, before the texts are taken and while the countdown still reads the end of the ride.
+    Second OnSecondTick(const std::function<void()>& atRideEnd = {});
+
+    // The display tick: the hundredths as counted now.
+    HundredthsShown OnDisplayTick() const;
+
+    // How many counting ticks, the next one included, complete the second being counted (1 to 64): the
+    // one-second tick follows the last of them.
+    int TicksToCompleteSecond() const;
+
+    // The clock `ticks` counting ticks further on, as a run would leave it: every counted second followed
+    // by the one-second tick's work on the counters, the two time displays and the progress bar, and at
+    // the end the display tick's hundredths. A ride that reaches its end stops there; true when it did.
+    bool RunTicks(std::int64_t ticks, ClockDisplays& displays, ui::ProgressBar& progress);
+
+    const Counters& State() const { return counters_; }
+    void Restore(const Counters& counters) { counters_ = counters; }
+    // A reset: the elapsed time and its hundredths back to zero; the countdown is set again by Start.
+    void ClearElapsed();
+
+  private:
+    bool RollSecond();
+    void WrapLeftMinutes();
+
+    Counters counters_;
+    std::int32_t rideMinutes_ = 0;
+};
+
+// The progress bar's maximum for a ride length: its seconds, worked out in 64 bits and capped at what the
+// bar holds. Every place that needs the ride in seconds goes through here.
+int RideProgressMax(std::int32_t rideMinutes);
+// The progress bar's range for a ride length: that maximum, in steps of one second.
+void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes);
 
 // The counting ticks of a run that fall within a span of real time (64 a second).
 std::int64_t ClockTicksIn(std::int64_t milliseconds);
 
-// Whether the counting tick can leave these values in Hundredths and LeftHundredths, and whether the
-// hundredths displays can show these texts.
+// Whether the counting tick can leave these values in the hundredths and the hundredths left, and
+// whether the hundredths displays can show these texts.
 bool IsCountedHundredths(double hundredths);
 bool IsCountedLeftHundredths(double leftHundredths);
 bool IsShownHundredths(std::string_view text);

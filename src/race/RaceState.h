@@ -10,18 +10,7 @@ namespace korvane {
 // Counters, flags and handles that every handler of the form shares. One instance for the life of the
 // program; the handlers read and write the fields directly.
 struct RaceState {
-    // Clock.
-    std::int32_t ElapsedSec = 0;
-    std::int32_t ElapsedMin = 0;
-    std::int32_t ElapsedHour = 0;
-    double Hundredths = 0.0;
-    std::int32_t LeftSec = 0;
-    std::int32_t LeftMin = 0;
-    std::int32_t LeftHour = 0;
-    double LeftHundredths = 0.0;
-
     // Run.
-    std::int32_t RideMinutes = 0;
     std::int32_t Paused = 0;
     std::int32_t CaptureByAutostart = 0;
 

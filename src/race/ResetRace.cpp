@@ -26,10 +26,7 @@ void ResetRace(MainForm& f) {
     f.remainingLabel.SetCaption("00:00:00");
     f.elapsedHundredthsLabel.SetCaption(":00");
     f.remainingHundredthsLabel.SetCaption(":00");
-    rs.ElapsedSec = 0;
-    rs.ElapsedMin = 0;
-    rs.ElapsedHour = 0;
-    rs.Hundredths = 0.0;
+    f.clock.ClearElapsed();
     f.rideProgress.SetPosition(0);
     rs.Paused = 0;
     ClearPassLog(f.passLog);

@@ -64,7 +64,7 @@ void MainForm::OnStartClicked() {
     // Read before the device is opened: a ride length that is not a number leaves nothing open.
     const std::int32_t minutes = ParseRideMinutes(rideLengthEdit.Text());
     if (RS.CaptureByAutostart != 1) OpenCapture(*this);
-    RS.RideMinutes = minutes;
+    clock.SetRideMinutes(minutes);
     PrepareCountdown(*this);
     // The run's ticks start from one instant: coinciding ticks then come in their fixed order, so the
     // displays and the detector always see a counted second together with its hundredths.

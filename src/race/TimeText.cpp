@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "race/RaceState.h"
-
 namespace korvane {
 
 std::string ClockNumber(std::int32_t value) {
@@ -11,12 +9,12 @@ std::string ClockNumber(std::int32_t value) {
     return value <= 9 ? "0" + digits : digits;
 }
 
-std::string ElapsedText(const RaceState& rs) {
-    return ClockNumber(rs.ElapsedHour) + ":" + ClockNumber(rs.ElapsedMin) + ":" + ClockNumber(rs.ElapsedSec);
+std::string ElapsedText(const RaceClock::Counters& c) {
+    return ClockNumber(c.elapsedHour) + ":" + ClockNumber(c.elapsedMin) + ":" + ClockNumber(c.elapsedSec);
 }
 
-std::string RemainingText(const RaceState& rs) {
-    return ClockNumber(rs.LeftHour) + ":" + ClockNumber(rs.LeftMin) + ":" + ClockNumber(rs.LeftSec);
+std::string RemainingText(const RaceClock::Counters& c) {
+    return ClockNumber(c.leftHour) + ":" + ClockNumber(c.leftMin) + ":" + ClockNumber(c.leftSec);
 }
 
 std::string HundredthsText(double hundredths) {

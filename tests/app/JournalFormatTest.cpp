@@ -6,7 +6,6 @@
 
 #include "app/JournalFormat.h"
 #include "race/RaceClock.h"
-#include "race/RaceState.h"
 #include "race/TimeText.h"
 #include "ui/Controls.h"
 
@@ -17,23 +16,24 @@ namespace {
 // The clock of a one-hour ride `seconds` and `ticks` counting ticks after its fresh Start, as the
 // clock's own code counts it: a journal holds only clocks the program can show.
 JournalContents::Clock ClockAt(int seconds, int ticks) {
-    RaceState rs;
-    rs.RideMinutes = 60;
-    rs.LeftHour = 1;
-    rs.LeftMin = 60;
-    ClockDisplays displays{ElapsedText(rs), HundredthsText(0.0), RemainingText(rs), HundredthsText(0.0)};
+    RaceClock clock;
+    clock.SetRideMinutes(60);
+    clock.PrepareCountdown(false);
+    ClockDisplays displays{ElapsedText(clock.State()), HundredthsText(0.0), RemainingText(clock.State()),
+                           HundredthsText(0.0)};
     ui::ProgressBar progress("progress");
-    SetProgressRange(progress, rs.RideMinutes);
-    RunClockTicks(rs, displays, progress, std::int64_t{seconds} * 64 + ticks);
+    SetProgressRange(progress, clock.RideMinutes());
+    clock.RunTicks(std::int64_t{seconds} * 64 + ticks, displays, progress);
+    const RaceClock::Counters& counted = clock.State();
     JournalContents::Clock c;
-    c.elapsedHour = rs.ElapsedHour;
-    c.elapsedMin = rs.ElapsedMin;
-    c.elapsedSec = rs.ElapsedSec;
-    c.hundredths = rs.Hundredths;
-    c.leftHour = rs.LeftHour;
-    c.leftMin = rs.LeftMin;
-    c.leftSec = rs.LeftSec;
-    c.leftHundredths = rs.LeftHundredths;
+    c.elapsedHour = counted.elapsedHour;
+    c.elapsedMin = counted.elapsedMin;
+    c.elapsedSec = counted.elapsedSec;
+    c.hundredths = counted.hundredths;
+    c.leftHour = counted.leftHour;
+    c.leftMin = counted.leftMin;
+    c.leftSec = counted.leftSec;
+    c.leftHundredths = counted.leftHundredths;
     c.progress = progress.Position();
     c.elapsedText = displays.elapsed;
     c.hundredthsText = displays.hundredths;

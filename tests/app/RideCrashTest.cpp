@@ -169,8 +169,9 @@ class RunningRideCrash : public ::testing::TestWithParam<RunningCrashCase> {
 };
 
 // Race seconds of a clock: what the elapsed counters hold.
-double RaceSeconds(const RaceState& rs) {
-    return rs.ElapsedHour * 3600.0 + rs.ElapsedMin * 60.0 + rs.ElapsedSec + rs.Hundredths / 100.0;
+double RaceSeconds(const RaceClock& clock) {
+    const RaceClock::Counters& c = clock.State();
+    return c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec + c.hundredths / 100.0;
 }
 
 TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
@@ -195,7 +196,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
         // Killed 2.3 s after the last pass: the clock has gone on since.
         ride.RunFor(2300ms);
         const double at[2] = {std::chrono::duration<double>(fx.clock.Now()).count(),
-                              RaceSeconds(fx.form->RS)};
+                              RaceSeconds(fx.form->clock)};
         if (::write(report[1], at, sizeof at) != static_cast<ssize_t>(sizeof at)) return 1;
         ::raise(SIGKILL);
         return 1;
@@ -233,7 +234,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     EXPECT_EQ(f.RS.Paused != 0, !c.running);
 
     const double rideSeconds = std::stoi(c.rideMinutes) * 60.0;
-    const double shown = RaceSeconds(f.RS);
+    const double shown = RaceSeconds(f.clock);
     if (c.answer == 1) {
         // Where the last heartbeat saw it: after the last pass, within a second of the kill.
         EXPECT_EQ(f.elapsedLabel.Caption(), last.elapsedText);
@@ -248,7 +249,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
         // The race went on while the program was away, the stopped span not counted.
         EXPECT_NEAR(shown, raceAtKill + c.awaySeconds, 0.05);
         fx.RunFor(10s);
-        EXPECT_NEAR(RaceSeconds(f.RS), raceAtKill + c.awaySeconds + 10.0, 0.05);
+        EXPECT_NEAR(RaceSeconds(f.clock), raceAtKill + c.awaySeconds + 10.0, 0.05);
     }
     // The journal knows how the ride came back: the next restore starts from there.
     f.Journal.WindowClosing();

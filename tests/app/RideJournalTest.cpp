@@ -40,6 +40,7 @@ struct RideSnapshot {
     std::vector<std::string> cells;
     int rowCount = 0;
     RaceState rs;
+    RaceClock clock;
     std::string labels;
     int progress = 0;
 
@@ -49,6 +50,7 @@ struct RideSnapshot {
         for (int row = 0; row < s.rowCount + 2; ++row)
             for (int col = 0; col < 2; ++col) s.cells.push_back(f.passLog.Cell(col, row));
         s.rs = f.RS;
+        s.clock = f.clock;
         s.labels = f.elapsedLabel.Caption() + "|" + f.elapsedHundredthsLabel.Caption() + "|" +
                    f.remainingLabel.Caption() + "|" + f.remainingHundredthsLabel.Caption();
         s.progress = f.rideProgress.Position();
@@ -63,15 +65,8 @@ void ExpectSameRide(const RideSnapshot& want, const MainForm& f) {
     EXPECT_EQ(got.labels, want.labels);
     EXPECT_EQ(got.progress, want.progress);
     EXPECT_EQ(got.rs.PassRow, want.rs.PassRow);
-    EXPECT_EQ(got.rs.RideMinutes, want.rs.RideMinutes);
-    EXPECT_EQ(got.rs.ElapsedHour, want.rs.ElapsedHour);
-    EXPECT_EQ(got.rs.ElapsedMin, want.rs.ElapsedMin);
-    EXPECT_EQ(got.rs.ElapsedSec, want.rs.ElapsedSec);
-    EXPECT_EQ(got.rs.Hundredths, want.rs.Hundredths);
-    EXPECT_EQ(got.rs.LeftHour, want.rs.LeftHour);
-    EXPECT_EQ(got.rs.LeftMin, want.rs.LeftMin);
-    EXPECT_EQ(got.rs.LeftSec, want.rs.LeftSec);
-    EXPECT_EQ(got.rs.LeftHundredths, want.rs.LeftHundredths);
+    EXPECT_EQ(got.clock.RideMinutes(), want.clock.RideMinutes());
+    EXPECT_EQ(got.clock.State(), want.clock.State());
     EXPECT_EQ(got.rs.RideSample, want.rs.RideSample);
 }
 
@@ -352,7 +347,7 @@ TEST_F(RideJournalTest, TheStopIsRecordedAfterTheTickThatPressedIt) {
     EXPECT_EQ(fx.form->elapsedLabel.Caption(), "00:01:00");
     EXPECT_EQ(fx.form->remainingLabel.Caption(), "00:00:00");
     EXPECT_EQ(fx.form->rideProgress.Position(), 60);
-    EXPECT_EQ(fx.form->RS.LeftMin, 60);
+    EXPECT_EQ(fx.form->clock.State().leftMin, 60);
 }
 
 TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
@@ -524,7 +519,7 @@ TEST_F(RideJournalTest, ARideOfTheLongestLengthTheFieldTakesComesBack) {
     }
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
-    EXPECT_EQ(fx.form->RS.RideMinutes, 40'000'000);
+    EXPECT_EQ(fx.form->clock.RideMinutes(), 40'000'000);
     // The ride's seconds do not fit the bar: it is full at its largest value.
     EXPECT_EQ(fx.form->rideProgress.Max(), std::numeric_limits<int>::max());
     test::RideDriver ride(fx);

@@ -74,15 +74,12 @@ struct Frozen {
         : texts{f.elapsedLabel.Caption(), f.remainingLabel.Caption(), f.elapsedHundredthsLabel.Caption(),
                 f.remainingHundredthsLabel.Caption()},
           progress(f.rideProgress.Position()),
-          counters{f.RS.ElapsedSec, f.RS.ElapsedMin, f.RS.ElapsedHour,
-                   f.RS.LeftSec,    f.RS.LeftMin,    f.RS.LeftHour},
-          hundredths{f.RS.Hundredths, f.RS.LeftHundredths} {}
+          counted(f.clock.State()) {}
     bool operator==(const Frozen&) const = default;
 
     std::vector<std::string> texts;
     int progress;
-    std::vector<int> counters;
-    std::vector<double> hundredths;
+    RaceClock::Counters counted;
 };
 
 struct ResumeCase {
@@ -116,7 +113,8 @@ TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
     run.RunFor(std::chrono::milliseconds(c.thenRunMs));
     EXPECT_EQ(watch.faults, std::vector<std::string>{});
     const std::int64_t seconds = run.TicksAt(run.fx.clock.Now()) / 64;
-    EXPECT_EQ(f.RS.ElapsedHour * 3600 + f.RS.ElapsedMin * 60 + f.RS.ElapsedSec, seconds);
+    const RaceClock::Counters& counted = f.clock.State();
+    EXPECT_EQ(counted.elapsedHour * 3600 + counted.elapsedMin * 60 + counted.elapsedSec, seconds);
     EXPECT_EQ(f.elapsedLabel.Caption(), HmsText(seconds));
     EXPECT_EQ(f.remainingLabel.Caption(), HmsText(3600 - seconds));
     EXPECT_EQ(f.rideProgress.Position(), seconds);
@@ -230,7 +228,7 @@ TEST_P(Stalls, LoseNoCountedTime) {
     }
     EXPECT_EQ(counting, 120 * 64);
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:02:00");
-    EXPECT_EQ(f.RS.Hundredths, 0.0);
+    EXPECT_EQ(f.clock.State().hundredths, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Stalls,

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "race/ClockRun.h"
+#include "race/TimeText.h"
 #include "support/FakeDialogs.h"
+#include "ui/Controls.h"
 
 namespace korvane {
 namespace {
@@ -143,8 +147,8 @@ TEST_P(Countdowns, StartFromTheRideLength) {
     const CountdownCase& c = GetParam();
     ClockRun run;
     run.Start(std::to_string(c.ride));
-    EXPECT_EQ(run.f.RS.LeftHour, c.leftHour);
-    EXPECT_EQ(run.f.RS.LeftMin, c.leftMin);
+    EXPECT_EQ(run.f.clock.State().leftHour, c.leftHour);
+    EXPECT_EQ(run.f.clock.State().leftMin, c.leftMin);
     EXPECT_EQ(run.f.rideProgress.Max(), c.ride * 60);
     EXPECT_EQ(run.f.rideProgress.Step(), 1);
     run.RunFor(1s);
@@ -159,18 +163,212 @@ INSTANTIATE_TEST_SUITE_P(RaceClock, Countdowns,
                                            CountdownCase{"Minutes120", 120, 2, 60, "01:59:59"}),
                          RowName<CountdownCase>);
 
+std::string Hundredths(int value) {
+    std::string text = std::to_string(value);
+    return ":" + std::string(text.size() < 2 ? 1 : 0, '0') + text;
+}
+
+// The clock alone, driven as the run drives it: 64 counting ticks, then the one-second tick that
+// follows the last of them; every second's answer on record.
+struct ClockAlone {
+    explicit ClockAlone(std::int32_t minutes) {
+        clock.SetRideMinutes(minutes);
+        clock.PrepareCountdown(false);
+    }
+    // Runs whole seconds until the ride is over or `limit` seconds have passed.
+    void RunSeconds(int limit) {
+        for (int k = 0; k < limit && (seconds.empty() || !seconds.back().rideOver); ++k) {
+            for (int t = 0; t < RaceClock::kTicksPerSecond; ++t) clock.OnCountingTick();
+            seconds.push_back(clock.OnSecondTick());
+        }
+    }
+
+    RaceClock clock;
+    std::vector<RaceClock::Second> seconds;
+};
+
+class ClockAloneRides : public ::testing::TestWithParam<RideCase> {};
+
+// Every second of the ride: the elapsed time, the time left, and the end exactly at the ride length.
+TEST_P(ClockAloneRides, CountEverySecondAndAnswerTheEndAtTheRideLength) {
+    const int seconds = GetParam().ride * 60;
+    ClockAlone run(GetParam().ride);
+    run.RunSeconds(seconds + 10);
+    ASSERT_EQ(run.seconds.size(), static_cast<size_t>(seconds));
+    for (int k = 1; k <= seconds; ++k) {
+        const RaceClock::Second& s = run.seconds[k - 1];
+        ASSERT_EQ(s.elapsed, HmsText(k)) << "second " << k;
+        ASSERT_EQ(s.remaining, HmsText(seconds - k)) << "second " << k;
+        ASSERT_EQ(s.rideOver, k == seconds) << "second " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClockAlone, ClockAloneRides,
+                         ::testing::Values(RideCase{"Minutes1", 1}, RideCase{"Minutes5", 5},
+                                           RideCase{"Minutes59", 59}, RideCase{"Minutes60", 60},
+                                           RideCase{"Minutes61", 61}, RideCase{"Minutes90", 90},
+                                           RideCase{"Minutes120", 120}, RideCase{"Minutes181", 181}),
+                         RowName<RideCase>);
+
+TEST(RaceClockAlone, TheCountdownStartsFromTheRideLengthAndAResumeKeepsIt) {
+    const std::vector<CountdownCase> cases = {{"Minutes5", 5, 0, 5, "00:04:59"},
+                                              {"Minutes60", 60, 1, 60, "00:59:59"},
+                                              {"Minutes61", 61, 1, 1, "01:00:59"},
+                                              {"Minutes120", 120, 2, 60, "01:59:59"},
+                                              {"Longest", 2'000'000'000, 33'333'333, 20, "33333333:19:59"}};
+    for (const CountdownCase& c : cases) {
+        ClockAlone run(c.ride);
+        EXPECT_EQ(run.clock.State().leftHour, c.leftHour) << c.name;
+        EXPECT_EQ(run.clock.State().leftMin, c.leftMin) << c.name;
+        run.RunSeconds(1);
+        EXPECT_EQ(run.seconds.at(0).remaining, c.firstSecond) << c.name;
+        const RaceClock::Counters counted = run.clock.State();
+        run.clock.PrepareCountdown(true);
+        EXPECT_EQ(run.clock.State(), counted) << c.name;
+    }
+}
+
+// The end comes when the elapsed hours and minutes reach the ride length, at the largest length too.
+TEST(RaceClockAlone, TheLongestRideEndsExactlyAtItsLength) {
+    ClockAlone run(std::numeric_limits<std::int32_t>::max());
+    const std::int32_t hours = std::numeric_limits<std::int32_t>::max() / 60;
+    const std::int32_t minutes = std::numeric_limits<std::int32_t>::max() % 60;
+    RaceClock::Counters nearEnd = run.clock.State();
+    nearEnd.elapsedHour = hours;
+    nearEnd.elapsedMin = minutes - 1;
+    nearEnd.elapsedSec = 58;
+    run.clock.Restore(nearEnd);
+    run.RunSeconds(5);
+    ASSERT_EQ(run.seconds.size(), 2u);
+    EXPECT_FALSE(run.seconds[0].rideOver);
+    EXPECT_TRUE(run.seconds[1].rideOver);
+    EXPECT_EQ(run.seconds[1].elapsed, std::to_string(hours) + ":" + ClockNumber(minutes) + ":00");
+}
+
+// Stop runs in the middle of the last second: the countdown still reads its end then, and the hour
+// run out starts at 60 minutes only after the texts of that second are taken.
+TEST(RaceClockAlone, TheRideEndIsAnsweredBeforeTheTextsAndTheMinutesLeftWrapLast) {
+    ClockAlone run(1);
+    run.RunSeconds(59);
+    for (int t = 0; t < RaceClock::kTicksPerSecond; ++t) run.clock.OnCountingTick();
+    int ends = 0;
+    RaceClock::Counters atEnd;
+    const RaceClock::Second last = run.clock.OnSecondTick([&] {
+        ++ends;
+        atEnd = run.clock.State();
+    });
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(last.rideOver);
+    EXPECT_EQ(atEnd.elapsedMin, 1);
+    EXPECT_EQ(atEnd.leftMin, 0);
+    EXPECT_EQ(atEnd.leftSec, 0);
+    EXPECT_EQ(last.remaining, "00:00:00");
+    EXPECT_EQ(run.clock.State().leftMin, 60);
+    // Seconds before the end never call it.
+    ClockAlone early(1);
+    for (int t = 0; t < RaceClock::kTicksPerSecond; ++t) early.clock.OnCountingTick();
+    early.clock.OnSecondTick([&] { ++ends; });
+    EXPECT_EQ(ends, 1);
+}
+
+TEST(RaceClockAlone, ARideOfZeroMinutesIsOverAtTheFirstSecond) {
+    ClockAlone run(0);
+    run.RunSeconds(5);
+    ASSERT_EQ(run.seconds.size(), 1u);
+    EXPECT_TRUE(run.seconds[0].rideOver);
+    EXPECT_EQ(run.seconds[0].elapsed, "00:00:01");
+    EXPECT_EQ(run.seconds[0].remaining, "0-1:59:59");
+}
+
+// The display tick's texts after each counting tick of a second, and the ticks still needed to complete
+// that second (the one-second tick is put on the last of them).
+TEST(RaceClockAlone, EachCountingTickStepsTheHundredthsAndTheTicksToTheSecond) {
+    RaceClock clock;
+    EXPECT_EQ(clock.OnDisplayTick().elapsed, ":00");
+    EXPECT_EQ(clock.OnDisplayTick().remaining, ":00");
+    EXPECT_EQ(clock.TicksToCompleteSecond(), 64);
+    for (int second = 0; second < 3; ++second) {
+        for (int n = 1; n <= 64; ++n) {
+            const bool counted = clock.OnCountingTick();
+            ASSERT_EQ(counted, n == 64) << n;
+            const RaceClock::HundredthsShown shown = clock.OnDisplayTick();
+            ASSERT_EQ(shown.elapsed, n == 64 ? ":00" : Hundredths(n * 156 / 100)) << n;
+            ASSERT_EQ(shown.remaining, Hundredths(100 - n * 156 / 100)) << n;
+            ASSERT_EQ(clock.TicksToCompleteSecond(), n == 64 ? 64 : 64 - n) << n;
+        }
+        clock.OnSecondTick();
+    }
+    EXPECT_EQ(clock.State().elapsedSec, 3);
+    // A restored clock holds only values the counting tick leaves; one from elsewhere is kept in range.
+    clock.Restore({.hundredths = 500.0});
+    EXPECT_EQ(clock.TicksToCompleteSecond(), 1);
+    clock.Restore({.hundredths = -3.0});
+    EXPECT_EQ(clock.TicksToCompleteSecond(), 64);
+}
+
+// Catching up a span in one call leaves the clock, its texts and the progress as ticking through it does.
+TEST(RaceClockAlone, RunningTicksAtOnceEqualsTickingThemOneByOne) {
+    for (const std::int64_t ticks : {0, 1, 63, 64, 65, 64 * 60 + 17, 64 * 3600, 64 * 3600 + 5}) {
+        ClockAlone stepped(60);
+        ClockDisplays shown;
+        int steps = 0;
+        bool over = false;
+        for (std::int64_t t = 0; t < ticks && !over; ++t) {
+            if (!stepped.clock.OnCountingTick()) continue;
+            const RaceClock::Second s = stepped.clock.OnSecondTick();
+            shown.elapsed = s.elapsed;
+            shown.remaining = s.remaining;
+            over = s.rideOver;
+            ++steps;
+        }
+        ClockAlone atOnce(60);
+        ClockDisplays displays;
+        ui::ProgressBar progress("progress");
+        SetProgressRange(progress, 60);
+        EXPECT_EQ(atOnce.clock.RunTicks(ticks, displays, progress), over) << ticks;
+        EXPECT_EQ(atOnce.clock.State(), stepped.clock.State()) << ticks;
+        EXPECT_EQ(displays.elapsed, shown.elapsed) << ticks;
+        EXPECT_EQ(displays.remaining, shown.remaining) << ticks;
+        EXPECT_EQ(displays.hundredths, stepped.clock.OnDisplayTick().elapsed) << ticks;
+        EXPECT_EQ(displays.remainingHundredths, stepped.clock.OnDisplayTick().remaining) << ticks;
+        EXPECT_EQ(progress.Position(), steps) << ticks;
+    }
+    // A span beyond the end stops at the end.
+    ClockAlone beyond(1);
+    ClockDisplays displays;
+    ui::ProgressBar progress("progress");
+    SetProgressRange(progress, 1);
+    EXPECT_TRUE(beyond.clock.RunTicks(64 * 600, displays, progress));
+    EXPECT_EQ(displays.elapsed, "00:01:00");
+    EXPECT_EQ(progress.Position(), 60);
+}
+
+TEST(RaceClockAlone, AResetClearsTheElapsedTimeAndKeepsTheCountdown) {
+    ClockAlone run(90);
+    run.RunSeconds(75);
+    for (int t = 0; t < 20; ++t) run.clock.OnCountingTick();
+    const RaceClock::Counters before = run.clock.State();
+    run.clock.ClearElapsed();
+    RaceClock::Counters want = before;
+    want.elapsedHour = 0;
+    want.elapsedMin = 0;
+    want.elapsedSec = 0;
+    want.hundredths = 0.0;
+    EXPECT_EQ(run.clock.State(), want);
+    EXPECT_EQ(run.clock.RideMinutes(), 90);
+}
+
 TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     f.rideProgress.SetMax(100);
     f.rideProgress.SetPosition(40);
     f.RS.Paused = 1;
-    f.RS.RideMinutes = 90;
-    f.RS.LeftHour = 0;
-    f.RS.LeftMin = 17;
+    f.clock.SetRideMinutes(90);
+    f.clock.Restore({.leftHour = 0, .leftMin = 17});
     PrepareCountdown(f);
-    EXPECT_EQ(f.RS.LeftHour, 0);
-    EXPECT_EQ(f.RS.LeftMin, 17);
+    EXPECT_EQ(f.clock.State().leftHour, 0);
+    EXPECT_EQ(f.clock.State().leftMin, 17);
     EXPECT_EQ(f.rideProgress.Max(), 5400);
     EXPECT_EQ(f.rideProgress.Position(), 40);
 }
@@ -178,11 +376,11 @@ TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
 TEST(RaceClock, ARideLengthTooLongForTheProgressRangeIsCappedNotWrapped) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.RS.RideMinutes = 2'000'000'000;
+    f.clock.SetRideMinutes(2'000'000'000);
     PrepareCountdown(f);
     EXPECT_EQ(f.rideProgress.Max(), 2'147'483'647);
-    EXPECT_EQ(f.RS.LeftHour, 33'333'333);
-    EXPECT_EQ(f.RS.LeftMin, 20);
+    EXPECT_EQ(f.clock.State().leftHour, 33'333'333);
+    EXPECT_EQ(f.clock.State().leftMin, 20);
 }
 
 TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
@@ -202,11 +400,6 @@ TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
     EXPECT_EQ(f.RS.Paused, 1);
     EXPECT_TRUE(f.startButton.Enabled());
     EXPECT_FALSE(f.stopButton.Enabled());
-}
-
-std::string Hundredths(int value) {
-    std::string text = std::to_string(value);
-    return ":" + std::string(text.size() < 2 ? 1 : 0, '0') + text;
 }
 
 TEST(RaceClock, HundredthsRunThroughTheSameSixtyFourValuesEverySecond) {
@@ -291,7 +484,7 @@ TEST(RaceClock, CountingTicksComeSixtyFourTimesASecondOnAFixedGrid) {
     run.RunFor(10s);
     ASSERT_EQ(due.size(), 640u);
     for (size_t k = 0; k < due.size(); ++k) ASSERT_EQ(due[k], test::kTick * static_cast<int>(k + 1)) << k;
-    EXPECT_EQ(f.RS.ElapsedSec, 10);
+    EXPECT_EQ(f.clock.State().elapsedSec, 10);
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:10");
 }
 

@@ -54,8 +54,7 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     f.RS.HitCount = 77;
     f.RS.HitSeen = 70;
     f.RS.Level = 40;
-    f.RS.ElapsedSec = 12;
-    f.RS.Hundredths = 31.2;
+    f.clock.Restore({.elapsedSec = 12, .hundredths = 31.2});
     f.RS.Paused = 1;
     f.elapsedLabel.SetCaption("00:00:12");
     f.elapsedHundredthsLabel.SetCaption(":31");
@@ -73,8 +72,8 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     EXPECT_EQ(f.RS.HitCount, 0);
     EXPECT_EQ(f.RS.HitSeen, 0);
     EXPECT_EQ(f.RS.Level, 0);
-    EXPECT_EQ(f.RS.ElapsedSec, 0);
-    EXPECT_EQ(f.RS.Hundredths, 0.0);
+    EXPECT_EQ(f.clock.State().elapsedSec, 0);
+    EXPECT_EQ(f.clock.State().hundredths, 0.0);
     EXPECT_EQ(f.RS.Paused, 0);
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
     EXPECT_EQ(f.elapsedHundredthsLabel.Caption(), ":00");
@@ -95,7 +94,7 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     f.RS.LiveRiders = 3;
     f.RS.LiveWidened = 1;
     f.RS.LiveRow = 2;
-    f.RS.LeftMin = 17;
+    f.clock.Restore({.leftMin = 17});
     f.RS.DeadLeft = 4;
 
     f.resetButton.Click();
@@ -110,7 +109,7 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     EXPECT_EQ(f.RS.LiveWidened, 0);
     EXPECT_EQ(f.RS.LiveRow, 0);
     // Left for the next fresh start and the detector.
-    EXPECT_EQ(f.RS.LeftMin, 17);
+    EXPECT_EQ(f.clock.State().leftMin, 17);
     EXPECT_EQ(f.RS.DeadLeft, 4);
 }
 
@@ -232,7 +231,7 @@ TEST_F(StoppedRace, ARefusedChangeLeavesTheRaceToGoOn) {
     fx.loop.Dispatch([this] { f.startButton.Click(); });
     fx.RunFor(1500ms);
     EXPECT_EQ(f.RS.PassRow, 4);
-    EXPECT_EQ(f.RS.RideMinutes, 60);
+    EXPECT_EQ(f.clock.RideMinutes(), 60);
     EXPECT_NE(f.elapsedLabel.Caption(), "00:00:00");
     fx.loop.Dispatch([this] { f.stopButton.Click(); });
     fx.dialogs.answerYes = true;

@@ -170,8 +170,8 @@ void UsesTheArmedCapture(RunControl& r) {
 void ClearsTheRace(RunControl& r) {
     EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:00");
     EXPECT_EQ(r.f.rideProgress.Position(), 0);
-    EXPECT_EQ(r.f.RS.ElapsedSec, 0);
-    EXPECT_EQ(r.f.RS.Hundredths, 0.0);
+    EXPECT_EQ(r.f.clock.State().elapsedSec, 0);
+    EXPECT_EQ(r.f.clock.State().hundredths, 0.0);
 }
 
 const Transition kTransitions[] = {
@@ -521,11 +521,11 @@ struct FormPicture {
             p.timers.push_back(t->Name() +
                                (t->Enabled() ? " at " + std::to_string(t->NextDeadline().count()) : " off"));
         }
-        p.rideMinutes = f.RS.RideMinutes;
+        p.rideMinutes = f.clock.RideMinutes();
         p.paused = f.RS.Paused;
         p.byAutostart = f.RS.CaptureByAutostart;
-        p.leftMin = f.RS.LeftMin;
-        p.leftHour = f.RS.LeftHour;
+        p.leftMin = f.clock.State().leftMin;
+        p.leftHour = f.clock.State().leftHour;
         p.progressMax = f.rideProgress.Max();
         p.label1 = f.elapsedLabel.Caption();
         p.label3 = f.remainingLabel.Caption();
@@ -602,7 +602,7 @@ TEST_F(RunControl, ARideLengthAtTheTopOfThe32BitRangeStarts) {
     f.rideLengthEdit.SetText("2147483647");
     Start();
     EXPECT_EQ(State(), Running());
-    EXPECT_EQ(f.RS.RideMinutes, 2147483647);
+    EXPECT_EQ(f.clock.RideMinutes(), 2147483647);
 }
 
 TEST_F(RunControl, ArmingADeviceThatCannotBeOpenedUnchecksTheBoxAndSaysWhy) {

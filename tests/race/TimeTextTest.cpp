@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "race/RaceState.h"
-
 namespace korvane {
 namespace {
 
@@ -49,23 +47,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimeText, ElapsedAndRemainingJoinTheirClockNumbers) {
-    RaceState rs;
-    rs.ElapsedHour = 1;
-    rs.ElapsedMin = 0;
-    rs.ElapsedSec = 7;
-    rs.LeftHour = 0;
-    rs.LeftMin = 60;
-    rs.LeftSec = 60;
-    EXPECT_EQ(ElapsedText(rs), "01:00:07");
-    EXPECT_EQ(RemainingText(rs), "00:60:60");
-    rs.ElapsedHour = 100;
-    rs.ElapsedMin = 5;
-    rs.ElapsedSec = 12;
-    rs.LeftHour = -1;
-    rs.LeftMin = 59;
-    rs.LeftSec = 9;
-    EXPECT_EQ(ElapsedText(rs), "100:05:12");
-    EXPECT_EQ(RemainingText(rs), "0-1:59:09");
+    RaceClock::Counters c;
+    c.elapsedHour = 1;
+    c.elapsedMin = 0;
+    c.elapsedSec = 7;
+    c.leftHour = 0;
+    c.leftMin = 60;
+    c.leftSec = 60;
+    EXPECT_EQ(ElapsedText(c), "01:00:07");
+    EXPECT_EQ(RemainingText(c), "00:60:60");
+    c.elapsedHour = 100;
+    c.elapsedMin = 5;
+    c.elapsedSec = 12;
+    c.leftHour = -1;
+    c.leftMin = 59;
+    c.leftSec = 9;
+    EXPECT_EQ(ElapsedText(c), "100:05:12");
+    EXPECT_EQ(RemainingText(c), "0-1:59:09");
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The form's side of the race clock: the ticks' handlers, which run the clock and write what it answers
+// to the displays and the progress bar.
+
+#include <string>
+
+#include "app/MainForm.h"
+
+namespace korvane {
+
+void MainForm::OnCountingTick() {
+    clock.OnCountingTick();
+}
+
+void MainForm::OnSecondTick() {
+    Loop().ProcessMessages();
+    // Stop disables the clock's timers; the rest of this tick still shows the second it counted.
+    const RaceClock::Second second = clock.OnSecondTick([this] { stopButton.Click(); });
+    elapsedLabel.SetCaption(second.elapsed);
+    remainingLabel.SetCaption(second.remaining);
+    rideProgress.StepIt();
+    // Once a second the journal learns that the ride still runs, and when.
+    Journal.Heartbeat();
+}
+
+void MainForm::OnDisplayTick() {
+    const RaceClock::HundredthsShown shown = clock.OnDisplayTick();
+    elapsedHundredthsLabel.SetCaption(shown.elapsed);
+    remainingHundredthsLabel.SetCaption(shown.remaining);
+}
+
+void PrepareCountdown(MainForm& f) {
+    SetProgressRange(f.rideProgress, f.clock.RideMinutes());
+    f.clock.PrepareCountdown(f.RS.Paused != 0);
+}
+
+void AlignOneSecondTick(MainForm& f) {
+    // Stop freezes the count mid-second. Were the one-second tick simply re-armed a second after Start,
+    // the resumed second would be counted before the elapsed display shows it, and for the rest of the
+    // ride each display would lag its second. So the one-second tick follows the counting tick that
+    // completes the second; for a fresh second that is one second after Start, as always.
+    const ui::Nanos next =
+        f.countingTick.NextDeadline() + f.countingTick.Interval() * (f.clock.TicksToCompleteSecond() - 1);
+    f.secondTick.SetNextDeadline(next);
+}
+
+// What the displays show, not what the clock has counted since: a pass is timed as the operator sees it.
+std::string PassTimeText(const MainForm& f) {
+    return f.elapsedLabel.Caption() + f.elapsedHundredthsLabel.Caption();
+}
+
+}  // namespace korvane
