@@ -242,5 +242,49 @@ INSTANTIATE_TEST_SUITE_P(RaceClock, Stalls,
                                                      3200}),
                          RowName<StallCase>);
 
+// The clock alone, stopped after `ticks` counting ticks and brought back from its state as the journal
+// keeps it: the one-second tick, put on the counting tick that completes the second, shows the same
+// second at the same tick as a clock that never stopped.
+class ResumedClockAlone : public ::testing::TestWithParam<int> {};
+
+TEST_P(ResumedClockAlone, CompletesTheSecondOnTheSameTickAsAnUnbrokenClock) {
+    const int ticks = GetParam();
+    RaceClock unbroken;
+    unbroken.SetRideMinutes(60);
+    unbroken.PrepareCountdown(false);
+    // Ticks as a run serves them: a counted second is followed by the one-second tick.
+    const auto run = [](RaceClock& clock, int count) {
+        for (int t = 0; t < count; ++t)
+            if (clock.OnCountingTick()) clock.OnSecondTick();
+    };
+    RaceClock resumed = unbroken;
+    run(resumed, ticks);
+    const RaceClock::Counters kept = resumed.State();
+    resumed = RaceClock();
+    resumed.SetRideMinutes(60);
+    resumed.Restore(kept);
+    resumed.PrepareCountdown(true);
+    run(unbroken, ticks);
+    for (int second = 0; second < 3; ++second) {
+        const int toGo = resumed.TicksToCompleteSecond();
+        ASSERT_EQ(toGo, 64 - (second == 0 ? ticks % 64 : 0)) << second;
+        for (int t = 1; t <= toGo; ++t) {
+            ASSERT_EQ(resumed.OnCountingTick(), t == toGo) << second << " " << t;
+            ASSERT_EQ(unbroken.OnCountingTick(), t == toGo) << second << " " << t;
+        }
+        const RaceClock::Second shown = resumed.OnSecondTick();
+        const RaceClock::Second want = unbroken.OnSecondTick();
+        EXPECT_EQ(shown.elapsed, want.elapsed);
+        const int seconds = ticks / 64 + 1 + second;
+        EXPECT_EQ(shown.elapsed, HmsText(seconds));
+        EXPECT_EQ(shown.remaining, HmsText(3600 - seconds));
+        EXPECT_EQ(shown.remaining, want.remaining);
+        EXPECT_EQ(resumed.State(), unbroken.State());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceClockAlone, ResumedClockAlone,
+                         ::testing::Values(0, 1, 31, 32, 63, 64, 65, 64 * 59 + 40));
+
 }  // namespace
 }  // namespace korvane
