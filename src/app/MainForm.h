@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/MainFormJournalHost.h"
 #include "app/RideJournal.h"
+#include "app/Settings.h"
 #include "race/RaceState.h"
 #include "results/LapTableBuilder.h"
 #include "results/Standings.h"
@@ -163,8 +165,12 @@ class MainForm {
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
     RaceState RS;
-    // The journal and recording of the ride, for restoring it after a crash.
-    RideJournal Journal{*this};
+    // The journal and recording of the ride, for restoring it after a crash, and what it reads of the
+    // ride; the settings file's values shown in the controls and taken from them (app/MainFormJournal.cpp).
+    MainFormJournalHost journalHost{*this};
+    RideJournal Journal{journalHost};
+    void ShowSettings(const Settings& settings);
+    Settings SettingsShown() const;
     // Places the passes into the lap table, live and on Refresh.
     LapTableBuilder LapBuilder{passLog, lapTable};
 
