@@ -12,8 +12,8 @@ namespace korvane {
 // (app/MainFormJournal.cpp). Each value holds what its control can hold.
 struct Settings {
     // The window's position, when the file gives it: the form keeps its own otherwise.
-    std::optional<std::int32_t> left;
-    std::optional<std::int32_t> top;
+    std::optional<std::int32_t> left = std::nullopt;
+    std::optional<std::int32_t> top = std::nullopt;
     std::int32_t bufferSize = 0;    // 0..10
     std::int32_t sensitivity = 8;   // 1..10
     std::int32_t delay = 10;        // 1..10, in tenths of a second
