@@ -44,6 +44,7 @@ RideToRestore RideToRestore::In(const std::filesystem::path& folder) {
     std::string text;
     if (error == 0) error = r.file_.ReadAll(text);
     if (error != 0) {
+        r.file_.Close();
         r.found_ = Found::Unreadable;
         r.error_ = error;
         return r;
