@@ -163,7 +163,7 @@ void MainForm::SetUpWindow() {
 
 void MainForm::OnCreate() {
     SetUpWindow();
-    ReadSettings(*this);
+    ShowSettings(ReadSettingsFile());
     OnBufferChanged();
     OnSensitivityChanged();
     OnDeadTimeChanged();

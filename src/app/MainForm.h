@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/MainFormJournalHost.h"
 #include "app/RideJournal.h"
 #include "race/RaceClock.h"
+#include "app/Settings.h"
 #include "race/RaceState.h"
 #include "results/LapTableBuilder.h"
 #include "results/Standings.h"
@@ -166,8 +168,12 @@ class MainForm {
     RaceState RS;
     // The race clock: the ride length, the elapsed and remaining counters (app/MainFormClock.cpp).
     RaceClock clock;
-    // The journal and recording of the ride, for restoring it after a crash.
-    RideJournal Journal{*this};
+    // The journal and recording of the ride, for restoring it after a crash, and what it reads of the
+    // ride; the settings file's values shown in the controls and taken from them (app/MainFormJournal.cpp).
+    MainFormJournalHost journalHost{*this};
+    RideJournal Journal{journalHost};
+    void ShowSettings(const Settings& settings);
+    Settings SettingsShown() const;
     // Places the passes into the lap table, live and on Refresh.
     LapTableBuilder LapBuilder{passLog, lapTable};
 

@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "app/JournalFormat.h"
-#include "app/MainForm.h"
 #include "app/RideRecorder.h"
 #include "app/RideRetention.h"
 #include "app/RidesFolder.h"
 #include "app/SystemErrorText.h"
 #include "race/RideSamples.h"
+#include "ui/StringGrid.h"
 
 namespace korvane {
 
@@ -47,11 +47,11 @@ bool NameTaken(const std::filesystem::path& path) {
 
 }  // namespace
 
-RideJournal::RideJournal(MainForm& form)
-    : form_(form), wallClock_([] { return std::chrono::system_clock::now(); }) {}
+RideJournal::RideJournal(JournalHost& host)
+    : host_(host), wallClock_([] { return std::chrono::system_clock::now(); }) {}
 
 RideJournal::~RideJournal() {
-    // The form is half gone: a Stop not yet written still goes down, but no message can be shown.
+    // The window is half gone: a Stop not yet written still goes down, but no message can be shown.
     dying_ = true;
     FlushPendingStop();
 }
@@ -71,8 +71,8 @@ void RideJournal::Problem(const std::string& message) {
     if (dying_) return;
     // Posted, never shown from inside the handler that met the problem: a pass is registered to the
     // end before any box opens.
-    MainForm& f = form_;
-    f.PostToSelf([&f, message] { f.Dialogs().ShowError(f.App.Title(), message); });
+    JournalHost& host = host_;
+    host.Post([&host, message] { host.ShowError(message); });
 }
 
 void RideJournal::Write(const std::string& lines, JournalFile::Flush flush) {
@@ -92,41 +92,10 @@ void RideJournal::CloseAbandoned() {
     abandoned_.Close();
 }
 
-JournalContents::Clock RideJournal::CurrentClock() const {
-    const RaceState& rs = form_.RS;
-    const RaceClock::Counters& counted = form_.clock.State();
-    JournalContents::Clock c;
-    c.elapsedHour = counted.elapsedHour;
-    c.elapsedMin = counted.elapsedMin;
-    c.elapsedSec = counted.elapsedSec;
-    c.hundredths = counted.hundredths;
-    c.leftHour = counted.leftHour;
-    c.leftMin = counted.leftMin;
-    c.leftSec = counted.leftSec;
-    c.leftHundredths = counted.leftHundredths;
-    c.progress = form_.rideProgress.Position();
-    c.elapsedText = form_.elapsedLabel.Caption();
-    c.hundredthsText = form_.elapsedHundredthsLabel.Caption();
-    c.leftText = form_.remainingLabel.Caption();
-    c.leftHundredthsText = form_.remainingHundredthsLabel.Caption();
-    c.rideSample = rs.RideSample;
-    return c;
-}
-
-JournalContents::Settings RideJournal::CurrentSettings() const {
-    JournalContents::Settings s;
-    s.rideMinutes = form_.clock.RideMinutes();
-    s.buffer = form_.bufferSlider.Position();
-    s.sensitivity = form_.sensitivitySlider.Position();
-    s.delay = form_.deadTimeSlider.Position();
-    s.filter = form_.lengthFilterBox.Checked();
-    return s;
-}
-
 // The sliders and the filter switch stay usable during a run; a change reaches the journal with the
 // next line, in the same write.
 std::string RideJournal::SettingsLineIfChanged() {
-    const JournalContents::Settings now = CurrentSettings();
+    const JournalContents::Settings now = host_.RideSettings();
     if (settingsWritten_ && now == written_) return {};
     written_ = now;
     settingsWritten_ = true;
@@ -162,7 +131,7 @@ std::string RideJournal::OpenNew() {
     settingsWritten_ = false;
     std::string lines = JournalHeaderLine(JournalTimeText(local)) + SettingsLineIfChanged();
     // Numbers typed in before the first Start.
-    const ui::StringGrid& log = form_.passLog;
+    const ui::StringGrid& log = host_.PassLog();
     for (int row = 1; row < log.RowCount(); ++row)
         for (int col = 0; col < 2; ++col)
             if (!log.Cell(col, row).empty()) lines += JournalEditLine(col, row, log.Cell(col, row));
@@ -202,7 +171,7 @@ void RideJournal::ReapRecorders() {
 void RideJournal::FlushPendingStop() {
     if (!stopPending_) return;
     stopPending_ = false;
-    Write(SettingsLineIfChanged() + JournalStopLine(CurrentClock(), stopRealMs_));
+    Write(SettingsLineIfChanged() + JournalStopLine(host_.Clock(), stopRealMs_));
 }
 
 void RideJournal::RideStarted(bool resume) {
@@ -212,7 +181,7 @@ void RideJournal::RideStarted(bool resume) {
     if (!resume) {
         if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
         CloseAbandoned();
-        StartRideSamples(form_.RS);
+        host_.StartRideSamples();
     }
     if (!enabled_) return;
     std::string lines;
@@ -222,20 +191,20 @@ void RideJournal::RideStarted(bool resume) {
     StartRecording();
     const std::string recording = recorder_ ? recorder_->Path().filename().string() : std::string();
     lines += SettingsLineIfChanged();
-    lines += JournalStartLine(resume, NowText(), recording, form_.RS.PassRow, CurrentClock(), NowRealMs());
+    lines += JournalStartLine(resume, NowText(), recording, host_.PassRow(), host_.Clock(), NowRealMs());
     Write(lines);
 }
 
 void RideJournal::Heartbeat() {
-    if (!file_.IsOpen() || !form_.secondTick.Enabled()) return;
-    Write(SettingsLineIfChanged() + JournalBeatLine(NowRealMs(), CurrentClock()), JournalFile::Flush::Later);
+    if (!file_.IsOpen() || !host_.ClockRunning()) return;
+    Write(SettingsLineIfChanged() + JournalBeatLine(NowRealMs(), host_.Clock()), JournalFile::Flush::Later);
 }
 
 void RideJournal::PassStamped(std::int32_t row, const std::string& timeText) {
     FlushPendingStop();
     if (!file_.IsOpen()) return;
-    const double exact = RideSampleSeconds(form_.RS.FirstHitSample);
-    Write(SettingsLineIfChanged() + JournalPassLine(row, timeText, exact, CurrentClock()));
+    const double exact = RideSampleSeconds(host_.FirstHitSample());
+    Write(SettingsLineIfChanged() + JournalPassLine(row, timeText, exact, host_.Clock()));
 }
 
 void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
@@ -248,7 +217,7 @@ void RideJournal::RideStopped() {
     if (!file_.IsOpen()) return;
     stopPending_ = true;
     stopRealMs_ = NowRealMs();
-    form_.PostToSelf([this] { FlushPendingStop(); });
+    host_.Post([this] { FlushPendingStop(); });
 }
 
 void RideJournal::RideEnded(RideEnd why) {
@@ -265,7 +234,7 @@ void RideJournal::RideEnded(RideEnd why) {
 
 void RideJournal::WindowClosing() {
     FlushPendingStop();
-    if (!form_.secondTick.Enabled()) {
+    if (!host_.ClockRunning()) {
         RideEnded(RideEnd::WindowClosed);
     } else {
         // The program ends in the middle of a ride: the journal stays open for the next start.
@@ -305,16 +274,8 @@ void RideJournal::Attach(JournalFile file, const JournalContents& contents) {
     if (contents.settings) written_ = *contents.settings;
     std::string lines = JournalRestoredLine(NowText());
     // The ride stands where the restore put it; a Start records its resume.
-    if (contents.running) lines += JournalStopLine(CurrentClock(), NowRealMs());
+    if (contents.running) lines += JournalStopLine(host_.Clock(), NowRealMs());
     Write(lines);
-}
-
-void MainForm::PassLogEdited(int col, int row, const std::string& text) {
-    if (col < 0 || col >= passLog.ColCount() || !passLog.Editable(col, row)) return;
-    if (passLog.Cell(col, row) == text) return;
-    // On the disk before it shows, like a pass.
-    Journal.PassLogEdited(col, row, text);
-    passLog.SetCell(col, row, text);
 }
 
 }  // namespace korvane

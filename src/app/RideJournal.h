@@ -12,25 +12,26 @@
 
 #include "app/JournalContents.h"
 #include "app/JournalFile.h"
+#include "app/JournalHost.h"
 
 namespace korvane {
 
-class MainForm;
 class RideRecorder;
 
 // Why a ride's journal is closed: each is a clean end, after which there is nothing to restore.
 enum class RideEnd { Reset, RideLength, WindowClosed, Declined, Superseded };
 
-// The journal of the form's ride and its recording, kept in the rides folder (RidesFolder()). The
+// The journal of a ride and its recording, kept in the rides folder (RidesFolder()). The window's
 // handlers call it at each step of a ride; it writes each step to the journal at once, so that a ride
-// cut short by a crash can be restored (OfferRestore). Nothing here stops the timing: when the disk
-// fails, the operator gets a message and the ride goes on without journal or recording.
+// cut short by a crash can be restored (OfferRestore). It reads the ride only through its host. Nothing
+// here stops the timing: when the disk fails, the operator gets a message and the ride goes on without
+// journal or recording.
 class RideJournal {
   public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
-    // Only keeps the form; it is used from the first call on.
-    explicit RideJournal(MainForm& form);
+    // Only keeps the host; it is used from the first call on.
+    explicit RideJournal(JournalHost& host);
     RideJournal(const RideJournal&) = delete;
     RideJournal& operator=(const RideJournal&) = delete;
     ~RideJournal();
@@ -59,7 +60,7 @@ class RideJournal {
     void Recorded(std::span<const std::int16_t> samples);
 
     // A restored ride goes on in its old journal (OfferRestore), which the caller has opened and locked
-    // and read as `contents`; the form holds the restored ride, stopped.
+    // and read as `contents`; the host holds the restored ride, stopped.
     void Attach(JournalFile file, const JournalContents& contents);
 
     bool IsOpen() const { return file_.IsOpen(); }
@@ -72,13 +73,13 @@ class RideJournal {
     std::string NowText() const;
     // The real time as the journal writes it: milliseconds since 1970-01-01 00:00 UTC.
     std::int64_t NowRealMs() const;
-    // OfferRestore asks at most once for a form, and not at all once a ride has started on it.
+    // OfferRestore asks at most once for a journal, and not at all once a ride has started in it.
     bool ClaimRestoreOffer() {
         const bool first = !offerClaimed_;
         offerClaimed_ = true;
         return first;
     }
-    // Off for a form that replays a recording: nothing is written, nothing is offered for restoring.
+    // Off for a window that replays a recording: nothing is written, nothing is offered for restoring.
     void SetEnabled(bool on) { enabled_ = on; }
     bool Enabled() const { return enabled_; }
     // Tests give the real time: it names the ride's files and dates its records.
@@ -96,11 +97,9 @@ class RideJournal {
     void FinishRecording();
     void ReapRecorders();
     void FlushPendingStop();
-    JournalContents::Clock CurrentClock() const;
-    JournalContents::Settings CurrentSettings() const;
     std::string SettingsLineIfChanged();
 
-    MainForm& form_;
+    JournalHost& host_;
     JournalFile file_;
     // A journal given up after a failed write: still locked, to be marked closed at the clean end if
     // the disk allows.

@@ -1,31 +1,22 @@
 #include "app/RideRestore.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <tuple>
-#include <vector>
 
-#include "app/JournalFile.h"
 #include "app/JournalFormat.h"
 #include "app/MainForm.h"
-#include "app/RideRetention.h"
+#include "app/RideToRestore.h"
 #include "app/RidesFolder.h"
+#include "app/RunningRide.h"
 #include "app/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/ResetRace.h"
-#include "race/RideSamples.h"
 #include "results/LapTableBuilder.h"
 #include "ui/Error.h"
 
 namespace korvane {
 
 namespace {
-
-// A ride the program was away from for longer than this is not caught up: a week-long ride and a day
-// more. It can still be brought back stopped.
-constexpr std::int64_t kMaxCatchUpMs = std::int64_t{8} * 24 * 3600 * 1000;
 
 // "2026-12-22 14:03:05" as the window writes dates: "22.12.2026 в 14:03:05".
 std::string RussianDateTime(const std::string& started) {
@@ -50,88 +41,14 @@ void ShowStopped(MainForm& f) {
     f.autostartBox.SetEnabled(true);
 }
 
-// Where the clock of a running ride stands a span of real time after a moment the journal knows: the
-// ride's own clock run on by the ticks of that span, stopped at the end of the ride if it came.
-struct CaughtUp {
-    JournalContents::Clock clock;
-    bool rideOver = false;
-};
-
-CaughtUp ClockAfter(const JournalContents::Clock& from, std::int32_t rideMinutes, std::int64_t spanMs) {
-    RaceClock clock;
-    clock.Restore({from.elapsedHour, from.elapsedMin, from.elapsedSec, from.hundredths, from.leftHour,
-                   from.leftMin, from.leftSec, from.leftHundredths});
-    clock.SetRideMinutes(rideMinutes);
-    ClockDisplays displays{from.elapsedText, from.hundredthsText, from.leftText, from.leftHundredthsText};
-    ui::ProgressBar progress("progress");
-    SetProgressRange(progress, rideMinutes);
-    progress.SetPosition(from.progress);
-    CaughtUp result;
-    result.rideOver = clock.RunTicks(ClockTicksIn(spanMs), displays, progress);
-    const RaceClock::Counters& counted = clock.State();
-    JournalContents::Clock& c = result.clock;
-    c.elapsedHour = counted.elapsedHour;
-    c.elapsedMin = counted.elapsedMin;
-    c.elapsedSec = counted.elapsedSec;
-    c.hundredths = counted.hundredths;
-    c.leftHour = counted.leftHour;
-    c.leftMin = counted.leftMin;
-    c.leftSec = counted.leftSec;
-    c.leftHundredths = counted.leftHundredths;
-    c.progress = progress.Position();
-    c.elapsedText = displays.elapsed;
-    c.hundredthsText = displays.hundredths;
-    c.leftText = displays.remaining;
-    c.leftHundredthsText = displays.remainingHundredths;
-    // The sound position keeps pace with the race time, as it does while a ride runs.
-    c.rideSample = std::min(AddSamples(from.rideSample, spanMs * kRideSampleRate / 1000), kMaxRideSample);
-    return result;
-}
-
-bool Earlier(const JournalContents::Clock& a, const JournalContents::Clock& b) {
-    return std::tie(a.elapsedHour, a.elapsedMin, a.elapsedSec, a.hundredths) <
-           std::tie(b.elapsedHour, b.elapsedMin, b.elapsedSec, b.hundredths);
-}
-
 std::string ClockText(const JournalContents::Clock& c) {
     return c.elapsedText + c.hundredthsText;
 }
 
-// A running ride whose journal tells when it last ran: how to bring it back.
-class RunningRide {
-  public:
-    // Nothing when the journal cannot tell (a ride that was stopped, a journal of an older version, a
-    // real time gone backwards or too far on).
-    static std::optional<RunningRide> Of(const JournalContents& j, std::int64_t nowMs) {
-        if (!j.running || !j.lastRunning || !j.settings || !j.clock) return std::nullopt;
-        if (SpanTo(j, nowMs) < 0 || SpanTo(j, nowMs) > kMaxCatchUpMs) return std::nullopt;
-        return RunningRide(j);
-    }
-
-    // The ride at its true race time: the clock has gone on since the journal's last moment.
-    CaughtUp AtRaceTime(std::int64_t nowMs) const {
-        CaughtUp now = ClockAfter(j_.lastRunning->clock, j_.settings->rideMinutes,
-                                  std::clamp<std::int64_t>(SpanTo(j_, nowMs), 0, kMaxCatchUpMs));
-        // A clock of the computer put back: never earlier than what the ride had already shown.
-        if (Earlier(now.clock, *j_.clock)) now = Stopped();
-        return now;
-    }
-    // The ride stopped at the last moment the journal knows, as the window showed it then.
-    CaughtUp Stopped() const { return CaughtUp{*j_.clock, false}; }
-
-  private:
-    explicit RunningRide(const JournalContents& j) : j_(j) {}
-    static std::int64_t SpanTo(const JournalContents& j, std::int64_t nowMs) {
-        return nowMs - j.lastRunning->realMs;
-    }
-
-    const JournalContents& j_;
-};
-
 enum class Answer { GoOn, Stop, No };
 
 Answer AskAboutRunningRide(MainForm& f, const JournalContents& j, const RunningRide& ride) {
-    const CaughtUp now = ride.AtRaceTime(f.Journal.NowRealMs());
+    const RunningRide::CaughtUp now = ride.AtRaceTime(f.Journal.NowRealMs());
     const std::string goOn = now.rideOver
                                  ? "время заезда вышло, пока программа была закрыта: заезд закончен на " +
                                        ClockText(now.clock) + "."
@@ -144,15 +61,6 @@ Answer AskAboutRunningRide(MainForm& f, const JournalContents& j, const RunningR
     const std::size_t answer =
         f.Dialogs().AskChoice(f.App.Title(), text, {"Продолжить заезд", "Остановить", "Нет"});
     return answer == 0 ? Answer::GoOn : answer == 1 ? Answer::Stop : Answer::No;
-}
-
-// The journal of a ride open in another window, if there is one.
-std::optional<std::filesystem::path> JournalHeldElsewhere(const std::filesystem::path& folder) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".journal" && JournalFile::HeldElsewhere(it->path())) return it->path();
-    }
-    return std::nullopt;
 }
 
 // Two windows writing rides into one folder would each take the other's open ride for one cut short
@@ -228,35 +136,22 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
 
 bool OfferRestore(MainForm& f) {
     if (!f.Journal.Enabled() || !f.Journal.ClaimRestoreOffer()) return false;
-    const std::filesystem::path folder = RidesFolder();
-    if (const auto held = JournalHeldElsewhere(folder)) {
-        WorkWithoutJournal(f, *held);
-        return false;
+    RideToRestore found = RideToRestore::In(RidesFolder());
+    switch (found.What()) {
+        case RideToRestore::Found::Nothing:
+            return false;
+        case RideToRestore::Found::HeldElsewhere:
+            WorkWithoutJournal(f, found.Path());
+            return false;
+        case RideToRestore::Found::Unreadable:
+            f.Dialogs().ShowError(f.App.Title(), "Не удалось прочитать журнал заезда «" +
+                                                     found.Path().string() +
+                                                     "»: " + JournalErrorText(found.Error()) + ".");
+            return false;
+        case RideToRestore::Found::Open:
+            break;
     }
-    const auto newest = NewestJournal(folder);
-    if (!newest) return false;
-    // Held from here on: while the question is open, no other window can take the journal.
-    JournalFile file;
-    int error = file.Open(*newest);
-    if (error == EWOULDBLOCK) {
-        WorkWithoutJournal(f, *newest);
-        return false;
-    }
-    std::string text;
-    if (error == 0) error = file.ReadAll(text);
-    if (error != 0) {
-        f.Dialogs().ShowError(f.App.Title(), "Не удалось прочитать журнал заезда «" + newest->string() +
-                                                 "»: " + JournalErrorText(error) + ".");
-        return false;
-    }
-    const JournalContents j = ParseJournal(text);
-    // Every pruning spares the newest ride: it is the one open or the one that ended last.
-    const std::string newestStem = newest->stem().string();
-    if (!j.valid || j.closed) {
-        file.Close();
-        PruneRides(folder, newestStem);
-        return false;
-    }
+    const JournalContents& j = found.Contents();
 
     const auto running = RunningRide::Of(j, f.Journal.NowRealMs());
     std::optional<JournalContents::Clock> clock = j.clock;
@@ -266,7 +161,7 @@ bool OfferRestore(MainForm& f) {
         const Answer answer = AskAboutRunningRide(f, j, *running);
         if (answer == Answer::GoOn) {
             // Worked out once the operator has answered: the ride went on while the box was open.
-            const CaughtUp now = running->AtRaceTime(f.Journal.NowRealMs());
+            const RunningRide::CaughtUp now = running->AtRaceTime(f.Journal.NowRealMs());
             clock = now.clock;
             goOn = !now.rideOver;
         } else if (answer == Answer::Stop) {
@@ -279,20 +174,16 @@ bool OfferRestore(MainForm& f) {
 
     if (restore) {
         RestoreRide(f, j, clock);
-        f.Journal.Attach(std::move(file), j);
-        PruneRides(folder, newestStem);
+        f.Journal.Attach(found.TakeFile(), j);
+        found.MakeRoom();
         // The race went on while the program was away, and goes on now.
         if (goOn) f.startButton.Click();
         return true;
     }
-    error = file.KeepOnly(j.completeBytes);
-    if (error == 0) error = file.Append(JournalClosedLine("declined", f.Journal.NowText()));
-    if (error != 0) {
-        f.Dialogs().ShowError(f.App.Title(), "Не удалось отметить журнал заезда «" + newest->string() +
+    if (const int error = found.Decline(f.Journal.NowText()); error != 0) {
+        f.Dialogs().ShowError(f.App.Title(), "Не удалось отметить журнал заезда «" + found.Path().string() +
                                                  "» завершённым: " + SystemErrorText(error) + ".");
     }
-    file.Close();
-    PruneRides(folder, newestStem);
     return false;
 }
 

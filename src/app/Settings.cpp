@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -12,9 +13,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
-#include "app/MainForm.h"
 #include "ui/Error.h"
-#include "ui/EventLoop.h"
 
 namespace korvane {
 
@@ -67,31 +66,45 @@ std::optional<std::int32_t> ReadKey(const IniFile& ini, const char* key) {
 
 }  // namespace
 
-void ReadSettings(MainForm& f) {
+Settings ParseSettings(std::string_view text) {
+    const IniFile ini(text);
+    const Settings defaults;
+    Settings s;
+    s.left = ReadKey(ini, "X");
+    s.top = ReadKey(ini, "Y");
+    s.bufferSize = std::clamp(ini.ReadInteger(kSection, "BufferSize", defaults.bufferSize), 0, 10);
+    s.sensitivity = std::clamp(ini.ReadInteger(kSection, "Sensivity", defaults.sensitivity), 1, 10);
+    s.delay = std::clamp(ini.ReadInteger(kSection, "Delay", defaults.delay), 1, 10);
+    // The up-down holds a 16-bit position: only the low 16 bits reach it, taken as signed.
+    const std::int32_t rideTime = ini.ReadInteger(kSection, "RideTime", defaults.rideMinutes);
+    s.rideMinutes =
+        std::clamp<std::int32_t>(static_cast<std::int16_t>(static_cast<std::uint16_t>(rideTime)), 0, 1440);
+    s.lengthFilter = ini.ReadBool(kSection, "FilterConst", defaults.lengthFilter);
+    return s;
+}
+
+std::string SettingsText(std::string_view text, const Settings& s) {
+    IniFile ini(text);
+    if (s.left) ini.WriteInteger(kSection, "X", *s.left);
+    if (s.top) ini.WriteInteger(kSection, "Y", *s.top);
+    ini.WriteInteger(kSection, "BufferSize", s.bufferSize);
+    ini.WriteInteger(kSection, "Sensivity", s.sensitivity);
+    ini.WriteInteger(kSection, "Delay", s.delay);
+    ini.WriteInteger(kSection, "RideTime", s.rideMinutes);
+    ini.WriteBool(kSection, "FilterConst", s.lengthFilter);
+    return ini.Text();
+}
+
+Settings ReadSettingsFile() {
     // What copies of the program killed while writing left behind.
     RemoveStaleTemporaries(".", OurTarget);
 
     struct stat st {};
-    if (::stat(kFileName, &st) != 0) return;
-    const IniFile ini(ReadRegularFile(kPath).value_or(std::string()));
-
-    const auto x = ReadKey(ini, "X");
-    const auto y = ReadKey(ini, "Y");
-    f.Window.SetLeft(x.value_or(f.Window.Left()));
-    f.Window.SetTop(y.value_or(f.Window.Top()));
-    // The view moves the window to a stored position instead of letting the desktop place it.
-    if (x || y) f.Window.SetPositionSet(true);
-
-    f.bufferSlider.SetPosition(ini.ReadInteger(kSection, "BufferSize", f.bufferSlider.Position()));
-    f.sensitivitySlider.SetPosition(ini.ReadInteger(kSection, "Sensivity", f.sensitivitySlider.Position()));
-    f.deadTimeSlider.SetPosition(ini.ReadInteger(kSection, "Delay", f.deadTimeSlider.Position()));
-    // The up-down holds a 16-bit position: only the low 16 bits reach it, taken as signed.
-    const std::int32_t rideTime = ini.ReadInteger(kSection, "RideTime", f.rideLengthSpinner.Position());
-    f.rideLengthSpinner.SetPosition(static_cast<std::int16_t>(static_cast<std::uint16_t>(rideTime)));
-    f.lengthFilterBox.SetChecked(ini.ReadBool(kSection, "FilterConst", f.lengthFilterBox.Checked()));
+    if (::stat(kFileName, &st) != 0) return Settings{};
+    return ParseSettings(ReadRegularFile(kPath).value_or(std::string()));
 }
 
-void WriteSettings(MainForm& f) {
+void WriteSettingsFile(const Settings& settings) {
     const Error failure(std::string("Unable to write to ") + kPath);
     // Nothing tells the user's own link from one planted to aim the write elsewhere.
     if (IsSymbolicLink(kPath))
@@ -100,35 +113,16 @@ void WriteSettings(MainForm& f) {
                     "который она указывает, не изменены");
     // The new file is the old one with the seven keys set, so an existing file must be read first:
     // one that is there but cannot be read is not replaced, or its other lines would be lost.
-    IniFile ini;
+    std::string text;
     struct stat st {};
     if (::stat(kPath, &st) == 0) {
         const auto bytes = ReadRegularFile(kPath);
         if (!bytes) throw failure;
-        ini = IniFile(*bytes);
+        text = *bytes;
     } else if (errno != ENOENT) {
         throw failure;
     }
-
-    ini.WriteInteger(kSection, "X", f.Window.Left());
-    ini.WriteInteger(kSection, "Y", f.Window.Top());
-    ini.WriteInteger(kSection, "BufferSize", f.bufferSlider.Position());
-    ini.WriteInteger(kSection, "Sensivity", f.sensitivitySlider.Position());
-    ini.WriteInteger(kSection, "Delay", f.deadTimeSlider.Position());
-    ini.WriteInteger(kSection, "RideTime", f.rideLengthSpinner.Position());
-    ini.WriteBool(kSection, "FilterConst", f.lengthFilterBox.Checked());
-    WriteFileAtomically(kPath, ini.Text());
-}
-
-// Closing never fails: a settings file that cannot be written is reported in the error box and the
-// window closes all the same, so the program can always be ended from its window.
-void MainForm::OnClose() {
-    try {
-        WriteSettings(*this);
-    } catch (const std::exception& e) {
-        Dialogs().ShowError(App.Title(), ui::ErrorBoxText(e.what()));
-    }
-    Journal.WindowClosing();
+    WriteFileAtomically(kPath, SettingsText(text, settings));
 }
 
 }  // namespace korvane

@@ -1,18 +1,46 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace korvane {
 
-class MainForm;
+// The values that survive from one run of the program to the next, and the file "options.ini" in the
+// working directory that keeps them. A plain value: the form maps it to its controls and back
+// (app/MainFormJournal.cpp). Each value holds what its control can hold.
+struct Settings {
+    // The window's position, when the file gives it: the form keeps its own otherwise.
+    std::optional<std::int32_t> left = std::nullopt;
+    std::optional<std::int32_t> top = std::nullopt;
+    std::int32_t bufferSize = 0;    // 0..10
+    std::int32_t sensitivity = 8;   // 1..10
+    std::int32_t delay = 10;        // 1..10, in tenths of a second
+    std::int32_t rideMinutes = 60;  // 0..1440
+    bool lengthFilter = false;
 
-// Restores the window position, the audio settings, the ride time and the filter switch from
-// "options.ini" in the working directory, when that file exists. A file that cannot be read counts as
-// one without keys: every control keeps its value. First removes the temporary files that killed
+    bool operator==(const Settings&) const = default;
+};
+
+// The settings a file's text gives: a key that is missing or unreadable keeps its default, a value
+// beyond its control's range takes the nearest end, and only the low 16 bits of the ride time count,
+// taken as signed (the up-down's position is a 16-bit number).
+Settings ParseSettings(std::string_view text);
+
+// The text of a settings file with the seven keys set to `settings` (a position not given is not
+// written), every other line of `text` as it was.
+std::string SettingsText(std::string_view text, const Settings& settings);
+
+// The settings of "options.ini" in the working directory; the defaults when there is no such file. A
+// file that cannot be read counts as one without keys. First removes the temporary files that killed
 // copies of the program left in the working directory (see RemoveStaleTemporaries).
-void ReadSettings(MainForm& form);
-// Writes them back into that file, keeping every other line of it, as WriteFileAtomically writes (in
-// place where the folder takes no new file). On failure korvane::Error is thrown with
+Settings ReadSettingsFile();
+
+// Writes them into that file, keeping every other line of it, as WriteFileAtomically writes (in place
+// where the folder takes no new file). On failure korvane::Error is thrown with
 // "Unable to write to ./options.ini", or with a message in Russian when the name is a symbolic link,
 // which is never written through.
-void WriteSettings(MainForm& form);
+void WriteSettingsFile(const Settings& settings);
 
 }  // namespace korvane

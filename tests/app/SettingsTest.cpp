@@ -120,6 +120,8 @@ const std::string kAllKeys =
     "[Options]\r\nX=-20\r\nY=2000\r\nBufferSize=4\r\nSensivity=2\r\nDelay=7\r\nRideTime=90\r\nFilterConst="
     "1\r\n";
 
+// The form shows what the file gives in its controls, and each change raises the control's event:
+// the read-outs follow the sliders, a new ride time resets the race once, a stored position is used.
 INSTANTIATE_TEST_SUITE_P(
     Settings, ReadSettingsFrom,
     ::testing::Values(
@@ -145,18 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"DelayNegative", "[Options]\r\nDelay=-5\r\n", {.delay = 1, .readouts = "10 8 0,1"}},
         ReadRow{"RideTime45", "[Options]\r\nRideTime=45\r\n", {.rideTime = "45", .edit1Changes = 1}},
         ReadRow{"RideTimeHex3C", "[Options]\r\nRideTime=0x3C\r\n", {.rideTime = "60"}},
-        ReadRow{"RideTimeHex2D", "[Options]\r\nRideTime=0x2D\r\n", {.rideTime = "45", .edit1Changes = 1}},
         ReadRow{"RideTimeWord", "[Options]\r\nRideTime=abc\r\n", {.rideTime = "60"}},
         ReadRow{
             "RideTimeAboveRange", "[Options]\r\nRideTime=2000\r\n", {.rideTime = "1440", .edit1Changes = 1}},
         ReadRow{"RideTimeNegative", "[Options]\r\nRideTime=-5\r\n", {.rideTime = "0", .edit1Changes = 1}},
         ReadRow{
             "RideTimeLow16Bits", "[Options]\r\nRideTime=65581\r\n", {.rideTime = "45", .edit1Changes = 1}},
-        ReadRow{"RideTimeLow16BitsNegative",
-                "[Options]\r\nRideTime=65535\r\n",
-                {.rideTime = "0", .edit1Changes = 1}},
         ReadRow{"FilterConst2", "[Options]\r\nFilterConst=2\r\n", {.filter = true}},
-        ReadRow{"FilterConstMinus1", "[Options]\r\nFilterConst=-1\r\n", {.filter = true}},
         ReadRow{"FilterConstTrue", "[Options]\r\nFilterConst=true\r\n", {}},
         ReadRow{"OtherLetterCase",
                 "[OPTIONS]\r\nrideTime=45\r\nbUFFERsIZE=3\r\n",
@@ -164,36 +161,127 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"OnlyX", "[Options]\r\nX=10\r\n", {.left = 10, .positionSet = true}},
         ReadRow{"OnlyY", "[Options]\r\nY=5\r\n", {.top = 5, .positionSet = true}},
         ReadRow{"UnreadableX", "[Options]\r\nX=abc\r\n", {}},
-        ReadRow{"QuotedLeadingSpaces", "[Options]\r\nX=\"  -12\"\r\n", {.left = -12, .positionSet = true}},
-        ReadRow{"PlusSign", "[Options]\r\nX=+7\r\n", {.left = 7, .positionSet = true}},
-        ReadRow{"DollarHex", "[Options]\r\nX=$1F\r\n", {.left = 31, .positionSet = true}},
-        ReadRow{"LetterXHex", "[Options]\r\nX=x1f\r\n", {.left = 31, .positionSet = true}},
-        ReadRow{"ZeroUpperXHex", "[Options]\r\nX=0X10\r\n", {.left = 16, .positionSet = true}},
-        ReadRow{"Overflow", "[Options]\r\nX=99999999999\r\n", {}},
-        ReadRow{"TrailingLetters", "[Options]\r\nX=12abc\r\n", {}},
-        ReadRow{
-            "SpacesAroundNames", "  [ Options ]\r\n  Delay = 4 \r\n", {.delay = 4, .readouts = "10 8 0,4"}},
-        ReadRow{"LineFeedEndings",
-                "[Options]\nDelay=3\nSensivity=2\n",
-                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
-        ReadRow{"KeysOutsideTheSection",
-                "X=1\n[Other]\nY=2\nDelay=3\n[Options]\n; Delay=4\nSensivity=5\n[Last]\n",
-                {.sensivity = 5, .readouts = "10 5 1"}},
-        ReadRow{"FirstDuplicateWins",
-                "[Options]\nDelay=3\nDelay=4\n[options]\nDelay=5\n",
-                {.delay = 3, .readouts = "10 8 0,3"}},
-        // Saved by Windows: as "Unicode", with lone CRs, with a "[" line that opens no section.
-        ReadRow{"Utf16WithMark",
-                Utf16Le(u"; Трасса\r\n[Options]\r\nDelay=3\r\nSensivity=2\r\n"),
-                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
-        ReadRow{"CarriageReturnEndings",
-                "[Options]\rDelay=3\rSensivity=2\r",
-                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
-        ReadRow{"HeaderWithoutBracketOpensNoSection",
-                "[Options]\nDelay=3\n[Options\nSensivity=2\n",
-                {.sensivity = 2, .delay = 3, .readouts = "10 2 0,3"}},
         ReadRow{"BinaryJunk", std::string("\0\xff[\r\r\n=\x01\n[Options\0]\nX=\xff\n", 24), {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ParseRow {
+    const char* name;
+    std::string file;
+    Settings parsed;
+};
+
+void PrintTo(const ParseRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ParseSettingsOf : public ::testing::TestWithParam<ParseRow> {};
+
+// What a file gives, against the value alone: each value that is missing or unreadable keeps the form's
+// default, and each lies within what its control can hold.
+TEST_P(ParseSettingsOf, GivesTheValues) {
+    const Settings got = ParseSettings(GetParam().file);
+    const Settings& want = GetParam().parsed;
+    EXPECT_EQ(got.left, want.left);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.bufferSize, want.bufferSize);
+    EXPECT_EQ(got.sensitivity, want.sensitivity);
+    EXPECT_EQ(got.delay, want.delay);
+    EXPECT_EQ(got.rideMinutes, want.rideMinutes);
+    EXPECT_EQ(got.lengthFilter, want.lengthFilter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ParseSettingsOf,
+    ::testing::Values(
+        ParseRow{"EmptyFile", "", {}},
+        ParseRow{"AllKeys",
+                 kAllKeys,
+                 {.left = -20,
+                  .top = 2000,
+                  .bufferSize = 4,
+                  .sensitivity = 2,
+                  .delay = 7,
+                  .rideMinutes = 90,
+                  .lengthFilter = true}},
+        ParseRow{"OnlyDelay", "[Options]\r\nDelay=3\r\n", {.delay = 3}},
+        ParseRow{"BufferSizeAboveRange", "[Options]\r\nBufferSize=25\r\n", {.bufferSize = 10}},
+        ParseRow{"BufferSizeNegative", "[Options]\r\nBufferSize=-1\r\n", {.bufferSize = 0}},
+        ParseRow{"SensivityBelowRange", "[Options]\r\nSensivity=0\r\n", {.sensitivity = 1}},
+        ParseRow{"SensivityAboveRange", "[Options]\r\nSensivity=11\r\n", {.sensitivity = 10}},
+        ParseRow{"DelayNegative", "[Options]\r\nDelay=-5\r\n", {.delay = 1}},
+        ParseRow{"DelayLowest32Bit", "[Options]\r\nDelay=-2147483648\r\n", {.delay = 1}},
+        ParseRow{"RideTime45", "[Options]\r\nRideTime=45\r\n", {.rideMinutes = 45}},
+        ParseRow{"RideTimeHex3C", "[Options]\r\nRideTime=0x3C\r\n", {.rideMinutes = 60}},
+        ParseRow{"RideTimeHex2D", "[Options]\r\nRideTime=0x2D\r\n", {.rideMinutes = 45}},
+        ParseRow{"RideTimeWord", "[Options]\r\nRideTime=abc\r\n", {.rideMinutes = 60}},
+        ParseRow{"RideTimeAboveRange", "[Options]\r\nRideTime=2000\r\n", {.rideMinutes = 1440}},
+        ParseRow{"RideTimeNegative", "[Options]\r\nRideTime=-5\r\n", {.rideMinutes = 0}},
+        ParseRow{"RideTimeLow16Bits", "[Options]\r\nRideTime=65581\r\n", {.rideMinutes = 45}},
+        ParseRow{"RideTimeLow16BitsOfANegative", "[Options]\r\nRideTime=-65491\r\n", {.rideMinutes = 45}},
+        ParseRow{"RideTimeLow16BitsNegative", "[Options]\r\nRideTime=65535\r\n", {.rideMinutes = 0}},
+        ParseRow{"RideTimeLow16BitsAboveRange", "[Options]\r\nRideTime=32767\r\n", {.rideMinutes = 1440}},
+        ParseRow{"FilterConst1", "[Options]\r\nFilterConst=1\r\n", {.lengthFilter = true}},
+        ParseRow{"FilterConst2", "[Options]\r\nFilterConst=2\r\n", {.lengthFilter = true}},
+        ParseRow{"FilterConstMinus1", "[Options]\r\nFilterConst=-1\r\n", {.lengthFilter = true}},
+        ParseRow{"FilterConstTrue", "[Options]\r\nFilterConst=true\r\n", {}},
+        ParseRow{"OtherLetterCase",
+                 "[OPTIONS]\r\nrideTime=45\r\nbUFFERsIZE=3\r\n",
+                 {.bufferSize = 3, .rideMinutes = 45}},
+        ParseRow{"OnlyX", "[Options]\r\nX=10\r\n", {.left = 10}},
+        ParseRow{"OnlyY", "[Options]\r\nY=5\r\n", {.top = 5}},
+        ParseRow{"UnreadableX", "[Options]\r\nX=abc\r\n", {}},
+        ParseRow{"QuotedLeadingSpaces", "[Options]\r\nX=\"  -12\"\r\n", {.left = -12}},
+        ParseRow{"PlusSign", "[Options]\r\nX=+7\r\n", {.left = 7}},
+        ParseRow{"DollarHex", "[Options]\r\nX=$1F\r\n", {.left = 31}},
+        ParseRow{"LetterXHex", "[Options]\r\nX=x1f\r\n", {.left = 31}},
+        ParseRow{"ZeroUpperXHex", "[Options]\r\nX=0X10\r\n", {.left = 16}},
+        ParseRow{"Overflow", "[Options]\r\nX=99999999999\r\n", {}},
+        ParseRow{"TrailingLetters", "[Options]\r\nX=12abc\r\n", {}},
+        ParseRow{"SpacesAroundNames", "  [ Options ]\r\n  Delay = 4 \r\n", {.delay = 4}},
+        ParseRow{"LineFeedEndings", "[Options]\nDelay=3\nSensivity=2\n", {.sensitivity = 2, .delay = 3}},
+        ParseRow{"KeysOutsideTheSection",
+                 "X=1\n[Other]\nY=2\nDelay=3\n[Options]\n; Delay=4\nSensivity=5\n[Last]\n",
+                 {.sensitivity = 5}},
+        ParseRow{"FirstDuplicateWins", "[Options]\nDelay=3\nDelay=4\n[options]\nDelay=5\n", {.delay = 3}},
+        // Saved by Windows: as "Unicode", with lone CRs, with a "[" line that opens no section.
+        ParseRow{"Utf16WithMark",
+                 Utf16Le(u"; Трасса\r\n[Options]\r\nDelay=3\r\nSensivity=2\r\n"),
+                 {.sensitivity = 2, .delay = 3}},
+        ParseRow{
+            "CarriageReturnEndings", "[Options]\rDelay=3\rSensivity=2\r", {.sensitivity = 2, .delay = 3}},
+        ParseRow{"HeaderWithoutBracketOpensNoSection",
+                 "[Options]\nDelay=3\n[Options\nSensivity=2\n",
+                 {.sensitivity = 2, .delay = 3}},
+        ParseRow{"BinaryJunk", std::string("\0\xff[\r\r\n=\x01\n[Options\0]\nX=\xff\n", 24), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only what is given is written: a value that never knew the window's position leaves X and Y alone.
+TEST(SettingsText, WritesThePositionOnlyWhenGiven) {
+    const std::string before = "[Options]\r\nX=5\r\n";
+    EXPECT_EQ(
+        SettingsText(before, Settings{}),
+        "[Options]\r\nX=5\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst=0\r\n");
+    EXPECT_EQ(SettingsText(before, Settings{.top = -3}),
+              "[Options]\r\nX=5\r\nY=-3\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\n"
+              "FilterConst=0\r\n");
+}
+
+// Every value the controls can hold reads back as it was written.
+TEST(SettingsText, ReadsBackUnchanged) {
+    for (const Settings& s :
+         {Settings{.left = 167, .top = 97},
+          Settings{.left = INT_MIN,
+          .top = INT_MAX,
+          .bufferSize = 10,
+          .sensitivity = 1,
+          .delay = 1,
+          .rideMinutes = 1440,
+          .lengthFilter = true},
+          Settings{.left = 0, .top = 0, .bufferSize = 7, .sensitivity = 10, .rideMinutes = 0}}) {
+        EXPECT_EQ(ParseSettings(SettingsText("", s)), s);
+        EXPECT_EQ(ParseSettings(SettingsText(Utf16Le(u"[Options]\r\nX=1\r\n"), s)), s);
+    }
+}
 
 TEST_F(SettingsTest, WithoutAFileNothingIsReadOrCreated) {
     const MainForm& f = Start();
