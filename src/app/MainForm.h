@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/RideJournal.h"
+#include "audio/CaptureSession.h"
 #include "race/RaceState.h"
+#include "race/RunControl.h"
 #include "results/LapTableBuilder.h"
 #include "results/Standings.h"
 #include "ui/Controls.h"
@@ -163,6 +165,10 @@ class MainForm {
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
     RaceState RS;
+    // The capture session (the device, its one buffer, the stall watch) and the run's state
+    // (app/MainFormRun.cpp wires them).
+    CaptureSession captureSession;
+    RunControl run;
     // The journal and recording of the ride, for restoring it after a crash.
     RideJournal Journal{*this};
     // Places the passes into the lap table, live and on Refresh.
@@ -182,10 +188,9 @@ class MainForm {
     void WireHandlers();
     void WireStandings();
     // Run-control clicks that come while the capture's close waits for its buffer are held and run, in
-    // order, once that close is done (race/RunControl.cpp).
+    // order, once that close is done.
     bool HoldWhileCaptureCloses(std::function<void()> click);
     void ReleaseHeldClicks();
-    std::vector<std::function<void()>> heldClicks_;
 
     void StandingsTableChanged();
     Standings standings_;
@@ -200,6 +205,13 @@ class MainForm {
 
     FormEnv env_;
 };
+
+// The capture session's form glue (app/MainFormRun.cpp). Open reads the buffer slider and starts the
+// capture watch; close stops the watch and puts back the caption the watch changed; both throw
+// korvane::Error as the session does. Release stops the device at the end of the program.
+void OpenCapture(MainForm& form);
+void CloseCapture(MainForm& form);
+void ReleaseCapture(MainForm& form);
 
 // A number as the toolkit's general float format writes it, with the given decimal separator.
 std::string FormatFloat(double value, const std::string& decimalSeparator);

@@ -121,7 +121,7 @@ void SetProgressRange(ui::ProgressBar& progress, std::int32_t rideMinutes) {
 void PrepareCountdown(MainForm& f) {
     RaceState& rs = f.RS;
     SetProgressRange(f.rideProgress, rs.RideMinutes);
-    if (rs.Paused != 0) return;
+    if (f.run.Paused()) return;
     rs.LeftMin = rs.RideMinutes > 60 ? rs.RideMinutes - rs.RideMinutes / 60 * 60 : rs.RideMinutes;
     if (rs.LeftMin == 0) rs.LeftMin = 60;
     rs.LeftHour = rs.RideMinutes / 60;

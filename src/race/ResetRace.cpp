@@ -31,7 +31,7 @@ void ResetRace(MainForm& f) {
     rs.ElapsedHour = 0;
     rs.Hundredths = 0.0;
     f.rideProgress.SetPosition(0);
-    rs.Paused = 0;
+    f.run.Reset();
     ClearPassLog(f.passLog);
     ClearLapTable(f.lapTable);
     rs.LiveWidened = 0;

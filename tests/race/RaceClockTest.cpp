@@ -164,7 +164,7 @@ TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
     MainForm& f = *fx.form;
     f.rideProgress.SetMax(100);
     f.rideProgress.SetPosition(40);
-    f.RS.Paused = 1;
+    f.run.Stopped();
     f.RS.RideMinutes = 90;
     f.RS.LeftHour = 0;
     f.RS.LeftMin = 17;
@@ -199,7 +199,7 @@ TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
     EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
                  f.countingTick.Enabled());
     EXPECT_TRUE(f.autostartWatch.Enabled());
-    EXPECT_EQ(f.RS.Paused, 1);
+    EXPECT_TRUE(f.run.Paused());
     EXPECT_TRUE(f.startButton.Enabled());
     EXPECT_FALSE(f.stopButton.Enabled());
 }

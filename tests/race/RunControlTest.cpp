@@ -67,11 +67,11 @@ struct RunControl : ::testing::Test {
             timers += t->Name();
         }
         // The form's record and the device must agree on whether a capture is open.
-        EXPECT_EQ(f.RS.CaptureOpen, fx.device.IsOpen());
-        EXPECT_EQ(f.RS.CaptureLive, fx.device.IsOpen());
+        EXPECT_EQ(f.captureSession.IsOpen(), fx.device.IsOpen());
+        EXPECT_EQ(f.captureSession.Live(), fx.device.IsOpen());
         return {timers,
-                f.RS.Paused,
-                f.RS.CaptureByAutostart,
+                int{f.run.Paused()},
+                int{f.run.CaptureByAutostart()},
                 f.autostartBox.Checked(),
                 f.autostartBox.Enabled(),
                 fx.device.IsOpen()};
@@ -522,14 +522,14 @@ struct FormPicture {
                                (t->Enabled() ? " at " + std::to_string(t->NextDeadline().count()) : " off"));
         }
         p.rideMinutes = f.RS.RideMinutes;
-        p.paused = f.RS.Paused;
-        p.byAutostart = f.RS.CaptureByAutostart;
+        p.paused = f.run.Paused();
+        p.byAutostart = f.run.CaptureByAutostart();
         p.leftMin = f.RS.LeftMin;
         p.leftHour = f.RS.LeftHour;
         p.progressMax = f.rideProgress.Max();
         p.label1 = f.elapsedLabel.Caption();
         p.label3 = f.remainingLabel.Caption();
-        p.captureOpen = f.RS.CaptureOpen;
+        p.captureOpen = f.captureSession.IsOpen();
         p.calls = fx.device.calls;
         return p;
     }
@@ -697,7 +697,7 @@ TEST_P(HeldClicks, RunInOrderOnceTheCloseIsDoneAndNeverReachTheDeviceBefore) {
         callsAtClose = fx.device.calls.size();
         for (std::size_t i = 0; i < c.clicks.size(); ++i) {
             fx.loop.PostAt(closeBegins + std::chrono::milliseconds(i + 1), [&, i] {
-                if (f.RS.CaptureClosing) ++servedInside;
+                if (f.captureSession.Closing()) ++servedInside;
                 c.clicks[i](f);
                 callsAtClick.push_back(fx.device.calls.size());
             });
@@ -756,7 +756,7 @@ TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
     fx.RunFor(2s);
     bool clickedDuringTheClose = false;
     fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
-        clickedDuringTheClose = f.RS.CaptureClosing;
+        clickedDuringTheClose = f.captureSession.Closing();
         f.startButton.Click();
     });
     fx.loop.Dispatch([&] { f.stopButton.Click(); });
