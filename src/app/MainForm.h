@@ -207,8 +207,9 @@ class MainForm {
 };
 
 // The capture session's form glue (app/MainFormRun.cpp). Open reads the buffer slider and starts the
-// capture watch; close stops the watch and puts back the caption the watch changed; both throw
-// korvane::Error as the session does. Release stops the device at the end of the program.
+// capture watch, and throws korvane::Error when the source cannot be opened; close stops the watch,
+// puts back the caption the watch changed and does an open held during its wait. Release stops the
+// device at the end of the program.
 void OpenCapture(MainForm& form);
 void CloseCapture(MainForm& form);
 void ReleaseCapture(MainForm& form);

@@ -19,9 +19,11 @@ using namespace std::chrono_literals;
 constexpr std::int16_t kLoud = 20000;  // level 191: above every sensitivity's threshold
 constexpr std::int16_t kRest = 0;      // level 9: below every threshold
 
-// The run state as the operator and the sound card see it: which timers run, the two flags, the
-// Autostart box and whether a capture device is open.
+// The run state as the operator and the sound card see it: the state run control tells, which timers
+// run, the two flags, the Autostart box and whether a capture device is open.
+using Phase = ::korvane::RunControl::State;
 struct RunState {
+    Phase phase;
     std::string timers;
     int paused;
     int byAutostart;
@@ -33,22 +35,23 @@ struct RunState {
 };
 
 void PrintTo(const RunState& s, std::ostream* os) {
-    *os << "{timers: " << s.timers << ", Paused " << s.paused << ", CaptureByAutostart " << s.byAutostart
-        << ", box " << (s.boxChecked ? "checked" : "unchecked") << (s.boxEnabled ? "" : " disabled")
-        << ", capture " << (s.captureOpen ? "open" : "closed") << "}";
+    static const char* const kPhases[] = {"idle", "armed", "running", "stopped"};
+    *os << "{" << kPhases[static_cast<int>(s.phase)] << ", timers: " << s.timers << ", Paused " << s.paused
+        << ", CaptureByAutostart " << s.byAutostart << ", box " << (s.boxChecked ? "checked" : "unchecked")
+        << (s.boxEnabled ? "" : " disabled") << ", capture " << (s.captureOpen ? "open" : "closed") << "}";
 }
 
 RunState Idle() {
-    return {"autostartWatch", 0, 0, false, true, false};
+    return {Phase::Idle, "autostartWatch", 0, 0, false, true, false};
 }
 RunState Armed(int paused) {
-    return {"autostartWatch", paused, 1, true, true, true};
+    return {Phase::Armed, "autostartWatch", paused, 1, true, true, true};
 }
 RunState Running() {
-    return {"secondTick displayTick detectorTick countingTick", 0, 0, false, false, true};
+    return {Phase::Running, "secondTick displayTick detectorTick countingTick", 0, 0, false, false, true};
 }
 RunState Stopped() {
-    return {"autostartWatch", 1, 0, false, true, false};
+    return {Phase::Stopped, "autostartWatch", 1, 0, false, true, false};
 }
 
 // The form in simulated time with a sound card that streams whatever `sound` says for each sample
@@ -69,11 +72,9 @@ struct RunControl : ::testing::Test {
         // The form's record and the device must agree on whether a capture is open.
         EXPECT_EQ(f.captureSession.IsOpen(), fx.device.IsOpen());
         EXPECT_EQ(f.captureSession.Live(), fx.device.IsOpen());
-        return {timers,
-                int{f.run.Paused()},
-                int{f.run.CaptureByAutostart()},
-                f.autostartBox.Checked(),
-                f.autostartBox.Enabled(),
+        return {f.run.CurrentState(),     timers,
+                int{f.run.Paused()},      int{f.run.CaptureByAutostart()},
+                f.autostartBox.Checked(), f.autostartBox.Enabled(),
                 fx.device.IsOpen()};
     }
 
