@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/MainForm.h"
-#include "audio/Capture.h"
 #include "audio/PulseCaptureDevice.h"
 #include "ui/Clock.h"
 #include "ui/Dialogs.h"
@@ -145,8 +144,9 @@ bool Measure(const char* fifo, int bufferSize) {
     std::printf(
         "bufferSlider %2d (%4d samples, %6.2f ms): burst to HitCount over %d bursts: median %6.1f ms, "
         "min %6.1f ms, max %6.1f ms; hits %d of %d\n",
-        bufferSize, form.RS.BufferSamples, Ms(SamplesDuration(form.RS.BufferSamples)), kBursts, median,
-        latencies.front(), latencies.back(), form.RS.HitCount, kBursts * kPiece);
+        bufferSize, form.captureSession.BufferSamples(),
+        Ms(SamplesDuration(form.captureSession.BufferSamples())), kBursts, median, latencies.front(),
+        latencies.back(), form.RS.HitCount, kBursts * kPiece);
     return true;
 }
 

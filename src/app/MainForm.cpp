@@ -5,7 +5,6 @@
 
 #include "app/RideRestore.h"
 #include "app/Settings.h"
-#include "audio/Capture.h"
 #include "race/ResetRace.h"
 
 namespace korvane {
@@ -26,6 +25,7 @@ MainForm::MainForm(FormEnv env)
       detectorTick(env.loop, "detectorTick", 100ms),
       autostartWatch(env.loop, "autostartWatch", 10ms),
       captureWatch(env.loop, "captureWatch", 100ms),
+      captureSession(env.capture, env.loop),
       env_(env) {
     notesMemo.SetVisible(false);
     notesPanel.SetVisible(false);

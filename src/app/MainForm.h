@@ -12,7 +12,9 @@
 #include "app/RideJournal.h"
 #include "race/RaceClock.h"
 #include "app/Settings.h"
+#include "audio/CaptureSession.h"
 #include "race/RaceState.h"
+#include "race/RunControl.h"
 #include "results/LapTableBuilder.h"
 #include "results/Standings.h"
 #include "ui/Controls.h"
@@ -174,6 +176,10 @@ class MainForm {
     RideJournal Journal{journalHost};
     void ShowSettings(const Settings& settings);
     Settings SettingsShown() const;
+    // The capture session (the device, its one buffer, the stall watch) and the run's state
+    // (app/MainFormRun.cpp wires them).
+    CaptureSession captureSession;
+    RunControl run;
     // Places the passes into the lap table, live and on Refresh.
     LapTableBuilder LapBuilder{passLog, lapTable};
 
@@ -191,10 +197,9 @@ class MainForm {
     void WireHandlers();
     void WireStandings();
     // Run-control clicks that come while the capture's close waits for its buffer are held and run, in
-    // order, once that close is done (race/RunControl.cpp).
+    // order, once that close is done.
     bool HoldWhileCaptureCloses(std::function<void()> click);
     void ReleaseHeldClicks();
-    std::vector<std::function<void()>> heldClicks_;
 
     void StandingsTableChanged();
     Standings standings_;
@@ -218,6 +223,13 @@ void PrepareCountdown(MainForm& form);
 void AlignOneSecondTick(MainForm& form);
 // The pass time as the displays show it now: the elapsed time followed by its hundredths.
 std::string PassTimeText(const MainForm& form);
+// The capture session's form glue (app/MainFormRun.cpp). Open reads the buffer slider and starts the
+// capture watch, and throws korvane::Error when the source cannot be opened; close stops the watch,
+// puts back the caption the watch changed and does an open held during its wait. Release stops the
+// device at the end of the program.
+void OpenCapture(MainForm& form);
+void CloseCapture(MainForm& form);
+void ReleaseCapture(MainForm& form);
 
 // A number as the toolkit's general float format writes it, with the given decimal separator.
 std::string FormatFloat(double value, const std::string& decimalSeparator);

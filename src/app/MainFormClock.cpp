@@ -30,7 +30,7 @@ void MainForm::OnDisplayTick() {
 
 void PrepareCountdown(MainForm& f) {
     SetProgressRange(f.rideProgress, f.clock.RideMinutes());
-    f.clock.PrepareCountdown(f.RS.Paused != 0);
+    f.clock.PrepareCountdown(f.run.Paused());
 }
 
 void AlignOneSecondTick(MainForm& f) {

@@ -127,7 +127,7 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
         rs.RideSample = c.rideSample;
         rs.FirstHitSample = c.rideSample;
         // Start resumes the countdown from here.
-        rs.Paused = 1;
+        f.run.Restored();
     }
     // Without a recorded clock the ride never got going: Start begins it afresh.
     ShowStopped(f);

@@ -10,7 +10,8 @@ namespace korvane {
 
 void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
     const std::int32_t threshold = sensitivitySlider.Position() * 10;
-    const std::size_t n = std::min(buffer.size(), static_cast<std::size_t>(std::max(RS.BufferSamples, 0)));
+    const std::size_t n =
+        std::min(buffer.size(), static_cast<std::size_t>(std::max(captureSession.BufferSamples(), 0)));
     // The count only ever meets an equality test, so it may wrap; unsigned arithmetic keeps that defined.
     std::uint32_t hits = static_cast<std::uint32_t>(RS.HitCount);
     std::int32_t level = RS.Level;
@@ -27,14 +28,7 @@ void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
     CountMeteredSamples(RS, n);
     // The recording gets the buffer before it goes back to the device.
     Journal.Recorded(buffer.first(n));
-    RS.LastFill = Loop().Now();
-
-    if (RS.CaptureLive) {
-        Capture().AddBuffer(buffer);
-    } else {
-        // The close is waiting for this buffer: keep it, and tell the close it is back.
-        RS.CaptureLive = true;
-    }
+    captureSession.HandBack(buffer);
 }
 
 }  // namespace korvane

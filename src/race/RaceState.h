@@ -11,8 +11,6 @@ namespace korvane {
 // program; the handlers read and write the fields directly.
 struct RaceState {
     // Run.
-    std::int32_t Paused = 0;
-    std::int32_t CaptureByAutostart = 0;
 
     // Detector.
     std::int32_t Level = 0;
@@ -36,21 +34,6 @@ struct RaceState {
     std::int32_t LiveRiders = 0;
     std::int32_t LiveWidened = 0;
     std::int32_t LiveRow = 0;
-
-    // Capture.
-    bool CaptureLive = false;
-    std::int32_t BufferSamples = 0;
-    // The one capture buffer's memory: allocated afresh by every open, released by the close.
-    std::vector<std::int16_t> WaveMemory;
-    // A device is open: from the open until the close has given everything back.
-    bool CaptureOpen = false;
-    // The close is waiting for the buffer; an open asked for meanwhile is held until it is done.
-    bool CaptureClosing = false;
-    bool CaptureReopenHeld = false;
-    // When the last filled buffer arrived, and whether the operator is being told that none comes.
-    std::chrono::nanoseconds LastFill{0};
-    bool CaptureStalled = false;
-    std::string CaptionBeforeStall;
 };
 
 }  // namespace korvane

@@ -28,7 +28,7 @@ void ResetRace(MainForm& f) {
     f.remainingHundredthsLabel.SetCaption(":00");
     f.clock.ClearElapsed();
     f.rideProgress.SetPosition(0);
-    rs.Paused = 0;
+    f.run.Reset();
     ClearPassLog(f.passLog);
     ClearLapTable(f.lapTable);
     rs.LiveWidened = 0;

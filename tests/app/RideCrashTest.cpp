@@ -83,7 +83,7 @@ fs::path OnlyJournal(const fs::path& folder) {
 void ExpectPassesRestored(MainForm& f, int passes) {
     EXPECT_EQ(f.RS.PassRow, passes + 1);
     EXPECT_EQ(f.passLog.RowCount(), passes + 5);
-    EXPECT_EQ(f.RS.Paused, 1);
+    EXPECT_TRUE(f.run.Paused());
     const std::vector<std::string> times = TimesOfPasses(passes);
     for (int k = 1; k <= passes; ++k) {
         EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
@@ -231,7 +231,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     // Passes 4 and 5 came after the stop; their times are the child's, whatever the pause.
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
     EXPECT_EQ(f.secondTick.Enabled(), c.running);
-    EXPECT_EQ(f.RS.Paused != 0, !c.running);
+    EXPECT_EQ(f.run.Paused(), !c.running);
 
     const double rideSeconds = std::stoi(c.rideMinutes) * 60.0;
     const double shown = RaceSeconds(f.clock);

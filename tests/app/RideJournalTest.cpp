@@ -71,7 +71,7 @@ void ExpectSameRide(const RideSnapshot& want, const MainForm& f) {
 }
 
 void ExpectStopped(const MainForm& f) {
-    EXPECT_EQ(f.RS.Paused, 1);
+    EXPECT_TRUE(f.run.Paused());
     EXPECT_TRUE(f.startButton.Enabled() && f.resetButton.Enabled() && f.saveTextButton.Enabled() &&
                 f.saveWorkbookButton.Enabled());
     EXPECT_TRUE(f.rideLengthEdit.Enabled() && f.autostartBox.Enabled());
@@ -198,7 +198,7 @@ TEST_F(RideJournalTest, NoRestoresNothingAndClosesTheJournal) {
     EXPECT_EQ(Questions(fx.dialogs), 1);
     EXPECT_EQ(f.passLog.RowCount(), 5);
     for (int row = 1; row < 10; ++row) EXPECT_EQ(f.passLog.Cell(1, row), "") << row;
-    EXPECT_EQ(f.RS.Paused, 0);
+    EXPECT_FALSE(f.run.Paused());
     EXPECT_FALSE(f.Journal.IsOpen());
     const auto journals = Journals(home_.Rides());
     ASSERT_EQ(journals.size(), 1u);
@@ -339,7 +339,7 @@ TEST_F(RideJournalTest, TheStopIsRecordedAfterTheTickThatPressedIt) {
         ride.Pass();
         // The end-of-ride tick presses Stop, then shows the final second and steps the progress bar.
         ride.RunFor(std::chrono::seconds(61));
-        ASSERT_EQ(f.RS.Paused, 1);
+        ASSERT_TRUE(f.run.Paused());
         ASSERT_EQ(f.elapsedLabel.Caption(), "00:01:00");
     }
     RestoredWindow fx;

@@ -1,4 +1,4 @@
-#include "audio/Capture.h"
+#include "audio/CaptureSession.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,10 +40,10 @@ TEST_F(CaptureFixture, OpenCirculatesOneBufferOfTheSliderSizeInTheOneFormat) {
     EXPECT_EQ(fx.device.Format().sampleRate, 22050);
     EXPECT_EQ(fx.device.Format().channels, 1);
     EXPECT_EQ(fx.device.Format().bitsPerSample, 16);
-    EXPECT_TRUE(f.RS.CaptureLive);
-    EXPECT_EQ(f.RS.BufferSamples, 1600);
+    EXPECT_TRUE(f.captureSession.Live());
+    EXPECT_EQ(f.captureSession.BufferSamples(), 1600);
     ASSERT_EQ(fx.device.Queued().size(), 1600u);
-    EXPECT_EQ(fx.device.Queued().data(), f.RS.WaveMemory.data());
+    EXPECT_EQ(fx.device.Queued().data(), f.captureSession.Buffer().data());
 
     // The same buffer goes straight back; a new slider position waits for the next open.
     f.bufferSlider.SetPosition(9);
@@ -51,7 +51,7 @@ TEST_F(CaptureFixture, OpenCirculatesOneBufferOfTheSliderSizeInTheOneFormat) {
     fx.device.Complete();
     fx.loop.ProcessMessages();
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "AddBuffer"));
-    EXPECT_EQ(fx.device.Queued().data(), f.RS.WaveMemory.data());
+    EXPECT_EQ(fx.device.Queued().data(), f.captureSession.Buffer().data());
     EXPECT_EQ(fx.device.Queued().size(), 1600u);
 }
 
@@ -61,11 +61,11 @@ TEST_F(CaptureFixture, EachOpenReadsTheSliderAnewAndTakesAFreshBuffer) {
     FillQueued(-20000);
     fx.device.Complete(1ms);
     CloseCapture(f);
-    EXPECT_TRUE(f.RS.WaveMemory.empty());
+    EXPECT_TRUE(f.captureSession.Buffer().empty());
 
     f.bufferSlider.SetPosition(10);
     OpenCapture(f);
-    EXPECT_EQ(f.RS.BufferSamples, 5100);
+    EXPECT_EQ(f.captureSession.BufferSamples(), 5100);
     ASSERT_EQ(fx.device.Queued().size(), 5100u);
     for (std::int16_t s : fx.device.Queued()) ASSERT_EQ(s, 0);
     EXPECT_THAT(fx.device.calls,
@@ -77,7 +77,7 @@ TEST_F(CaptureFixture, CloseWhileClosedCallsNothing) {
     CloseCapture(f);
     EXPECT_TRUE(fx.device.calls.empty());
     EXPECT_EQ(fx.clock.Now(), before);
-    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.captureSession.Live());
 }
 
 TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows) {
@@ -93,9 +93,9 @@ TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows
     EXPECT_EQ(fx.clock.Now(), audio::SamplesDuration(5 * 5100));
     EXPECT_EQ(f.RS.HitCount, 5 * 5100);
     EXPECT_EQ(f.RS.Level, 291);
-    EXPECT_FALSE(f.RS.CaptureLive);
-    EXPECT_FALSE(f.RS.CaptureOpen);
-    EXPECT_TRUE(f.RS.WaveMemory.empty());
+    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_TRUE(f.captureSession.Buffer().empty());
     EXPECT_FALSE(fx.device.IsOpen());
     EXPECT_EQ(Count("AddBuffer"), 5u);
     EXPECT_THAT(std::vector(fx.device.calls.end() - 3, fx.device.calls.end()),
@@ -119,7 +119,7 @@ TEST_F(CaptureFixture, ABufferArrivingDuringTheHandshakeIsMeteredNotHandedBack) 
     EXPECT_EQ(f.RS.HitCount, 99);
     EXPECT_EQ(f.RS.Level, 3);
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
-    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.captureSession.Live());
 }
 
 class StalledDevice : public CaptureFixture, public ::testing::WithParamInterface<int> {};
@@ -140,9 +140,9 @@ TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
     // Four of even the longest buffer (231 ms) are less than the floor of a second.
     EXPECT_EQ(waited, 1s);
     EXPECT_EQ(ticks, 100);
-    EXPECT_FALSE(f.RS.CaptureLive);
-    EXPECT_FALSE(f.RS.CaptureOpen);
-    EXPECT_TRUE(f.RS.WaveMemory.empty());
+    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_TRUE(f.captureSession.Buffer().empty());
     EXPECT_FALSE(fx.device.IsOpen());
     EXPECT_EQ(f.RS.HitCount, 0);
 
@@ -150,7 +150,7 @@ TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
     fx.device.ResumeReturning();
     OpenCapture(f);
     fx.RunFor(300ms);
-    EXPECT_TRUE(f.RS.CaptureLive);
+    EXPECT_TRUE(f.captureSession.Live());
     EXPECT_GT(f.RS.HitCount, 0);
 }
 
@@ -186,9 +186,9 @@ TEST_F(CaptureFixture, ARefusedOpenIsReportedAndLeavesNothingOpen) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Нет звукового входа «fake»: устройство занято");
     }
-    EXPECT_FALSE(f.RS.CaptureLive);
-    EXPECT_FALSE(f.RS.CaptureOpen);
-    EXPECT_TRUE(f.RS.WaveMemory.empty());
+    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_TRUE(f.captureSession.Buffer().empty());
     EXPECT_FALSE(f.captureWatch.Enabled());
     EXPECT_FALSE(fx.device.IsOpen());
     CloseCapture(f);
@@ -203,12 +203,12 @@ TEST_F(CaptureFixture, ARefusedOpenIsReportedAndLeavesNothingOpen) {
 
 TEST_F(CaptureFixture, ASecondOpenKeepsTheOpenCapture) {
     OpenCapture(f);
-    const std::int16_t* buffer = f.RS.WaveMemory.data();
+    const std::int16_t* buffer = f.captureSession.Buffer().data();
     f.bufferSlider.SetPosition(4);
     OpenCapture(f);
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start"));
-    EXPECT_EQ(f.RS.WaveMemory.data(), buffer);
-    EXPECT_EQ(f.RS.BufferSamples, 100);
+    EXPECT_EQ(f.captureSession.Buffer().data(), buffer);
+    EXPECT_EQ(f.captureSession.BufferSamples(), 100);
 }
 
 // Opens and closes run from handlers that the close's wait serves: the buffer comes back at 3 ms.
@@ -245,8 +245,8 @@ TEST_P(NestedHandshake, WaitsForTheCloseToEnd) {
     EXPECT_EQ(callsSeenByNested, std::vector<std::size_t>(c.calls.size(), 3u));
     EXPECT_THAT(fx.device.calls, ::testing::ElementsAreArray(c.deviceCalls));
     EXPECT_EQ(fx.clock.Now(), 3ms);
-    EXPECT_EQ(f.RS.CaptureOpen, c.openAfter);
-    EXPECT_EQ(f.RS.CaptureLive, c.openAfter);
+    EXPECT_EQ(f.captureSession.IsOpen(), c.openAfter);
+    EXPECT_EQ(f.captureSession.Live(), c.openAfter);
     // A held open opens with the slider as it then stands.
     if (c.openAfter) {
         EXPECT_EQ(fx.device.Queued().size(), 1100u);

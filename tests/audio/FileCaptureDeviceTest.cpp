@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/MainForm.h"
-#include "audio/Capture.h"
 #include "support/FakeDialogs.h"
 #include "ui/Clock.h"
 #include "ui/Error.h"
@@ -306,10 +305,11 @@ TEST_P(Replay, TheMeterCountsEveryLoudSampleOfTheRecording) {
     OpenCapture(form);
     ASSERT_TRUE(loop.RunUntil([&] { return file.Ended(); }, 1h));
     EXPECT_EQ(form.RS.HitCount, 777);
-    const bool endsOnLastSample = samples.size() % static_cast<std::size_t>(form.RS.BufferSamples) == 0;
+    const bool endsOnLastSample =
+        samples.size() % static_cast<std::size_t>(form.captureSession.BufferSamples()) == 0;
     EXPECT_EQ(form.RS.Level, endsOnLastSample ? 11 : 9);
     CloseCapture(form);
-    EXPECT_FALSE(form.RS.CaptureLive);
+    EXPECT_FALSE(form.captureSession.Live());
 }
 
 INSTANTIATE_TEST_SUITE_P(FileDevice, Replay, ::testing::Values(0, 1, 10),

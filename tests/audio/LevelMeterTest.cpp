@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "audio/Capture.h"
 #include "support/FormFixture.h"
 
 namespace korvane {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/MainForm.h"
-#include "audio/Capture.h"
 #include "support/FakeDialogs.h"
 #include "ui/Clock.h"
 #include "ui/Error.h"
@@ -124,7 +123,7 @@ TEST_P(PulseServer, TheMeterCountsABurstExactlyAndTheLevelFollows) {
     MainForm& f = *rf.form;
     f.bufferSlider.SetPosition(GetParam());
     OpenCapture(f);
-    ASSERT_TRUE(f.RS.CaptureLive);
+    ASSERT_TRUE(f.captureSession.Live());
     EXPECT_EQ(rf.device->SourceName(), "mic");
     PipeFeeder feeder(fifo_, BurstScript(-20000), kQuiet);
     ASSERT_TRUE(feeder.Opened());
@@ -140,8 +139,8 @@ TEST_P(PulseServer, TheMeterCountsABurstExactlyAndTheLevelFollows) {
 
     const auto before = Steady::now();
     CloseCapture(f);
-    EXPECT_LT(Steady::now() - before, CloseWaitLimit(f.RS.BufferSamples));
-    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_LT(Steady::now() - before, CloseWaitLimit(f.captureSession.BufferSamples()));
+    EXPECT_FALSE(f.captureSession.Live());
     EXPECT_EQ(f.RS.HitCount, kBurst);
 }
 
@@ -172,7 +171,7 @@ TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
         f.RS.Level = -1;
         ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s)) << "round " << round;
         CloseCapture(f);
-        ASSERT_FALSE(f.RS.CaptureLive);
+        ASSERT_FALSE(f.captureSession.Live());
     }
 }
 
@@ -289,8 +288,8 @@ TEST(PulseSource, AMissingInputIsReportedAndNothingIsLeftOpen) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Нет звукового входа «nosuch»: такого входа нет");
     }
-    EXPECT_FALSE(f.RS.CaptureLive);
-    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.captureSession.IsOpen());
     EXPECT_FALSE(f.captureWatch.Enabled());
 }
 
@@ -317,16 +316,16 @@ TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBou
 
     const auto before = Steady::now();
     CloseCapture(f);
-    EXPECT_LE(Steady::now() - before, CloseWaitLimit(f.RS.BufferSamples) + 100ms);
-    EXPECT_FALSE(f.RS.CaptureLive);
-    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_LE(Steady::now() - before, CloseWaitLimit(f.captureSession.BufferSamples()) + 100ms);
+    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.captureSession.IsOpen());
     EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
 
     // With the server gone, the next open says so at once.
     const auto reopen = Steady::now();
     EXPECT_THROW(OpenCapture(f), Error);
     EXPECT_LT(Steady::now() - reopen, 1s);
-    EXPECT_FALSE(f.RS.CaptureLive);
+    EXPECT_FALSE(f.captureSession.Live());
 }
 
 TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {
@@ -350,9 +349,9 @@ TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {
             EXPECT_STREQ(e.what(), "Нет звукового входа «по умолчанию»: звуковой сервер не запущен");
         }
         EXPECT_LT(Steady::now() - before, 1s);
-        EXPECT_FALSE(f.RS.CaptureLive);
-        EXPECT_FALSE(f.RS.CaptureOpen);
-        EXPECT_TRUE(f.RS.WaveMemory.empty());
+        EXPECT_FALSE(f.captureSession.Live());
+        EXPECT_FALSE(f.captureSession.IsOpen());
+        EXPECT_TRUE(f.captureSession.Buffer().empty());
     }
     CloseCapture(f);
     std::filesystem::remove_all(empty);

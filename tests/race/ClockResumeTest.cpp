@@ -108,7 +108,7 @@ TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
         ASSERT_TRUE(Frozen(f) == stopped);
         run.Start();
         ASSERT_TRUE(Frozen(f) == stopped);
-        EXPECT_EQ(f.RS.Paused, 0);
+        EXPECT_FALSE(f.run.Paused());
     }
     run.RunFor(std::chrono::milliseconds(c.thenRunMs));
     EXPECT_EQ(watch.faults, std::vector<std::string>{});
@@ -159,7 +159,7 @@ TEST(RaceClock, AResumeAfterTheRideEndedIsStoppedByItsFirstOneSecondTick) {
     run.RunFor(1ms);
     EXPECT_EQ(run.stoppedAt, 91s);
     EXPECT_FALSE(f.secondTick.Enabled() || f.countingTick.Enabled());
-    EXPECT_EQ(f.RS.Paused, 1);
+    EXPECT_TRUE(f.run.Paused());
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:01:01");
     // The hour being counted down has run out, so the countdown goes below zero hours.
     EXPECT_EQ(f.remainingLabel.Caption(), "0-1:59:59");

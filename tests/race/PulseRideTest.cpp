@@ -145,7 +145,7 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     feeder.Stop();
     ASSERT_FALSE(feeder.Failed());
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
-    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_FALSE(f.captureSession.IsOpen());
 
     const std::vector<Nanos> written = feeder.Written();
     ASSERT_EQ(f.RS.PassRow - 1, static_cast<int>(track.clicks.size()));
@@ -153,7 +153,7 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     // written, and the next detector tick stamps it; the server and the pipe may add a few tens of
     // milliseconds. The stamp is the displays' time: whole counting ticks (1/64 s) shown in whole
     // hundredths, up to 26 ms short of the running time, so it can read a little before the click.
-    const auto period = audio::SamplesDuration(f.RS.BufferSamples);
+    const auto period = audio::SamplesDuration(f.captureSession.BufferSamples());
     const Nanos latest = period + 100ms + 16ms + 60ms;
     const Nanos earliest = -26ms;
     for (std::size_t i = 0; i < track.clicks.size(); ++i) {

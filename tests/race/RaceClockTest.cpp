@@ -363,7 +363,7 @@ TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
     MainForm& f = *fx.form;
     f.rideProgress.SetMax(100);
     f.rideProgress.SetPosition(40);
-    f.RS.Paused = 1;
+    f.run.Stopped();
     f.clock.SetRideMinutes(90);
     f.clock.Restore({.leftHour = 0, .leftMin = 17});
     PrepareCountdown(f);
@@ -397,7 +397,7 @@ TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
     EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
                  f.countingTick.Enabled());
     EXPECT_TRUE(f.autostartWatch.Enabled());
-    EXPECT_EQ(f.RS.Paused, 1);
+    EXPECT_TRUE(f.run.Paused());
     EXPECT_TRUE(f.startButton.Enabled());
     EXPECT_FALSE(f.stopButton.Enabled());
 }

@@ -55,7 +55,7 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     f.RS.HitSeen = 70;
     f.RS.Level = 40;
     f.clock.Restore({.elapsedSec = 12, .hundredths = 31.2});
-    f.RS.Paused = 1;
+    f.run.Stopped();
     f.elapsedLabel.SetCaption("00:00:12");
     f.elapsedHundredthsLabel.SetCaption(":31");
     f.rideProgress.SetMax(3600);
@@ -74,7 +74,7 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     EXPECT_EQ(f.RS.Level, 0);
     EXPECT_EQ(f.clock.State().elapsedSec, 0);
     EXPECT_EQ(f.clock.State().hundredths, 0.0);
-    EXPECT_EQ(f.RS.Paused, 0);
+    EXPECT_FALSE(f.run.Paused());
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
     EXPECT_EQ(f.elapsedHundredthsLabel.Caption(), ":00");
     EXPECT_EQ(f.rideProgress.Position(), 0);
@@ -155,7 +155,7 @@ struct StoppedRace : ::testing::Test {
 
     void ExpectTheRaceAsItWas() {
         EXPECT_EQ(f.RS.PassRow, 3);
-        EXPECT_EQ(f.RS.Paused, 1);
+        EXPECT_TRUE(f.run.Paused());
         EXPECT_EQ(f.passLog.Cell(0, 1), "7");
         EXPECT_FALSE(f.passLog.Cell(1, 2).empty());
         EXPECT_EQ(f.lapTable.Cell(0, 1), "7");
@@ -167,7 +167,7 @@ struct StoppedRace : ::testing::Test {
     }
     void ExpectANewRace(const std::string& ride) {
         EXPECT_EQ(f.RS.PassRow, 1);
-        EXPECT_EQ(f.RS.Paused, 0);
+        EXPECT_FALSE(f.run.Paused());
         EXPECT_EQ(f.passLog.Cell(0, 1), "");
         EXPECT_EQ(f.passLog.Cell(1, 1), "");
         EXPECT_EQ(f.lapTable.Cell(0, 1), "");

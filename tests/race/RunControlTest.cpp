@@ -19,9 +19,11 @@ using namespace std::chrono_literals;
 constexpr std::int16_t kLoud = 20000;  // level 191: above every sensitivity's threshold
 constexpr std::int16_t kRest = 0;      // level 9: below every threshold
 
-// The run state as the operator and the sound card see it: which timers run, the two flags, the
-// Autostart box and whether a capture device is open.
+// The run state as the operator and the sound card see it: the state run control tells, which timers
+// run, the two flags, the Autostart box and whether a capture device is open.
+using Phase = ::korvane::RunControl::State;
 struct RunState {
+    Phase phase;
     std::string timers;
     int paused;
     int byAutostart;
@@ -33,22 +35,23 @@ struct RunState {
 };
 
 void PrintTo(const RunState& s, std::ostream* os) {
-    *os << "{timers: " << s.timers << ", Paused " << s.paused << ", CaptureByAutostart " << s.byAutostart
-        << ", box " << (s.boxChecked ? "checked" : "unchecked") << (s.boxEnabled ? "" : " disabled")
-        << ", capture " << (s.captureOpen ? "open" : "closed") << "}";
+    static const char* const kPhases[] = {"idle", "armed", "running", "stopped"};
+    *os << "{" << kPhases[static_cast<int>(s.phase)] << ", timers: " << s.timers << ", Paused " << s.paused
+        << ", CaptureByAutostart " << s.byAutostart << ", box " << (s.boxChecked ? "checked" : "unchecked")
+        << (s.boxEnabled ? "" : " disabled") << ", capture " << (s.captureOpen ? "open" : "closed") << "}";
 }
 
 RunState Idle() {
-    return {"autostartWatch", 0, 0, false, true, false};
+    return {Phase::Idle, "autostartWatch", 0, 0, false, true, false};
 }
 RunState Armed(int paused) {
-    return {"autostartWatch", paused, 1, true, true, true};
+    return {Phase::Armed, "autostartWatch", paused, 1, true, true, true};
 }
 RunState Running() {
-    return {"secondTick displayTick detectorTick countingTick", 0, 0, false, false, true};
+    return {Phase::Running, "secondTick displayTick detectorTick countingTick", 0, 0, false, false, true};
 }
 RunState Stopped() {
-    return {"autostartWatch", 1, 0, false, true, false};
+    return {Phase::Stopped, "autostartWatch", 1, 0, false, true, false};
 }
 
 // The form in simulated time with a sound card that streams whatever `sound` says for each sample
@@ -67,13 +70,11 @@ struct RunControl : ::testing::Test {
             timers += t->Name();
         }
         // The form's record and the device must agree on whether a capture is open.
-        EXPECT_EQ(f.RS.CaptureOpen, fx.device.IsOpen());
-        EXPECT_EQ(f.RS.CaptureLive, fx.device.IsOpen());
-        return {timers,
-                f.RS.Paused,
-                f.RS.CaptureByAutostart,
-                f.autostartBox.Checked(),
-                f.autostartBox.Enabled(),
+        EXPECT_EQ(f.captureSession.IsOpen(), fx.device.IsOpen());
+        EXPECT_EQ(f.captureSession.Live(), fx.device.IsOpen());
+        return {f.run.CurrentState(),     timers,
+                int{f.run.Paused()},      int{f.run.CaptureByAutostart()},
+                f.autostartBox.Checked(), f.autostartBox.Enabled(),
                 fx.device.IsOpen()};
     }
 
@@ -522,14 +523,14 @@ struct FormPicture {
                                (t->Enabled() ? " at " + std::to_string(t->NextDeadline().count()) : " off"));
         }
         p.rideMinutes = f.clock.RideMinutes();
-        p.paused = f.RS.Paused;
-        p.byAutostart = f.RS.CaptureByAutostart;
+        p.paused = f.run.Paused();
+        p.byAutostart = f.run.CaptureByAutostart();
         p.leftMin = f.clock.State().leftMin;
         p.leftHour = f.clock.State().leftHour;
         p.progressMax = f.rideProgress.Max();
         p.label1 = f.elapsedLabel.Caption();
         p.label3 = f.remainingLabel.Caption();
-        p.captureOpen = f.RS.CaptureOpen;
+        p.captureOpen = f.captureSession.IsOpen();
         p.calls = fx.device.calls;
         return p;
     }
@@ -697,7 +698,7 @@ TEST_P(HeldClicks, RunInOrderOnceTheCloseIsDoneAndNeverReachTheDeviceBefore) {
         callsAtClose = fx.device.calls.size();
         for (std::size_t i = 0; i < c.clicks.size(); ++i) {
             fx.loop.PostAt(closeBegins + std::chrono::milliseconds(i + 1), [&, i] {
-                if (f.RS.CaptureClosing) ++servedInside;
+                if (f.captureSession.Closing()) ++servedInside;
                 c.clicks[i](f);
                 callsAtClick.push_back(fx.device.calls.size());
             });
@@ -756,7 +757,7 @@ TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
     fx.RunFor(2s);
     bool clickedDuringTheClose = false;
     fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
-        clickedDuringTheClose = f.RS.CaptureClosing;
+        clickedDuringTheClose = f.captureSession.Closing();
         f.startButton.Click();
     });
     fx.loop.Dispatch([&] { f.stopButton.Click(); });

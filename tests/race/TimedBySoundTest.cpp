@@ -113,12 +113,12 @@ TEST_P(TimedBySound, GivesTheExpectedPassLogAndLapTable) {
     typeAhead();
 
     loop.Dispatch([&] { f.startButton.Click(); });
-    loop.RunUntil([&] { return device.Ended() || f.RS.Paused == 1; }, 2h);
+    loop.RunUntil([&] { return device.Ended() || f.run.Paused(); }, 2h);
     if (f.secondTick.Enabled()) loop.Dispatch([&] { f.stopButton.Click(); });
     loop.ProcessMessages();
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
 
-    const test::StampRule rule{f.RS.BufferSamples};
+    const test::StampRule rule{f.captureSession.BufferSamples()};
     std::vector<std::string> times;
     Table log{{"Участник №", "Время"}};
     for (std::size_t i = 0; i < c.timed; ++i) {
@@ -127,7 +127,7 @@ TEST_P(TimedBySound, GivesTheExpectedPassLogAndLapTable) {
     }
     EXPECT_EQ(PassLogOf(f), log);
     EXPECT_EQ(LapTableOf(f), ExpectedLapTable(c.numbers, times));
-    EXPECT_FALSE(f.RS.CaptureOpen);
+    EXPECT_FALSE(f.captureSession.IsOpen());
 }
 
 const std::vector<double> kClicks = {1.0, 2.5, 4.04, 6.2, 8.0, 9.53, 11.31, 12.9, 14.77, 16.0};

@@ -198,7 +198,7 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     const bool listening = o.autostart ? form.autostartBox.Checked() : form.secondTick.Enabled();
     if (dialogs.Errors() > 0 || !listening) return kReplayBadInput;
 
-    loop.RunUntil([&] { return recording.Ended() || form.RS.Paused == 1 || !numbers.Error().empty(); },
+    loop.RunUntil([&] { return recording.Ended() || form.run.Paused() || !numbers.Error().empty(); },
                   ui::Nanos::max());
     if (!numbers.Error().empty()) {
         err << "korvane-replay: " << numbers.Error() << "\n";

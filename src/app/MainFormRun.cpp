@@ -1,0 +1,144 @@
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "app/MainForm.h"
+#include "audio/CaptureDevice.h"
+#include "race/RaceClock.h"
+#include "ui/Error.h"
+
+namespace korvane {
+
+void OpenCapture(MainForm& form) {
+    const bool opened =
+        form.captureSession.Open(form.bufferSlider.Position() * 500 + 100,
+                                 [&form](std::span<std::int16_t> buffer) { form.OnBufferFilled(buffer); });
+    if (opened) form.captureWatch.SetEnabled(true);
+}
+
+void CloseCapture(MainForm& form) {
+    const CaptureSession::Closed closed = form.captureSession.Close();
+    if (!closed.closed) return;
+    form.captureWatch.SetEnabled(false);
+    if (closed.caption) form.Window.SetCaption(*closed.caption);
+    // A held open opens with the buffer slider as it now stands.
+    if (closed.reopen) OpenCapture(form);
+}
+
+void ReleaseCapture(MainForm& form) {
+    form.captureSession.Release();
+}
+
+void MainForm::OnCaptureWatch() {
+    if (const auto caption = captureSession.WatchStall(Window.Caption())) Window.SetCaption(*caption);
+}
+
+bool MainForm::HoldWhileCaptureCloses(std::function<void()> click) {
+    return run.HoldClick(captureSession.Closing(), std::move(click));
+}
+
+void MainForm::ReleaseHeldClicks() {
+    // Posted, not run here: each runs as a click of its own, with its own error box, in the order given.
+    for (auto& click : run.ReleaseHeldClicks(captureSession.Closing())) PostToSelf(std::move(click));
+}
+
+void MainForm::OnStartClicked() {
+    if (HoldWhileCaptureCloses([this] {
+            if (startButton.Enabled()) OnStartClicked();
+        }))
+        return;
+    // Read before the device is opened: a ride length that is not a number leaves nothing open.
+    const std::int32_t minutes = ParseRideMinutes(rideLengthEdit.Text());
+    if (!run.CaptureByAutostart()) OpenCapture(*this);
+    clock.SetRideMinutes(minutes);
+    PrepareCountdown(*this);
+    // The run's ticks start from one instant: coinciding ticks then come in their fixed order, so the
+    // displays and the detector always see a counted second together with its hundredths.
+    const ui::Nanos now = Loop().Now();
+    secondTick.EnableFrom(now);
+    displayTick.EnableFrom(now);
+    detectorTick.EnableFrom(now);
+    autostartWatch.SetEnabled(false);
+    countingTick.EnableFrom(now);
+    AlignOneSecondTick(*this);
+    startButton.SetEnabled(false);
+    stopButton.SetEnabled(true);
+    resetButton.SetEnabled(false);
+    rideLengthEdit.SetEnabled(false);
+    saveTextButton.SetEnabled(false);
+    saveWorkbookButton.SetEnabled(false);
+    autostartBox.SetEnabled(false);
+    autostartBox.SetChecked(false);
+    // Opened (or continued) while paused still tells a resume from a fresh ride.
+    Journal.RideStarted(run.Paused());
+    run.Started();
+}
+
+void MainForm::OnStopClicked() {
+    startButton.SetEnabled(true);
+    resetButton.SetEnabled(true);
+    saveTextButton.SetEnabled(true);
+    saveWorkbookButton.SetEnabled(true);
+    rideLengthEdit.SetEnabled(true);
+    stopButton.SetEnabled(false);
+    displayTick.SetEnabled(false);
+    secondTick.SetEnabled(false);
+    detectorTick.SetEnabled(false);
+    autostartWatch.SetEnabled(true);
+    countingTick.SetEnabled(false);
+    autostartBox.SetEnabled(true);
+    run.Stopped();
+    if (captureSession.Live()) CloseCapture(*this);
+    // After the close, so the recording holds the last buffer too.
+    Journal.RideStopped();
+    ReleaseHeldClicks();
+}
+
+void MainForm::OnAutostartClicked() {
+    // Held, the click runs later on the mark as it then stands.
+    if (HoldWhileCaptureCloses([this] { OnAutostartClicked(); })) return;
+    if (autostartBox.Checked()) {
+        try {
+            OpenCapture(*this);
+        } catch (const Error&) {
+            // Nothing could be opened: the box must not claim that Autostart is armed.
+            autostartBox.SetChecked(false);
+            throw;
+        }
+        run.Armed();
+        // Only sound that arrives from now on may start the run: not hits left pending from before, nor
+        // the level of a buffer metered before.
+        RS.HitSeen = RS.HitCount;
+        RS.Level = 0;
+        return;
+    }
+    if (secondTick.Enabled()) return;
+    if (!captureSession.Live()) return;
+    CloseCapture(*this);
+    run.Disarmed();
+    ReleaseHeldClicks();
+}
+
+void MainForm::OnAutostartWatch() {
+    // While a close waits for its buffer, an arming clicked meanwhile is still held: the watch waits.
+    if (!autostartBox.Checked() || captureSession.Closing()) return;
+    // Any loud sample metered since the arming sets it off, not only a loud last sample: a click shorter
+    // than a buffer seldom ends one.
+    if (RS.HitCount == RS.HitSeen) return;
+    autostartWatch.SetEnabled(false);
+    try {
+        startButton.Click();
+    } catch (const Error&) {
+        // A run that cannot start leaves no armed watch behind: as after a failed arming, the box is
+        // cleared, which closes the capture, and the watch goes on.
+        autostartWatch.SetEnabled(true);
+        autostartBox.SetChecked(false);
+        throw;
+    }
+    // The sound that started the run is not a pass: what it left pending goes now, and its rest in the
+    // next buffer goes in the dead time.
+    RS.DeadLeft = AutostartDeadTicks(captureSession.BufferSamples());
+    RS.HitCount = RS.HitSeen;
+}
+
+}  // namespace korvane
