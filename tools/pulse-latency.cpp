@@ -123,7 +123,7 @@ bool Measure(const char* fifo, int bufferSize) {
             Steady::time_point seen;
             const bool counted = loop.RunUntil(
                 [&] {
-                    if (form.RS.HitCount <= k * kPiece) return false;
+                    if (form.heard.HitCount() <= k * kPiece) return false;
                     seen = Steady::now();
                     return true;
                 },
@@ -134,7 +134,7 @@ bool Measure(const char* fifo, int bufferSize) {
             }
             latencies.push_back(Ms(seen - feeder.WrittenAt(k)));
             // The rest of the burst lands in the next buffer at the latest.
-            loop.RunUntil([&] { return form.RS.HitCount == (k + 1) * kPiece; }, loop.Now() + 1s);
+            loop.RunUntil([&] { return form.heard.HitCount() == (k + 1) * kPiece; }, loop.Now() + 1s);
             feeder.Acknowledge(k);
         }
         korvane::CloseCapture(form);
@@ -146,7 +146,7 @@ bool Measure(const char* fifo, int bufferSize) {
         "bufferSlider %2d (%4d samples, %6.2f ms): burst to HitCount over %d bursts: median %6.1f ms, "
         "min %6.1f ms, max %6.1f ms; hits %d of %d\n",
         bufferSize, form.RS.BufferSamples, Ms(SamplesDuration(form.RS.BufferSamples)), kBursts, median,
-        latencies.front(), latencies.back(), form.RS.HitCount, kBursts * kPiece);
+        latencies.front(), latencies.back(), form.heard.HitCount(), kBursts * kPiece);
     return true;
 }
 

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "app/RideJournal.h"
+#include "audio/HitCounters.h"
 #include "race/RaceState.h"
 #include "results/LapTableBuilder.h"
+#include "results/PassDetector.h"
+#include "results/PassLog.h"
 #include "results/Standings.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -163,6 +166,12 @@ class MainForm {
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
     RaceState RS;
+    // What the meter heard, the detector that decides from it at each tick, and the log it stamps into.
+    HitCounters heard;
+    PassDetector detector;
+    PassLog passes{passLog,
+                   {[this](std::int32_t row, const std::string& time) { Journal.PassStamped(row, time); },
+                    [this](std::int32_t) { UpdateLapTableLive(*this); }}};
     // The journal and recording of the ride, for restoring it after a crash.
     RideJournal Journal{*this};
     // Places the passes into the lap table, live and on Refresh.

@@ -108,7 +108,7 @@ JournalContents::Clock RideJournal::CurrentClock() const {
     c.hundredthsText = form_.elapsedHundredthsLabel.Caption();
     c.leftText = form_.remainingLabel.Caption();
     c.leftHundredthsText = form_.remainingHundredthsLabel.Caption();
-    c.rideSample = rs.RideSample;
+    c.rideSample = form_.heard.RideSample();
     return c;
 }
 
@@ -211,7 +211,7 @@ void RideJournal::RideStarted(bool resume) {
     if (!resume) {
         if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
         CloseAbandoned();
-        StartRideSamples(form_.RS);
+        form_.heard.StartRide();
     }
     if (!enabled_) return;
     std::string lines;
@@ -221,7 +221,8 @@ void RideJournal::RideStarted(bool resume) {
     StartRecording();
     const std::string recording = recorder_ ? recorder_->Path().filename().string() : std::string();
     lines += SettingsLineIfChanged();
-    lines += JournalStartLine(resume, NowText(), recording, form_.RS.PassRow, CurrentClock(), NowRealMs());
+    lines +=
+        JournalStartLine(resume, NowText(), recording, form_.passes.NextRow(), CurrentClock(), NowRealMs());
     Write(lines);
 }
 
@@ -233,7 +234,7 @@ void RideJournal::Heartbeat() {
 void RideJournal::PassStamped(std::int32_t row, const std::string& timeText) {
     FlushPendingStop();
     if (!file_.IsOpen()) return;
-    const double exact = RideSampleSeconds(form_.RS.FirstHitSample);
+    const double exact = RideSampleSeconds(form_.heard.FirstHitSample());
     Write(SettingsLineIfChanged() + JournalPassLine(row, timeText, exact, CurrentClock()));
 }
 

@@ -208,7 +208,7 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
     // pass over a time typed in before it, just as during the ride.
     ui::StringGrid& log = f.passLog;
     for (const JournalContents::Cell& cell : j.cells) log.SetCell(cell.col, cell.row, cell.text);
-    rs.PassRow = j.passRow;
+    f.passes.ResumeAt(j.passRow);
     log.SetRowCount(j.passRow + 4);
 
     if (clock) {
@@ -227,8 +227,7 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
         f.remainingHundredthsLabel.SetCaption(c.leftHundredthsText);
         SetProgressRange(f.rideProgress, rs.RideMinutes);
         f.rideProgress.SetPosition(c.progress);
-        rs.RideSample = c.rideSample;
-        rs.FirstHitSample = c.rideSample;
+        f.heard.RestorePosition(c.rideSample);
         // Start resumes the countdown from here.
         rs.Paused = 1;
     }

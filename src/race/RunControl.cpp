@@ -123,8 +123,8 @@ void MainForm::OnAutostartClicked() {
         RS.CaptureByAutostart = 1;
         // Only sound that arrives from now on may start the run: not hits left pending from before, nor
         // the level of a buffer metered before.
-        RS.HitSeen = RS.HitCount;
-        RS.Level = 0;
+        heard.Absorb();
+        heard.ClearLevel();
         return;
     }
     if (secondTick.Enabled()) return;
@@ -139,7 +139,7 @@ void MainForm::OnAutostartWatch() {
     if (!autostartBox.Checked() || RS.CaptureClosing) return;
     // Any loud sample metered since the arming sets it off, not only a loud last sample: a click shorter
     // than a buffer seldom ends one.
-    if (RS.HitCount == RS.HitSeen) return;
+    if (!heard.Pending()) return;
     autostartWatch.SetEnabled(false);
     try {
         startButton.Click();
@@ -152,8 +152,8 @@ void MainForm::OnAutostartWatch() {
     }
     // The sound that started the run is not a pass: what it left pending goes now, and its rest in the
     // next buffer goes in the dead time.
-    RS.DeadLeft = AutostartDeadTicks(RS.BufferSamples);
-    RS.HitCount = RS.HitSeen;
+    detector.StartDeadTime(AutostartDeadTicks(RS.BufferSamples));
+    heard.Absorb();
 }
 
 }  // namespace korvane
