@@ -314,6 +314,25 @@ TEST_P(Scripted, PassesWithTheDetectorAlone) {
     EXPECT_EQ(passes, s.passes);
 }
 
+// The dead time an autostart starts absorbs what its sound still sends, also at the tick it runs out;
+// the lamp still shows it.
+TEST(PassDetectorAlone, AnAutostartsDeadTimeAbsorbsTheRestOfItsSound) {
+    HitCounters heard;
+    PassDetector detector;
+    const PassDetector::Settings settings{10, false};
+    test::Hear(heard, 30, kQuiet);
+    heard.Absorb();
+    detector.StartDeadTime(2);
+    std::vector<std::pair<bool, bool>> verdicts;
+    for (int tick = 1; tick <= 3; ++tick) {
+        test::Hear(heard, 5, kQuiet);
+        const PassDetector::Verdict v = detector.OnTick(heard, settings);
+        verdicts.emplace_back(v.heard, v.stamped);
+    }
+    EXPECT_EQ(verdicts, (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {true, true}}));
+    EXPECT_EQ(detector.DeadLeft(), 10);
+}
+
 // Tone over windows 5..10, then the input reads quiet again from window 11.
 const std::vector<Event> kToneThenQuiet = Cat(ToneEvents(5, 10, kLoud), {Buf(11, 0, kQuiet)});
 
