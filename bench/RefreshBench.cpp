@@ -53,10 +53,9 @@ void LivePass(benchmark::State& state) {
     korvane::LapTableBuilder builder(log, lap);
     builder.Rebuild();
     korvane::RaceState rs;
-    rs.PassRow = rows;
     log.SetCell(0, rows, "1");
     for (auto _ : state) {
-        builder.PlaceLive(rs);
+        builder.PlaceLive(rs, rows);
         benchmark::DoNotOptimize(rs.LiveRow);
     }
 }

@@ -122,7 +122,7 @@ bool Measure(const char* fifo, int bufferSize) {
             Steady::time_point seen;
             const bool counted = loop.RunUntil(
                 [&] {
-                    if (form.RS.HitCount <= k * kPiece) return false;
+                    if (form.heard.HitCount() <= k * kPiece) return false;
                     seen = Steady::now();
                     return true;
                 },
@@ -133,7 +133,7 @@ bool Measure(const char* fifo, int bufferSize) {
             }
             latencies.push_back(Ms(seen - feeder.WrittenAt(k)));
             // The rest of the burst lands in the next buffer at the latest.
-            loop.RunUntil([&] { return form.RS.HitCount == (k + 1) * kPiece; }, loop.Now() + 1s);
+            loop.RunUntil([&] { return form.heard.HitCount() == (k + 1) * kPiece; }, loop.Now() + 1s);
             feeder.Acknowledge(k);
         }
         korvane::CloseCapture(form);
@@ -146,7 +146,7 @@ bool Measure(const char* fifo, int bufferSize) {
         "min %6.1f ms, max %6.1f ms; hits %d of %d\n",
         bufferSize, form.captureSession.BufferSamples(),
         Ms(SamplesDuration(form.captureSession.BufferSamples())), kBursts, median, latencies.front(),
-        latencies.back(), form.RS.HitCount, kBursts * kPiece);
+        latencies.back(), form.heard.HitCount(), kBursts * kPiece);
     return true;
 }
 

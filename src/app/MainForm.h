@@ -13,9 +13,12 @@
 #include "race/RaceClock.h"
 #include "app/Settings.h"
 #include "audio/CaptureSession.h"
+#include "audio/HitCounters.h"
 #include "race/RaceState.h"
 #include "race/RunControl.h"
 #include "results/LapTableBuilder.h"
+#include "results/PassDetector.h"
+#include "results/PassLog.h"
 #include "results/Standings.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -180,6 +183,12 @@ class MainForm {
     // (app/MainFormRun.cpp wires them).
     CaptureSession captureSession;
     RunControl run;
+    // What the meter heard, the detector that decides from it at each tick, and the log it stamps into.
+    HitCounters heard;
+    PassDetector detector;
+    PassLog passes{passLog,
+                   {[this](std::int32_t row, const std::string& time) { Journal.PassStamped(row, time); },
+                    [this](std::int32_t) { UpdateLapTableLive(*this); }}};
     // Places the passes into the lap table, live and on Refresh.
     LapTableBuilder LapBuilder{passLog, lapTable};
 

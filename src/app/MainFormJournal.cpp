@@ -11,7 +11,6 @@
 namespace korvane {
 
 JournalContents::Clock MainFormJournalHost::Clock() const {
-    const RaceState& rs = form_.RS;
     const RaceClock::Counters& counted = form_.clock.State();
     JournalContents::Clock c;
     c.elapsedHour = counted.elapsedHour;
@@ -27,7 +26,7 @@ JournalContents::Clock MainFormJournalHost::Clock() const {
     c.hundredthsText = form_.elapsedHundredthsLabel.Caption();
     c.leftText = form_.remainingLabel.Caption();
     c.leftHundredthsText = form_.remainingHundredthsLabel.Caption();
-    c.rideSample = rs.RideSample;
+    c.rideSample = form_.heard.RideSample();
     return c;
 }
 
@@ -46,11 +45,11 @@ const ui::StringGrid& MainFormJournalHost::PassLog() const {
 }
 
 std::int32_t MainFormJournalHost::PassRow() const {
-    return form_.RS.PassRow;
+    return form_.passes.NextRow();
 }
 
 std::int64_t MainFormJournalHost::FirstHitSample() const {
-    return form_.RS.FirstHitSample;
+    return form_.heard.FirstHitSample();
 }
 
 bool MainFormJournalHost::ClockRunning() const {
@@ -58,7 +57,7 @@ bool MainFormJournalHost::ClockRunning() const {
 }
 
 void MainFormJournalHost::StartRideSamples() {
-    korvane::StartRideSamples(form_.RS);
+    form_.heard.StartRide();
 }
 
 void MainFormJournalHost::Post(std::function<void()> message) {

@@ -108,8 +108,8 @@ void MainForm::OnAutostartClicked() {
         run.Armed();
         // Only sound that arrives from now on may start the run: not hits left pending from before, nor
         // the level of a buffer metered before.
-        RS.HitSeen = RS.HitCount;
-        RS.Level = 0;
+        heard.Absorb();
+        heard.ClearLevel();
         return;
     }
     if (secondTick.Enabled()) return;
@@ -124,7 +124,7 @@ void MainForm::OnAutostartWatch() {
     if (!autostartBox.Checked() || captureSession.Closing()) return;
     // Any loud sample metered since the arming sets it off, not only a loud last sample: a click shorter
     // than a buffer seldom ends one.
-    if (RS.HitCount == RS.HitSeen) return;
+    if (!heard.Pending()) return;
     autostartWatch.SetEnabled(false);
     try {
         startButton.Click();
@@ -137,8 +137,8 @@ void MainForm::OnAutostartWatch() {
     }
     // The sound that started the run is not a pass: what it left pending goes now, and its rest in the
     // next buffer goes in the dead time.
-    RS.DeadLeft = AutostartDeadTicks(captureSession.BufferSamples());
-    RS.HitCount = RS.HitSeen;
+    detector.StartDeadTime(AutostartDeadTicks(captureSession.BufferSamples()));
+    heard.Absorb();
 }
 
 }  // namespace korvane

@@ -95,7 +95,6 @@ std::string RestoreQuestion(const JournalContents& j) {
 }
 
 void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<JournalContents::Clock>& clock) {
-    RaceState& rs = f.RS;
     if (j.settings) {
         // A new ride length resets the race through OnRideLengthChanged; the reset below does it anyway.
         f.rideLengthEdit.SetText(std::to_string(j.settings->rideMinutes));
@@ -111,7 +110,7 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
     // pass over a time typed in before it, just as during the ride.
     ui::StringGrid& log = f.passLog;
     for (const JournalContents::Cell& cell : j.cells) log.SetCell(cell.col, cell.row, cell.text);
-    rs.PassRow = j.passRow;
+    f.passes.ResumeAt(j.passRow);
     log.SetRowCount(j.passRow + 4);
 
     if (clock) {
@@ -124,8 +123,7 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
         f.remainingHundredthsLabel.SetCaption(c.leftHundredthsText);
         SetProgressRange(f.rideProgress, f.clock.RideMinutes());
         f.rideProgress.SetPosition(c.progress);
-        rs.RideSample = c.rideSample;
-        rs.FirstHitSample = c.rideSample;
+        f.heard.RestorePosition(c.rideSample);
         // Start resumes the countdown from here.
         f.run.Restored();
     }

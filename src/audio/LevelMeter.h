@@ -4,8 +4,6 @@
 
 namespace korvane {
 
-class MainForm;
-
 // s / 100 rounded to the nearest integer, a quotient exactly halfway going to the even neighbour.
 constexpr std::int32_t SampleQuotient(std::int16_t s) {
     // Exact in integers: the quotient truncated toward zero, then carried away from zero when the

@@ -34,10 +34,8 @@ void ResetRace(MainForm& f) {
     rs.LiveWidened = 0;
     rs.LiveRow = 0;
     rs.LiveRiders = 0;
-    rs.HitSeen = 0;
-    rs.HitCount = 0;
-    rs.PassRow = 1;
-    rs.Level = 0;
+    f.heard.Reset();
+    f.passes.StartOver();
 }
 
 namespace {
@@ -45,7 +43,7 @@ namespace {
 // A reset that would throw stamped passes away asks first. While the question is open the autostart watch
 // waits: a sound must not start the race that the answer may clear.
 bool ResetAgreed(MainForm& f) {
-    if (f.RS.PassRow <= 1) return true;
+    if (f.passes.NextRow() <= 1) return true;
     const bool watching = f.autostartWatch.Enabled();
     f.autostartWatch.SetEnabled(false);
     const bool yes = f.Dialogs().AskYesNo(f.App.Title(), "Сбросить заезд? Все отсечки будут удалены.");

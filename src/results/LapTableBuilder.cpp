@@ -215,9 +215,9 @@ LapTableBuilder::LapTableBuilder(ui::StringGrid& passLog, ui::StringGrid& lapTab
 
 LapTableBuilder::~LapTableBuilder() = default;
 
-void LapTableBuilder::PlaceLive(RaceState& rs) {
-    const std::string& number = log_.Cell(0, rs.PassRow);
-    const std::string& time = log_.Cell(1, rs.PassRow);
+void LapTableBuilder::PlaceLive(RaceState& rs, int row) {
+    const std::string& number = log_.Cell(0, row);
+    const std::string& time = log_.Cell(1, row);
     if (number.empty()) return;
 
     // Only stamped rows count, wherever they stand: a number typed ahead is not a pass yet.
@@ -259,7 +259,7 @@ void LapTableBuilder::Rebuild() {
 }
 
 void UpdateLapTableLive(MainForm& f) {
-    f.LapBuilder.PlaceLive(f.RS);
+    f.LapBuilder.PlaceLive(f.RS, f.passes.NextRow());
 }
 
 void RebuildLapTable(MainForm& f) {

@@ -26,8 +26,8 @@ class LapTableBuilder {
     LapTableBuilder(const LapTableBuilder&) = delete;
     LapTableBuilder& operator=(const LapTableBuilder&) = delete;
 
-    // Places the pass just stamped into pass-log row rs.PassRow.
-    void PlaceLive(RaceState& rs);
+    // Places the pass just stamped into pass-log row `row`.
+    void PlaceLive(RaceState& rs, int row);
     // Empties the lap table and places every numbered pass-log row again, first to last.
     void Rebuild();
 
@@ -42,7 +42,7 @@ class LapTableBuilder {
     std::shared_ptr<Index> index_;
 };
 
-// Places the pass just stamped into pass-log row RS.PassRow into the lap table.
+// Places the pass just stamped into the pass log's next row into the lap table.
 void UpdateLapTableLive(MainForm& form);
 // Empties the lap table and places every numbered pass-log row again, first to last.
 void RebuildLapTable(MainForm& form);

@@ -34,7 +34,7 @@ TEST(Form, StartsInItsIdleState) {
     EXPECT_EQ(f.pageTabs.TabIndex(), 0);
     EXPECT_TRUE(f.lapTable.Visible());
     EXPECT_FALSE(f.notesMemo.Visible() || f.notesPanel.Visible());
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
     EXPECT_EQ(f.lapTable.ColCount(), 1);
     EXPECT_EQ(f.lapTable.RowCount(), 2);
     EXPECT_EQ(f.leaderLabel.Caption(), "");

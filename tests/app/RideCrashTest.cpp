@@ -81,7 +81,7 @@ fs::path OnlyJournal(const fs::path& folder) {
 }
 
 void ExpectPassesRestored(MainForm& f, int passes) {
-    EXPECT_EQ(f.RS.PassRow, passes + 1);
+    EXPECT_EQ(f.passes.NextRow(), passes + 1);
     EXPECT_EQ(f.passLog.RowCount(), passes + 5);
     EXPECT_TRUE(f.run.Paused());
     const std::vector<std::string> times = TimesOfPasses(passes);
@@ -226,7 +226,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     EXPECT_EQ(fx.dialogs.shownAnswers[0],
               (std::vector<std::string>{"Продолжить заезд", "Остановить", "Нет"}));
     MainForm& f = *fx.form;
-    EXPECT_EQ(f.RS.PassRow, 6);
+    EXPECT_EQ(f.passes.NextRow(), 6);
     const std::vector<std::string> times = TimesOfPasses(5);
     // Passes 4 and 5 came after the stop; their times are the child's, whatever the pause.
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;

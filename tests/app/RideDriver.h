@@ -60,11 +60,10 @@ class RideDriver {
     // until the detector has stamped it. The time text in the pass log ("" when nothing was stamped).
     std::string Pass() {
         using namespace std::chrono_literals;
-        RaceState& rs = f_.RS;
-        fx_.loop.RunUntil([&] { return rs.DeadLeft == 0; }, fx_.clock.Now() + 2s);
-        const int row = rs.PassRow;
+        fx_.loop.RunUntil([&] { return f_.detector.DeadLeft() == 0; }, fx_.clock.Now() + 2s);
+        const int row = f_.passes.NextRow();
         clickPending_ = true;
-        if (!fx_.loop.RunUntil([&] { return rs.PassRow > row; }, fx_.clock.Now() + 2s)) {
+        if (!fx_.loop.RunUntil([&] { return f_.passes.NextRow() > row; }, fx_.clock.Now() + 2s)) {
             ADD_FAILURE() << "no pass was stamped";
             return {};
         }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/RideRecorder.h"
 #include "app/RideRestore.h"
 #include "app/RidesFolder.h"
+#include "audio/HitCounters.h"
 #include "race/RideSamples.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
@@ -41,6 +43,8 @@ struct RideSnapshot {
     int rowCount = 0;
     RaceState rs;
     RaceClock clock;
+    std::int32_t passRow = 0;
+    std::int64_t rideSample = 0;
     std::string labels;
     int progress = 0;
 
@@ -51,6 +55,8 @@ struct RideSnapshot {
             for (int col = 0; col < 2; ++col) s.cells.push_back(f.passLog.Cell(col, row));
         s.rs = f.RS;
         s.clock = f.clock;
+        s.passRow = f.passes.NextRow();
+        s.rideSample = f.heard.RideSample();
         s.labels = f.elapsedLabel.Caption() + "|" + f.elapsedHundredthsLabel.Caption() + "|" +
                    f.remainingLabel.Caption() + "|" + f.remainingHundredthsLabel.Caption();
         s.progress = f.rideProgress.Position();
@@ -64,10 +70,10 @@ void ExpectSameRide(const RideSnapshot& want, const MainForm& f) {
     EXPECT_EQ(got.cells, want.cells);
     EXPECT_EQ(got.labels, want.labels);
     EXPECT_EQ(got.progress, want.progress);
-    EXPECT_EQ(got.rs.PassRow, want.rs.PassRow);
+    EXPECT_EQ(got.passRow, want.passRow);
     EXPECT_EQ(got.clock.RideMinutes(), want.clock.RideMinutes());
     EXPECT_EQ(got.clock.State(), want.clock.State());
-    EXPECT_EQ(got.rs.RideSample, want.rs.RideSample);
+    EXPECT_EQ(got.rideSample, want.rideSample);
 }
 
 void ExpectStopped(const MainForm& f) {
@@ -282,7 +288,7 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
         test::RideDriver ride(fx);
         ride.Start();
         f.Journal.Recorded(std::vector<std::int16_t>(600, 9));
-        EXPECT_EQ(f.RS.PassRow, 4);
+        EXPECT_EQ(f.passes.NextRow(), 4);
         ride.RunFor(std::chrono::milliseconds(1500));
         fourth = ride.Pass();
         ride.Type(0, 4, "55");
@@ -360,7 +366,7 @@ TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
     std::vector<int> passesOnDiskAtWrite;
     f.Journal.SetBeforeWrite([&](std::string_view lines) {
         if (!lines.starts_with("pass\t") && lines.find("\npass\t") == std::string_view::npos) return;
-        cellsAtWrite.push_back(f.passLog.Cell(1, f.RS.PassRow));
+        cellsAtWrite.push_back(f.passLog.Cell(1, f.passes.NextRow()));
         passesOnDiskAtWrite.push_back(ReadJournal(f.Journal.Path()).passes);
     });
     for (int k = 1; k <= 3; ++k) {
@@ -403,7 +409,7 @@ TEST_F(RideJournalTest, AWindowOpenedOverAnUnfinishedRideOffersItAndRebuildsTheL
     EXPECT_EQ(Questions(fx.dialogs), 0);
     fx.loop.ProcessMessages();
     ASSERT_EQ(Questions(fx.dialogs), 1);
-    EXPECT_EQ(f.RS.PassRow, 10);
+    EXPECT_EQ(f.passes.NextRow(), 10);
     EXPECT_EQ(Cells(f.lapTable), lapTable);
     // The lap table is what Refresh makes of the restored pass log.
     f.refreshButton.Click();
@@ -466,7 +472,7 @@ TEST_F(RideJournalTest, TheRideOfAWindowThatDiedIsOfferedToTheNext) {
     }
     RestoredWindow next;
     EXPECT_TRUE(next.restored);
-    EXPECT_EQ(next.form->RS.PassRow, 2);
+    EXPECT_EQ(next.form->passes.NextRow(), 2);
 }
 
 TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceAndSaysWhichOne) {
@@ -500,13 +506,13 @@ TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceA
                                       ", " + std::to_string(lines + 2) + "."),
         std::string::npos)
         << fx.dialogs.boxes[0].text;
-    EXPECT_EQ(fx.form->RS.PassRow, 2);
+    EXPECT_EQ(fx.form->passes.NextRow(), 2);
     EXPECT_EQ(fx.form->passLog.Cell(1, 1), lastPass);
     EXPECT_EQ(fx.form->passLog.Cell(1, 2), "");
     // The clock stands where the last valid line left it, at the Stop.
     EXPECT_EQ(fx.form->elapsedLabel.Caption(), "00:00:00");
-    EXPECT_GE(fx.form->RS.RideSample, 0);
-    EXPECT_LT(fx.form->RS.RideSample, 22050 * 2);
+    EXPECT_GE(fx.form->heard.RideSample(), 0);
+    EXPECT_LT(fx.form->heard.RideSample(), 22050 * 2);
 }
 
 TEST_F(RideJournalTest, ARideOfTheLongestLengthTheFieldTakesComesBack) {
@@ -539,7 +545,7 @@ TEST_F(RideJournalTest, NumbersTypedBeforeTheFirstStartAreKept) {
     ASSERT_TRUE(fx.restored);
     EXPECT_EQ(fx.form->passLog.Cell(0, 1), "12");
     EXPECT_EQ(fx.form->passLog.Cell(0, 3), "31");
-    EXPECT_EQ(fx.form->RS.PassRow, 1);
+    EXPECT_EQ(fx.form->passes.NextRow(), 1);
 }
 
 TEST_F(RideJournalTest, TheOperatorsEditsOnlyReachTheJournalWhenTheyChangeACell) {
@@ -798,25 +804,30 @@ class RideSamplePositions : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(RideSamplePositions, MarkTheFirstLoudSampleSinceTheDetectorAbsorbed) {
     const SampleCase& c = GetParam();
-    RaceState rs;
-    rs.RideSample = 0;
+    HitCounters heard;
     bool started = c.samplesBeforeStart == 0;
-    for (const auto& buffer : c.buffers) {
-        if (!started && rs.RideSample >= c.samplesBeforeStart) {
-            StartRideSamples(rs);
+    for (const auto& loudAt : c.buffers) {
+        if (!started && heard.RideSample() >= c.samplesBeforeStart) {
+            heard.StartRide();
             started = true;
         }
-        for (int loud : buffer) {
-            if (loud < 0) {
-                rs.HitSeen = rs.HitCount;
+        std::vector<std::int16_t> buffer(1000, 900);
+        for (int loud : loudAt)
+            if (loud >= 0) buffer[static_cast<std::size_t>(loud)] = 30000;
+        // An absorb inside a buffer meters the buffer in two pieces, split after the loud sample before it.
+        std::size_t from = 0, to = 0;
+        for (int loud : loudAt) {
+            if (loud >= 0) {
+                to = static_cast<std::size_t>(loud) + 1;
                 continue;
             }
-            NoteLoudSample(rs, rs.HitCount, static_cast<std::size_t>(loud));
-            rs.HitCount += 1;
+            heard.Meter(std::span(buffer).subspan(from, to - from), 80);
+            heard.Absorb();
+            from = to;
         }
-        CountMeteredSamples(rs, 1000);
+        heard.Meter(std::span(buffer).subspan(from), 80);
     }
-    EXPECT_EQ(rs.FirstHitSample, c.firstHit);
+    EXPECT_EQ(heard.FirstHitSample(), c.firstHit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -833,17 +844,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RideSamplePositionLimits, SaturateInsteadOfOverflowing) {
     // Positions at the ends of the range (undefined behaviour if they wrapped; the sanitizer build
     // aborts on it).
-    RaceState rs;
-    rs.RideSample = std::numeric_limits<std::int64_t>::max() - 10;
-    NoteLoudSample(rs, rs.HitSeen, 100);
-    EXPECT_EQ(rs.FirstHitSample, std::numeric_limits<std::int64_t>::max());
-    CountMeteredSamples(rs, 1000);
-    EXPECT_EQ(rs.RideSample, std::numeric_limits<std::int64_t>::max());
-    rs.FirstHitSample = std::numeric_limits<std::int64_t>::min() + 5;
-    rs.RideSample = 1000;
-    StartRideSamples(rs);
-    EXPECT_EQ(rs.FirstHitSample, std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(rs.RideSample, 0);
+    HitCounters heard;
+    heard.RestorePosition(std::numeric_limits<std::int64_t>::max() - 10);
+    std::vector<std::int16_t> buffer(1000, 900);
+    buffer[100] = 30000;
+    heard.Meter(buffer, 80);
+    EXPECT_EQ(heard.FirstHitSample(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(heard.RideSample(), std::numeric_limits<std::int64_t>::max());
+    heard.StartRide();
+    EXPECT_EQ(heard.FirstHitSample(), 0);
+    EXPECT_EQ(heard.RideSample(), 0);
+    // A fresh Start moves a pending hit back by the samples metered before it; that difference
+    // saturates too.
+    EXPECT_EQ(SubtractSamples(std::numeric_limits<std::int64_t>::min() + 5, 1000),
+              std::numeric_limits<std::int64_t>::min());
     // Every position a journal may hold is far from the ends.
     EXPECT_LT(kMaxRideSample, std::numeric_limits<std::int64_t>::max() / 2);
 }

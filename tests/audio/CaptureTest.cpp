@@ -86,13 +86,13 @@ TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows
     fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
     fx.RunFor(1s);
     ASSERT_EQ(fx.device.Delivered(), 4);
-    EXPECT_EQ(f.RS.HitCount, 4 * 5100);
+    EXPECT_EQ(f.heard.HitCount(), 4 * 5100);
 
     CloseCapture(f);
     // The pump moved the clock to the completion of the fifth buffer, metered it and kept it.
     EXPECT_EQ(fx.clock.Now(), audio::SamplesDuration(5 * 5100));
-    EXPECT_EQ(f.RS.HitCount, 5 * 5100);
-    EXPECT_EQ(f.RS.Level, 291);
+    EXPECT_EQ(f.heard.HitCount(), 5 * 5100);
+    EXPECT_EQ(f.heard.Level(), 291);
     EXPECT_FALSE(f.captureSession.Live());
     EXPECT_FALSE(f.captureSession.IsOpen());
     EXPECT_TRUE(f.captureSession.Buffer().empty());
@@ -104,7 +104,7 @@ TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows
     const auto calls = fx.device.calls;
     fx.RunFor(2s);
     EXPECT_EQ(fx.device.Delivered(), 5);
-    EXPECT_EQ(f.RS.HitCount, 5 * 5100);
+    EXPECT_EQ(f.heard.HitCount(), 5 * 5100);
     EXPECT_EQ(fx.device.calls, calls);
 }
 
@@ -116,8 +116,8 @@ TEST_F(CaptureFixture, ABufferArrivingDuringTheHandshakeIsMeteredNotHandedBack) 
     const ui::Nanos before = fx.clock.Now();
     CloseCapture(f);
     EXPECT_EQ(fx.clock.Now() - before, 3ms);
-    EXPECT_EQ(f.RS.HitCount, 99);
-    EXPECT_EQ(f.RS.Level, 3);
+    EXPECT_EQ(f.heard.HitCount(), 99);
+    EXPECT_EQ(f.heard.Level(), 3);
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
     EXPECT_FALSE(f.captureSession.Live());
 }
@@ -144,14 +144,14 @@ TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
     EXPECT_FALSE(f.captureSession.IsOpen());
     EXPECT_TRUE(f.captureSession.Buffer().empty());
     EXPECT_FALSE(fx.device.IsOpen());
-    EXPECT_EQ(f.RS.HitCount, 0);
+    EXPECT_EQ(f.heard.HitCount(), 0);
 
     // The input can be opened again.
     fx.device.ResumeReturning();
     OpenCapture(f);
     fx.RunFor(300ms);
     EXPECT_TRUE(f.captureSession.Live());
-    EXPECT_GT(f.RS.HitCount, 0);
+    EXPECT_GT(f.heard.HitCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, StalledDevice, ::testing::Values(0, 10),
@@ -175,7 +175,7 @@ TEST_F(CaptureFixture, ACompletionLaterThanTheBoundNeverReachesTheMeter) {
     EXPECT_EQ(fx.clock.Now(), 1s);
     fx.RunFor(5s);
     EXPECT_EQ(fx.device.Delivered(), 0);
-    EXPECT_EQ(f.RS.HitCount, 0);
+    EXPECT_EQ(f.heard.HitCount(), 0);
 }
 
 TEST_F(CaptureFixture, ARefusedOpenIsReportedAndLeavesNothingOpen) {

@@ -304,10 +304,10 @@ TEST_P(Replay, TheMeterCountsEveryLoudSampleOfTheRecording) {
     form.bufferSlider.SetPosition(GetParam());
     OpenCapture(form);
     ASSERT_TRUE(loop.RunUntil([&] { return file.Ended(); }, 1h));
-    EXPECT_EQ(form.RS.HitCount, 777);
+    EXPECT_EQ(form.heard.HitCount(), 777);
     const bool endsOnLastSample =
         samples.size() % static_cast<std::size_t>(form.captureSession.BufferSamples()) == 0;
-    EXPECT_EQ(form.RS.Level, endsOnLastSample ? 11 : 9);
+    EXPECT_EQ(form.heard.Level(), endsOnLastSample ? 11 : 9);
     CloseCapture(form);
     EXPECT_FALSE(form.captureSession.Live());
 }

@@ -8,7 +8,9 @@
 #include <limits>
 #include <vector>
 
+#include "audio/HitCounters.h"
 #include "support/FormFixture.h"
+#include "support/HeardSound.h"
 
 namespace korvane {
 namespace {
@@ -35,7 +37,8 @@ TEST_P(Meter, CountsLoudSamplesAndTakesTheLevelOfTheLastOne) {
     MainForm& f = *fx.form;
     f.bufferSlider.SetPosition(c.bufferSize);
     f.sensitivitySlider.SetPosition(c.sensitivity);
-    f.RS.HitCount = 41;
+    // The buffer's hits add to those counted before.
+    test::Hear(f.heard, 41, 900);
     OpenCapture(f);
     const std::size_t n = fx.device.Queued().size();
     ASSERT_EQ(n, static_cast<std::size_t>(c.bufferSize * 500 + 100));
@@ -44,8 +47,8 @@ TEST_P(Meter, CountsLoudSamplesAndTakesTheLevelOfTheLastOne) {
     for (std::size_t i = 0; i < c.tail.size(); ++i) fx.device.SetSample(n - c.tail.size() + i, c.tail[i]);
     fx.device.Complete();
     fx.loop.ProcessMessages();
-    EXPECT_EQ(f.RS.Level, c.level);
-    EXPECT_EQ(f.RS.HitCount, 41 + c.hits);
+    EXPECT_EQ(f.heard.Level(), c.level);
+    EXPECT_EQ(f.heard.HitCount(), 41 + c.hits);
 }
 
 constexpr int kAll = 100;
@@ -85,7 +88,7 @@ TEST_P(SquareWave, IsLoudThroughoutAtEverySensitivity) {
     f.sensitivitySlider.SetPosition(GetParam());
     OpenCapture(f);
     for (bool endHigh : {true, false}) {
-        const std::int32_t before = f.RS.HitCount;
+        const std::int32_t before = f.heard.HitCount();
         const std::size_t n = fx.device.Queued().size();
         for (std::size_t i = 0; i < n; ++i) {
             const bool high = (i % 2 == n % 2) != endHigh;
@@ -93,8 +96,8 @@ TEST_P(SquareWave, IsLoudThroughoutAtEverySensitivity) {
         }
         fx.device.Complete();
         fx.loop.ProcessMessages();
-        EXPECT_EQ(f.RS.HitCount - before, 100);
-        EXPECT_EQ(f.RS.Level, endHigh ? 319 : 337);
+        EXPECT_EQ(f.heard.HitCount() - before, 100);
+        EXPECT_EQ(f.heard.Level(), endHigh ? 319 : 337);
     }
 }
 
@@ -121,21 +124,19 @@ TEST(LevelMeter, TheSensitivityIsReadForEachBuffer) {
         fx.loop.ProcessMessages();
     };
     feed(5000);
-    EXPECT_EQ(f.RS.HitCount, 0);
+    EXPECT_EQ(f.heard.HitCount(), 0);
     f.sensitivitySlider.SetPosition(3);
     feed(5000);
-    EXPECT_EQ(f.RS.HitCount, 100);
+    EXPECT_EQ(f.heard.HitCount(), 100);
 }
 
 TEST(LevelMeter, TheHitCountWrapsAround) {
-    test::FormFixture fx;
-    MainForm& f = *fx.form;
-    OpenCapture(f);
-    f.RS.HitCount = std::numeric_limits<std::int32_t>::max() - 10;
-    for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, 30000);
-    fx.device.Complete();
-    fx.loop.ProcessMessages();
-    EXPECT_EQ(f.RS.HitCount, std::numeric_limits<std::int32_t>::min() + 89);
+    HitCounters heard(std::numeric_limits<std::int32_t>::max() - 10);
+    heard.Meter(std::vector<std::int16_t>(100, 30000), 80);
+    EXPECT_EQ(heard.HitCount(), std::numeric_limits<std::int32_t>::min() + 89);
+    EXPECT_TRUE(heard.Pending());
+    heard.Absorb();
+    EXPECT_FALSE(heard.Pending());
 }
 
 }  // namespace

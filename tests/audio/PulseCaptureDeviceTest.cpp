@@ -128,20 +128,20 @@ TEST_P(PulseServer, TheMeterCountsABurstExactlyAndTheLevelFollows) {
     PipeFeeder feeder(fifo_, BurstScript(-20000), kQuiet);
     ASSERT_TRUE(feeder.Opened());
 
-    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s)) << "no silence arrived";
-    EXPECT_EQ(f.RS.HitCount, 0);
-    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.HitCount != 0; }, 3s)) << "the burst never arrived";
-    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 11; }, 3s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 9; }, 3s)) << "no silence arrived";
+    EXPECT_EQ(f.heard.HitCount(), 0);
+    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.HitCount() != 0; }, 3s)) << "the burst never arrived";
+    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 11; }, 3s));
     rf.RunUntil([] { return false; }, 300ms);
-    EXPECT_EQ(f.RS.HitCount, kBurst);
-    EXPECT_EQ(f.RS.Level, 11);
+    EXPECT_EQ(f.heard.HitCount(), kBurst);
+    EXPECT_EQ(f.heard.Level(), 11);
     EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
 
     const auto before = Steady::now();
     CloseCapture(f);
     EXPECT_LT(Steady::now() - before, CloseWaitLimit(f.captureSession.BufferSamples()));
     EXPECT_FALSE(f.captureSession.Live());
-    EXPECT_EQ(f.RS.HitCount, kBurst);
+    EXPECT_EQ(f.heard.HitCount(), kBurst);
 }
 
 TEST_P(PulseServer, NoSoundIsLostWhileTheFormHoldsTheBuffer) {
@@ -155,10 +155,10 @@ TEST_P(PulseServer, NoSoundIsLostWhileTheFormHoldsTheBuffer) {
     // for the form before the burst arrives, 0.3 s in.
     ASSERT_TRUE(rf.RunUntil([&] { return feeder.Written() > 0; }, 3s));
     rf.loop.Post([] { std::this_thread::sleep_for(700ms); });
-    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.HitCount == kBurst && f.RS.Level == 11; }, 3s))
-        << f.RS.HitCount << " loud samples counted";
+    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.HitCount() == kBurst && f.heard.Level() == 11; }, 3s))
+        << f.heard.HitCount() << " loud samples counted";
     CloseCapture(f);
-    EXPECT_EQ(f.RS.HitCount, kBurst);
+    EXPECT_EQ(f.heard.HitCount(), kBurst);
 }
 
 TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
@@ -168,8 +168,9 @@ TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
     PipeFeeder feeder(fifo_, {}, 0);
     for (int round = 0; round < 3; ++round) {
         OpenCapture(f);
-        f.RS.Level = -1;
-        ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s)) << "round " << round;
+        // A level no buffer of silence leaves: the wait below is for a buffer of this round.
+        f.heard.ClearLevel();
+        ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 9; }, 3s)) << "round " << round;
         CloseCapture(f);
         ASSERT_FALSE(f.captureSession.Live());
     }
@@ -303,7 +304,7 @@ TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBou
     f.bufferSlider.SetPosition(10);
     OpenCapture(f);
     PipeFeeder feeder(fifo, {}, 0);
-    ASSERT_TRUE(rf.RunUntil([&] { return f.RS.Level == 9; }, 3s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 9; }, 3s));
 
     pid_t server = 0;
     std::ifstream(std::string(runtime) + "/pulse/pid") >> server;

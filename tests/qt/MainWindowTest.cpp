@@ -21,6 +21,7 @@
 #include "qt/TabStrip.h"
 #include "qt/Text.h"
 #include "support/FormFixture.h"
+#include "support/HeardSound.h"
 #include "ui/Error.h"
 
 using namespace korvane;
@@ -113,7 +114,7 @@ class MainWindowTest : public QObject {
     }
     // A pass as the detector stamps it: the meter has heard a loud sample, the next detector tick comes.
     void StampPass() {
-        Form().RS.HitCount += 1;
+        test::Hear(Form().heard, 1, 900);
         fx->RunFor(std::chrono::milliseconds(100 * Form().deadTimeSlider.Position() + 100));
     }
     bool LastRowInView(QTableView* grid) {
@@ -507,7 +508,7 @@ class MainWindowTest : public QObject {
         KeyAtFocus(Qt::Key_Return);
         KeyAtFocus(Qt::Key_Down);
         TypeAtFocus("7");
-        QCOMPARE(Form().RS.PassRow, 3);
+        QCOMPARE(Form().passes.NextRow(), 3);
         QCOMPARE(Form().passLog.Cell(0, 3), std::string("150"));
         QCOMPARE(Form().passLog.Cell(0, 4), std::string("7"));
     }
@@ -540,7 +541,7 @@ class MainWindowTest : public QObject {
         QScrollBar* bar = view->verticalScrollBar();
         Form().startButton.Click();
         for (int pass = 1; pass <= 14; ++pass) StampPass();
-        const int lastPass = Form().RS.PassRow - 1;
+        const int lastPass = Form().passes.NextRow() - 1;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, lastPass));
         TypeAtFocus("3");
         const int editingAt = bar->value();
@@ -615,7 +616,7 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Widget<qt::SpinArrows>("rideLengthSpinner")->UpButton(), Qt::LeftButton);
         QCOMPARE(edit->text(), QStringLiteral("60"));
         QCOMPARE(fx->dialogs.boxes.size(), size_t(2));
-        QCOMPARE(Form().RS.PassRow, 2);
+        QCOMPARE(Form().passes.NextRow(), 2);
     }
 
     // Typing inside the ride length leaves the cursor where it is, and so does the program when it shows

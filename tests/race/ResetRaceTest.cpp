@@ -12,6 +12,7 @@
 #include "support/CaseNames.h"
 #include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
+#include "support/HeardSound.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
 
@@ -50,10 +51,13 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
         f.passLog.SetCell(1, r, "00:00:0" + std::to_string(r % 10) + ":00");
     }
     f.passLog.SetRowCount(14);
-    f.RS.PassRow = 11;
-    f.RS.HitCount = 77;
-    f.RS.HitSeen = 70;
-    f.RS.Level = 40;
+    f.passes.ResumeAt(11);
+    // 77 loud samples, 7 of them still pending, and a last sample of level 40.
+    test::Hear(f.heard, 70, 900);
+    f.heard.Absorb();
+    test::Hear(f.heard, 7, 4900);
+    ASSERT_EQ(f.heard.HitCount(), 77);
+    ASSERT_EQ(f.heard.Level(), 40);
     f.clock.Restore({.elapsedSec = 12, .hundredths = 31.2});
     f.run.Stopped();
     f.elapsedLabel.SetCaption("00:00:12");
@@ -68,10 +72,10 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
         EXPECT_EQ(f.passLog.Cell(0, r), "") << r;
         EXPECT_EQ(f.passLog.Cell(1, r), "") << r;
     }
-    EXPECT_EQ(f.RS.PassRow, 1);
-    EXPECT_EQ(f.RS.HitCount, 0);
-    EXPECT_EQ(f.RS.HitSeen, 0);
-    EXPECT_EQ(f.RS.Level, 0);
+    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.heard.HitCount(), 0);
+    EXPECT_FALSE(f.heard.Pending());
+    EXPECT_EQ(f.heard.Level(), 0);
     EXPECT_EQ(f.clock.State().elapsedSec, 0);
     EXPECT_EQ(f.clock.State().hundredths, 0.0);
     EXPECT_FALSE(f.run.Paused());
@@ -95,7 +99,7 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     f.RS.LiveWidened = 1;
     f.RS.LiveRow = 2;
     f.clock.Restore({.leftMin = 17});
-    f.RS.DeadLeft = 4;
+    f.detector.StartDeadTime(4);
 
     f.resetButton.Click();
 
@@ -110,7 +114,7 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     EXPECT_EQ(f.RS.LiveRow, 0);
     // Left for the next fresh start and the detector.
     EXPECT_EQ(f.clock.State().leftMin, 17);
-    EXPECT_EQ(f.RS.DeadLeft, 4);
+    EXPECT_EQ(f.detector.DeadLeft(), 4);
 }
 
 TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
@@ -118,23 +122,23 @@ TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
     fx.dialogs.answerYes = true;
     MainForm& f = *fx.form;
     auto dirty = [&] {
-        f.passLog.SetCell(1, 1, "00:00:01:56");
-        f.RS.PassRow = 2;
+        f.passes.Stamp("00:00:01:56");
+        ASSERT_EQ(f.passes.NextRow(), 2);
     };
     dirty();
     f.rideLengthEdit.TypeKey('5');
     EXPECT_EQ(f.passLog.Cell(1, 1), "");
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
     dirty();
     f.rideLengthEdit.TypeKey('\b');
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
     dirty();
     f.rideLengthSpinner.StepUp();
     EXPECT_EQ(f.rideLengthEdit.Text(), "65");
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
     dirty();
     f.rideLengthEdit.TypeKey('x');  // dropped by the digit filter: no change, no reset
-    EXPECT_EQ(f.RS.PassRow, 2);
+    EXPECT_EQ(f.passes.NextRow(), 2);
 }
 
 // ---- A reset that would clear stamped passes asks first ----
@@ -149,12 +153,12 @@ struct StoppedRace : ::testing::Test {
         fx.RunFor(2500ms);
         fx.loop.Dispatch([this] { f.stopButton.Click(); });
         fx.RunFor(100ms);
-        EXPECT_EQ(f.RS.PassRow, 3);
+        EXPECT_EQ(f.passes.NextRow(), 3);
         elapsed = f.elapsedLabel.Caption();
     }
 
     void ExpectTheRaceAsItWas() {
-        EXPECT_EQ(f.RS.PassRow, 3);
+        EXPECT_EQ(f.passes.NextRow(), 3);
         EXPECT_TRUE(f.run.Paused());
         EXPECT_EQ(f.passLog.Cell(0, 1), "7");
         EXPECT_FALSE(f.passLog.Cell(1, 2).empty());
@@ -166,7 +170,7 @@ struct StoppedRace : ::testing::Test {
         EXPECT_TRUE(f.Journal.IsOpen());
     }
     void ExpectANewRace(const std::string& ride) {
-        EXPECT_EQ(f.RS.PassRow, 1);
+        EXPECT_EQ(f.passes.NextRow(), 1);
         EXPECT_FALSE(f.run.Paused());
         EXPECT_EQ(f.passLog.Cell(0, 1), "");
         EXPECT_EQ(f.passLog.Cell(1, 1), "");
@@ -230,7 +234,7 @@ TEST_F(StoppedRace, ARefusedChangeLeavesTheRaceToGoOn) {
     fx.loop.Dispatch([this] { f.rideLengthEdit.TypeKey('5'); });
     fx.loop.Dispatch([this] { f.startButton.Click(); });
     fx.RunFor(1500ms);
-    EXPECT_EQ(f.RS.PassRow, 4);
+    EXPECT_EQ(f.passes.NextRow(), 4);
     EXPECT_EQ(f.clock.RideMinutes(), 60);
     EXPECT_NE(f.elapsedLabel.Caption(), "00:00:00");
     fx.loop.Dispatch([this] { f.stopButton.Click(); });
@@ -299,7 +303,7 @@ TEST(ResetQuestion, NoSoundStartsTheRaceWhileItIsOpen) {
     loop.Dispatch([&] { f.startButton.Click(); });
     runFor(1500ms);
     loop.Dispatch([&] { f.stopButton.Click(); });
-    ASSERT_EQ(f.RS.PassRow, 2);
+    ASSERT_EQ(f.passes.NextRow(), 2);
 
     // Armed, and the line goes loud for good while the operator is asked.
     loop.Dispatch([&] { f.autostartBox.SetChecked(true); });
@@ -312,7 +316,7 @@ TEST(ResetQuestion, NoSoundStartsTheRaceWhileItIsOpen) {
     dialogs.answerYes = true;
     loop.Dispatch([&] { f.resetButton.Click(); });
     EXPECT_FALSE(startedWhileOpen);
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
     // The watch is back once the question is answered.
     EXPECT_TRUE(f.autostartWatch.Enabled());
 }

@@ -322,11 +322,11 @@ TEST_F(RunControl, AManualStartCountsHitsTheWatchHasNotYetSeen) {
     // Loud samples inside one buffer whose last sample is quiet; Start is pressed as soon as that buffer
     // is metered, before the watch's next tick.
     sound = [](std::int64_t n) { return n >= 1000 && n < 1050 ? kLoud : kRest; };
-    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.RS.HitCount == 50; }, fx.clock.Now() + 1s));
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.heard.HitCount() == 50; }, fx.clock.Now() + 1s));
     ASSERT_FALSE(f.secondTick.Enabled());
     Start();
     fx.RunFor(100ms);
-    EXPECT_EQ(f.RS.PassRow, 2);
+    EXPECT_EQ(f.passes.NextRow(), 2);
     // The first detector tick, 0.1 s into the run: 6 counting ticks of 1.56 hundredths.
     EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:00:09");
 }
@@ -341,13 +341,13 @@ TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
     };
     ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, 2s));
     const ui::Nanos started = fx.clock.Now();
-    EXPECT_EQ(f.RS.HitCount, f.RS.HitSeen);
-    EXPECT_EQ(f.RS.DeadLeft, 1);
+    EXPECT_FALSE(f.heard.Pending());
+    EXPECT_EQ(f.detector.DeadLeft(), 1);
     fx.RunFor(100ms);
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
     EXPECT_FALSE(f.passLamp.Checked());
     fx.loop.RunUntil([] { return false; }, started + 5s);
-    ASSERT_EQ(f.RS.PassRow, 2);
+    ASSERT_EQ(f.passes.NextRow(), 2);
     // The burst's first buffer completed at 1.0023 s and the watch started the run at its tick at 1.01 s.
     // The click's buffer completes at 4.5034 s, stamped at the detector tick 3.5 s into the run: 224
     // counting ticks.
@@ -368,7 +368,7 @@ TEST_P(ShortSoundWhileArmed, StartsTheRunAndIsNoPass) {
     ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 2s));
     EXPECT_EQ(State(), Running());
     fx.RunFor(3s);
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunControl, ShortSoundWhileArmed, ::testing::Values(0, 10),
@@ -388,8 +388,8 @@ TEST_P(AutostartThreshold, IsALevelAboveSensitivityTimesTen) {
     const auto beyond = static_cast<std::int16_t>(at + side * 100);
     sound = [at](std::int64_t) { return at; };
     fx.RunFor(1s);
-    ASSERT_EQ(f.RS.Level, 10 * p);
-    EXPECT_EQ(f.RS.HitCount, f.RS.HitSeen);
+    ASSERT_EQ(f.heard.Level(), 10 * p);
+    EXPECT_FALSE(f.heard.Pending());
     EXPECT_EQ(State(), Armed(0));
     sound = [beyond](std::int64_t) { return beyond; };
     fx.RunFor(100ms);
@@ -409,15 +409,15 @@ TEST_F(RunControl, ArmingRightAfterALoudEndWaitsForNewSound) {
     fx.RunFor(3s);
     Stop();
     // The stop's last buffer ended loud and left its hits pending.
-    ASSERT_EQ(f.RS.Level, 191);
-    ASSERT_NE(f.RS.HitCount, f.RS.HitSeen);
+    ASSERT_EQ(f.heard.Level(), 191);
+    ASSERT_TRUE(f.heard.Pending());
     ASSERT_EQ(State(), Stopped());
 
     // The new capture's first buffer takes 231 ms; the watch ticks every 10 ms meanwhile.
     sound = [](std::int64_t) { return kRest; };
     f.bufferSlider.SetPosition(10);
     ToggleAutostart();
-    EXPECT_EQ(f.RS.Level, 0);
+    EXPECT_EQ(f.heard.Level(), 0);
     fx.RunFor(1s);
     EXPECT_EQ(State(), Armed(1));
     SoundUntilRunning();
@@ -431,7 +431,7 @@ TEST_F(RunControl, AfterAResetTheLevelIsQuietAndArmingWaitsForSound) {
     fx.RunFor(2s);
     Stop();
     Press(f.resetButton);
-    EXPECT_EQ(f.RS.Level, 0);
+    EXPECT_EQ(f.heard.Level(), 0);
     sound = [](std::int64_t) { return kRest; };
     ToggleAutostart();
     fx.RunFor(1s);
@@ -463,13 +463,13 @@ TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
     Start();
     fx.RunFor(4s);
     Stop();
-    ASSERT_EQ(f.RS.PassRow, 4);
+    ASSERT_EQ(f.passes.NextRow(), 4);
     ASSERT_EQ(f.lapTable.RowCount(), 3);
     ASSERT_EQ(f.lapTable.Cell(0, 1), "7");
 
     fx.dialogs.answerYes = true;  // the change asks before it clears the passes
     GetParam().change(f);
-    EXPECT_EQ(f.RS.PassRow, 1);
+    EXPECT_EQ(f.passes.NextRow(), 1);
     EXPECT_EQ(f.passLog.RowCount(), 5);
     for (int row = 1; row < 5; ++row) {
         EXPECT_EQ(f.passLog.Cell(0, row), "") << row;

@@ -22,7 +22,7 @@ using Table = std::vector<std::vector<std::string>>;
 
 Table PassLogOf(const MainForm& f) {
     Table t;
-    for (int row = 0; row < f.RS.PassRow; ++row)
+    for (int row = 0; row < f.passes.NextRow(); ++row)
         t.push_back({f.passLog.Cell(0, row), f.passLog.Cell(1, row)});
     return t;
 }
@@ -100,7 +100,7 @@ TEST_P(TimedBySound, GivesTheExpectedPassLogAndLapTable) {
     // The operator fills the four free rows below the next pass as they appear.
     std::size_t typed = 0;
     auto typeAhead = [&] {
-        while (typed < c.numbers.size() && static_cast<int>(typed) + 1 < f.RS.PassRow + 4) {
+        while (typed < c.numbers.size() && static_cast<int>(typed) + 1 < f.passes.NextRow() + 4) {
             f.passLog.SetCell(0, static_cast<int>(typed) + 1, c.numbers[typed]);
             ++typed;
         }

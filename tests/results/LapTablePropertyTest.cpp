@@ -53,9 +53,9 @@ void ReferenceRefresh(const ui::StringGrid& log, ui::StringGrid& lap) {
 
 // The live placement as the rules read, with the whole grids at hand: the count runs over the whole
 // pass log, the search and the first free row over the whole lap table.
-void ReferenceLive(const ui::StringGrid& log, ui::StringGrid& lap, RaceState& rs) {
-    const std::string& n = log.Cell(0, rs.PassRow);
-    const std::string& t = log.Cell(1, rs.PassRow);
+void ReferenceLive(const ui::StringGrid& log, ui::StringGrid& lap, RaceState& rs, int row) {
+    const std::string& n = log.Cell(0, row);
+    const std::string& t = log.Cell(1, row);
     if (n.empty()) return;
     int c = 0;
     for (int r = 1; r < log.RowCount(); ++r) c += log.Cell(0, r) == n && !log.Cell(1, r).empty();
@@ -158,7 +158,7 @@ TEST(LapTableLive, NumbersTypedAheadGiveTheRefreshTable) {
         for (int r = 1; r <= passes; ++r) numbers[r] = rng.Number();
         std::vector<bool> typed(passes + 5, false);
         for (int i = 0; i < passes; ++i) {
-            const int next = f.RS.PassRow;
+            const int next = f.passes.NextRow();
             for (int r = next; r <= std::min(next + 3, passes); ++r) {
                 if (!typed[r] && (r == next || rng.Chance(50))) {
                     drive.Type(r, numbers[r]);
@@ -213,7 +213,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
 
         for (int step = 0; step < 70; ++step) {
             widen();
-            const int stamped = f.RS.PassRow - 1;
+            const int stamped = f.passes.NextRow() - 1;
             const int op = rng.Below(100);
             if (op < 40) {
                 // Each row's number and whether it held anything at all.
@@ -245,7 +245,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
                     EXPECT_TRUE(oldNumber == n || wasFree) << "row of \"" << oldNumber << "\"";
                 }
             } else if (op < 60) {
-                drive.Type(f.RS.PassRow + rng.Below(4), rng.Number());
+                drive.Type(f.passes.NextRow() + rng.Below(4), rng.Number());
             } else if (op < 80) {
                 if (stamped >= 1) drive.Type(1 + rng.Below(stamped), rng.Number());
             } else if (op < 87) {
@@ -309,9 +309,8 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
                 if (rng.Chance(70)) log.SetCell(0, next, rng.Number());
                 log.SetRowCount(std::max(log.RowCount(), next + 1 + rng.Below(3)));
                 log.SetCell(1, next, rng.Time());
-                indexedRs.PassRow = referenceRs.PassRow = next;
-                builder.PlaceLive(indexedRs);
-                ReferenceLive(log, reference, referenceRs);
+                builder.PlaceLive(indexedRs, next);
+                ReferenceLive(log, reference, referenceRs, next);
                 ++next;
             } else if (op < 50) {
                 log.SetCell(0, 1 + rng.Below(rows + 3), rng.Number());

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "audio/LevelMeter.h"
+#include "results/PassDetector.h"
 #include "support/CaseNames.h"
 #include "support/FormFixture.h"
+#include "support/HeardSound.h"
 
 namespace korvane {
 namespace {
@@ -35,8 +37,7 @@ class Rig {
     Rig(int dead, bool filter, std::int16_t restSample) : f(*fx.form) {
         f.deadTimeSlider.SetPosition(dead);
         f.lengthFilterBox.SetChecked(filter);
-        f.RS.Level = SampleLevel(restSample);
-        f.RS.LastSample = restSample;
+        test::Hear(f.heard, 0, restSample);
         f.detectorTick.OnTimer = [this] { Tick(); };
     }
 
@@ -53,14 +54,8 @@ class Rig {
 
     // A capture buffer completing in the given window of the current run: its loud samples and its
     // last sample.
-    void Buffer(int window, int hits, std::int16_t last) { Reading(window, hits, SampleLevel(last), last); }
-    // The same with a level of the meter's record that need not be the sample's.
-    void Reading(int window, int hits, std::int32_t level, std::int16_t last) {
-        At(window, [this, hits, level, last] {
-            f.RS.HitCount += hits;
-            f.RS.Level = level;
-            f.RS.LastSample = last;
-        });
+    void Buffer(int window, int hits, std::int16_t last) {
+        At(window, [this, hits, last] { test::Hear(f.heard, hits, last); });
     }
     void Tone(int from, int to, std::int16_t last) {
         for (int w = from; w <= to; ++w) Buffer(w, 50, last);
@@ -81,18 +76,18 @@ class Rig {
         SCOPED_TRACE(testing::Message() << "tick " << tick);
         f.elapsedLabel.SetCaption(ElapsedText(tick));
         f.elapsedHundredthsLabel.SetCaption(HundredthsText(tick));
-        const int row = f.RS.PassRow;
+        const int row = f.passes.NextRow();
         const std::string number = f.passLog.Cell(0, row);
-        const bool moved = f.RS.HitSeen != f.RS.HitCount;
+        const bool moved = f.heard.Pending();
 
         f.OnDetectorTick();
 
-        const bool passed = f.RS.PassRow != row;
+        const bool passed = f.passes.NextRow() != row;
         EXPECT_EQ(f.signalLamp.Checked(), moved);
         EXPECT_EQ(f.passLamp.Checked(), passed);
-        EXPECT_EQ(f.passLog.RowCount(), f.RS.PassRow + 4);
+        EXPECT_EQ(f.passLog.RowCount(), f.passes.NextRow() + 4);
         if (passed) {
-            EXPECT_EQ(f.RS.PassRow, row + 1);
+            EXPECT_EQ(f.passes.NextRow(), row + 1);
             EXPECT_EQ(f.passLog.Cell(1, row), ElapsedText(tick) + HundredthsText(tick));
             EXPECT_EQ(f.passLog.Cell(0, row), number);
             passes.push_back(tick);
@@ -163,21 +158,16 @@ INSTANTIATE_TEST_SUITE_P(D, TwoClicks, ::testing::Combine(::testing::Range(1, 11
 struct Rest {
     const char* name;
     std::int16_t sample;
-    std::int32_t level;
     bool quiet;
 };
-Rest AtSample(const char* name, std::int16_t sample, bool quiet) {
-    return {name, sample, SampleLevel(sample), quiet};
-}
 
 class QuietBand : public ::testing::TestWithParam<Rest> {};
 
 TEST_P(QuietBand, FilterLetsAClickThroughOnlyFromAQuietRest) {
     const Rest& r = GetParam();
     Rig rig(1, true, r.sample);
-    rig.f.RS.Level = r.level;
     rig.Start();
-    rig.Reading(5, 30, r.level, r.sample);
+    rig.Buffer(5, 30, r.sample);
     rig.Run(15);
     EXPECT_EQ(rig.passes, (r.quiet ? std::vector<int>{5} : std::vector<int>{}));
     // Held back, the hits keep the signal lamp lit.
@@ -187,26 +177,54 @@ TEST_P(QuietBand, FilterLetsAClickThroughOnlyFromAQuietRest) {
 TEST_P(QuietBand, WithoutFilterEveryRestPasses) {
     const Rest& r = GetParam();
     Rig rig(1, false, r.sample);
-    rig.f.RS.Level = r.level;
     rig.Start();
-    rig.Reading(5, 30, r.level, r.sample);
+    rig.Buffer(5, 30, r.sample);
     rig.Run(15);
     EXPECT_EQ(rig.passes, std::vector<int>{5});
 }
 
+const auto kRests = ::testing::Values(
+    // Near +900: levels 0 to 3, that is 550 to 1250.
+    Rest{"At900", 900, true}, Rest{"Plus550", 550, true}, Rest{"Plus549", 549, false},
+    Rest{"Plus1250", 1250, true}, Rest{"Plus1251", 1251, false},
+    // Near 0: the quotient, rounded half to even, within -3 to 3, that is -349 to 349.
+    Rest{"AtZero", 0, true}, Rest{"Plus349", 349, true}, Rest{"Plus350", 350, false},
+    Rest{"Minus349", -349, true}, Rest{"Minus350", -350, false}, Rest{"Plus450", 450, false},
+    Rest{"Minus500", kOffset, false}, Rest{"FullScaleUp", 32767, false},
+    Rest{"FullScaleDown", -32768, false});
+
+INSTANTIATE_TEST_SUITE_P(Rest, QuietBand, kRests,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The filter's reading alone: a sample's own level, and levels no sample gives with a sample far from
+// both rests (compared as signed numbers).
+struct Reading {
+    const char* name;
+    std::int32_t level;
+    std::int16_t sample;
+    bool quiet;
+};
+
+class QuietReadings : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(QuietReadings, AreNearEitherRest) {
+    const Reading& r = GetParam();
+    EXPECT_EQ(QuietReading(r.level, r.sample), r.quiet);
+}
+
+Reading OfSample(const char* name, std::int16_t sample, bool quiet) {
+    return {name, SampleLevel(sample), sample, quiet};
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Rest, QuietBand,
-    ::testing::Values(
-        // Near +900: levels 0 to 3, that is 550 to 1250.
-        AtSample("At900", 900, true), AtSample("Plus550", 550, true), AtSample("Plus549", 549, false),
-        AtSample("Plus1250", 1250, true), AtSample("Plus1251", 1251, false),
-        // Near 0: the quotient, rounded half to even, within -3 to 3, that is -349 to 349.
-        AtSample("AtZero", 0, true), AtSample("Plus349", 349, true), AtSample("Plus350", 350, false),
-        AtSample("Minus349", -349, true), AtSample("Minus350", -350, false), AtSample("Plus450", 450, false),
-        AtSample("Minus500", kOffset, false), AtSample("FullScaleUp", 32767, false),
-        AtSample("FullScaleDown", -32768, false),
-        // Levels no sample gives, with a sample far from both rests: compared as signed numbers.
-        Rest{"LevelMinus1", -20000, -1, false}, Rest{"Level1000", -20000, 1000, false}),
+    Reading, QuietReadings,
+    ::testing::Values(OfSample("At900", 900, true), OfSample("Plus549", 549, false),
+                      OfSample("Plus1250", 1250, true), OfSample("Plus1251", 1251, false),
+                      OfSample("Plus349", 349, true), OfSample("Plus350", 350, false),
+                      OfSample("Minus349", -349, true), OfSample("Minus350", -350, false),
+                      OfSample("FullScaleDown", -32768, false), Reading{"LevelMinus1", -1, -20000, false},
+                      Reading{"Level1000", 1000, -20000, false}, Reading{"Level3FarSample", 3, -20000, true},
+                      Reading{"Level4FarSample", 4, -20000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A script of buffers and control changes over one run.
@@ -267,6 +285,52 @@ TEST_P(Scripted, Passes) {
     }
     rig.Run(30);
     EXPECT_EQ(rig.passes, s.passes);
+}
+
+// The same script with nothing but the counters and the detector: the buffers of window n are metered
+// just before tick n, and the controls are the settings of each tick.
+TEST_P(Scripted, PassesWithTheDetectorAlone) {
+    const Script& s = GetParam();
+    HitCounters heard;
+    test::Hear(heard, 0, s.restSample);
+    PassDetector detector;
+    PassDetector::Settings settings{s.dead, s.filter};
+    std::vector<int> passes;
+    for (int tick = 1; tick <= 30; ++tick) {
+        for (const Event& e : s.events) {
+            if (e.window != tick) continue;
+            if (e.isBuffer) test::Hear(heard, e.hits, e.last);
+            if (e.dead != 0) settings.deadTicks = e.dead;
+            if (e.filter >= 0) settings.lengthFilter = e.filter == 1;
+        }
+        const bool pending = heard.Pending();
+        const PassDetector::Verdict verdict = detector.OnTick(heard, settings);
+        EXPECT_EQ(verdict.heard, pending) << "tick " << tick;
+        if (verdict.stamped) {
+            EXPECT_FALSE(heard.Pending()) << "tick " << tick;
+            passes.push_back(tick);
+        }
+    }
+    EXPECT_EQ(passes, s.passes);
+}
+
+// The dead time an autostart starts absorbs what its sound still sends, also at the tick it runs out;
+// the lamp still shows it.
+TEST(PassDetectorAlone, AnAutostartsDeadTimeAbsorbsTheRestOfItsSound) {
+    HitCounters heard;
+    PassDetector detector;
+    const PassDetector::Settings settings{10, false};
+    test::Hear(heard, 30, kQuiet);
+    heard.Absorb();
+    detector.StartDeadTime(2);
+    std::vector<std::pair<bool, bool>> verdicts;
+    for (int tick = 1; tick <= 3; ++tick) {
+        test::Hear(heard, 5, kQuiet);
+        const PassDetector::Verdict v = detector.OnTick(heard, settings);
+        verdicts.emplace_back(v.heard, v.stamped);
+    }
+    EXPECT_EQ(verdicts, (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {true, true}}));
+    EXPECT_EQ(detector.DeadLeft(), 10);
 }
 
 // Tone over windows 5..10, then the input reads quiet again from window 11.
@@ -378,7 +442,7 @@ TEST_P(StopStart, PendingHitsRegisterAtTheFirstTickAfterStart) {
     rig.Run(5);
     rig.Stop();
     const std::vector<int> before = rig.passes;
-    rig.f.RS.HitCount += 7;  // the last buffer of the stop handshake
+    test::Hear(rig.f.heard, 7, filter ? kLoud : kQuiet);  // the last buffer of the stop handshake
     if (between == Between::kReset) rig.f.resetButton.Click();
     rig.Run(20);
     ASSERT_EQ(rig.tick, 5);
@@ -417,7 +481,7 @@ TEST_P(DeadTimeAcrossStop, RunsOnFromWhereItStood) {
     rig.Tone(1, 1 + k, kLoud);
     rig.Run(1 + k);
     rig.Stop();
-    EXPECT_EQ(rig.f.RS.DeadLeft, 5 - k);
+    EXPECT_EQ(rig.f.detector.DeadLeft(), 5 - k);
     rig.Run(30);
     rig.Start();
     rig.Tone(1, 12 - k, kLoud);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "support/HeardSound.h"
 
 namespace korvane::test {
 
@@ -46,8 +47,8 @@ class PassLogDriver {
     int Pass(const std::string& time) {
         f_.elapsedLabel.SetCaption(time.substr(0, 8));
         f_.elapsedHundredthsLabel.SetCaption(time.substr(8));
-        const int row = f_.RS.PassRow;
-        ++f_.RS.HitCount;
+        const int row = f_.passes.NextRow();
+        test::Hear(f_.heard, 1, 900);
         f_.OnDetectorTick();
         f_.OnDetectorTick();
         return row;

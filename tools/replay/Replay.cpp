@@ -104,7 +104,7 @@ std::string Fixed6(double seconds) {
 
 std::string TablesText(const MainForm& f, const std::vector<std::optional<double>>& exact, bool standings) {
     std::string text;
-    for (int row = 0; row < f.RS.PassRow; ++row) {
+    for (int row = 0; row < f.passes.NextRow(); ++row) {
         text += f.passLog.Cell(0, row);
         text += '\t';
         text += f.passLog.Cell(1, row);
@@ -175,16 +175,16 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     std::vector<std::optional<double>> exact;
     auto detect = form.detectorTick.OnTimer;
     form.detectorTick.OnTimer = [&, detect] {
-        const std::int32_t row = form.RS.PassRow;
+        const std::int32_t row = form.passes.NextRow();
         if (row >= 1 && form.passLog.Cell(0, row).empty()) {
             if (const auto number = numbers.For(row)) form.passLog.SetCell(0, row, *number);
         }
         if (!numbers.Error().empty()) return;
         detect();
         // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
-        if (o.exact && form.RS.PassRow != row) {
+        if (o.exact && form.passes.NextRow() != row) {
             exact.resize(static_cast<std::size_t>(row) + 1);
-            exact[static_cast<std::size_t>(row)] = RideSampleSeconds(form.RS.FirstHitSample);
+            exact[static_cast<std::size_t>(row)] = RideSampleSeconds(form.heard.FirstHitSample());
         }
     };
 

@@ -1,0 +1,30 @@
+#include <algorithm>
+
+#include "app/MainForm.h"
+#include "audio/CaptureDevice.h"
+#include "race/RaceClock.h"
+
+namespace korvane {
+
+void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
+    const std::size_t n =
+        std::min(buffer.size(), static_cast<std::size_t>(std::max(captureSession.BufferSamples(), 0)));
+    heard.Meter(buffer.first(n), sensitivitySlider.Position() * 10);
+    // The recording gets the buffer before it goes back to the device.
+    Journal.Recorded(buffer.first(n));
+    captureSession.HandBack(buffer);
+}
+
+void MainForm::OnDetectorTick() {
+    const PassDetector::Verdict verdict =
+        detector.OnTick(heard, {deadTimeSlider.Position(), lengthFilterBox.Checked()});
+    // Each lamp shows what this tick saw, so both go dark first.
+    passLamp.SetChecked(false);
+    signalLamp.SetChecked(false);
+    if (verdict.heard) signalLamp.SetChecked(true);
+    if (!verdict.stamped) return;
+    passes.Stamp(PassTimeText(*this));
+    passLamp.SetChecked(true);
+}
+
+}  // namespace korvane
