@@ -12,7 +12,7 @@
 #include "app/MainForm.h"
 #include "app/RideRetention.h"
 #include "app/RidesFolder.h"
-#include "app/SystemErrorText.h"
+#include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/ResetRace.h"
 #include "race/RideSamples.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/AtomicFile.h"
 #include "app/IniFile.h"
 #include "app/MainForm.h"
+#include "io/AtomicFile.h"
 #include "ui/Error.h"
 #include "ui/EventLoop.h"
 
