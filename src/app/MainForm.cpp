@@ -26,6 +26,7 @@ MainForm::MainForm(FormEnv env)
       detectorTick(env.loop, "detectorTick", 100ms),
       autostartWatch(env.loop, "autostartWatch", 10ms),
       captureWatch(env.loop, "captureWatch", 100ms),
+      standingsSchedule(env.loop, lapTable, [this] { ShowStandings(); }),
       env_(env) {
     notesMemo.SetVisible(false);
     notesPanel.SetVisible(false);

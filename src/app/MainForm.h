@@ -10,8 +10,9 @@
 
 #include "app/RideJournal.h"
 #include "race/RaceState.h"
-#include "results/LapTableBuilder.h"
+#include "results/LiveLapTable.h"
 #include "results/Standings.h"
+#include "results/StandingsSchedule.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
@@ -163,16 +164,16 @@ class MainForm {
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
     RaceState RS;
+    // Results: the passes placed into the lap table, and when the lap table's standings are recomputed.
+    LiveLapTable liveLapTable{passLog, lapTable};
+    StandingsSchedule standingsSchedule;
     // The journal and recording of the ride, for restoring it after a crash.
     RideJournal Journal{*this};
-    // Places the passes into the lap table, live and on Refresh.
-    LapTableBuilder LapBuilder{passLog, lapTable};
 
     // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
-    // run no more often than a few times a second (results/StandingsUpdate.cpp); StandingsChanged
-    // follows every recompute.
-    const Standings& CurrentStandings() const { return standings_; }
-    void UpdateStandings();
+    // run no more often than a few times a second; the information group shows them, and
+    // StandingsChanged follows every recompute.
+    const Standings& CurrentStandings() const { return standingsSchedule.Current(); }
     ui::Signal<> StandingsChanged;
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
@@ -188,12 +189,9 @@ class MainForm {
     std::vector<std::function<void()>> heldClicks_;
 
     void StandingsTableChanged();
-    Standings standings_;
-    bool standingsStale_ = false;
-    bool standingsWatched_ = true;
-    std::optional<ui::Nanos> standingsUpdatedAt_;
+    void ShowStandings();
     // The ride length the race was last reset for: a change the operator refuses puts it back
-    // (race/ResetRace.cpp).
+    // (app/MainFormResults.cpp).
     std::string rideLengthText_ = rideLengthEdit.Text();
     // A message the form posted to itself and still queued when the form is gone finds this expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -203,5 +201,12 @@ class MainForm {
 
 // A number as the toolkit's general float format writes it, with the given decimal separator.
 std::string FormatFloat(double value, const std::string& decimalSeparator);
+
+// Places the pass just stamped into pass-log row RS.PassRow into the lap table.
+void UpdateLapTableLive(MainForm& form);
+// Empties the lap table and places every numbered pass-log row again, first to last.
+void RebuildLapTable(MainForm& form);
+// Returns the clock, both tables and the detection and live lap-table counters to a new race.
+void ResetRace(MainForm& form);
 
 }  // namespace korvane

@@ -16,7 +16,7 @@
 #include "race/RaceClock.h"
 #include "race/ResetRace.h"
 #include "race/RideSamples.h"
-#include "results/LapTableBuilder.h"
+#include "results/LiveLapTable.h"
 #include "ui/Error.h"
 
 namespace korvane {

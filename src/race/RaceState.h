@@ -43,11 +43,6 @@ struct RaceState {
     std::int64_t RideSample = 0;
     std::int64_t FirstHitSample = 0;
 
-    // Live lap table.
-    std::int32_t LiveRiders = 0;
-    std::int32_t LiveWidened = 0;
-    std::int32_t LiveRow = 0;
-
     // Capture.
     bool CaptureLive = false;
     std::int32_t BufferSamples = 0;

@@ -3,7 +3,7 @@
 #include "app/MainForm.h"
 #include "audio/LevelMeter.h"
 #include "race/RaceClock.h"
-#include "results/LapTableBuilder.h"
+#include "results/LiveLapTable.h"
 
 namespace korvane {
 
