@@ -4,8 +4,7 @@
 #include <random>
 #include <string>
 
-#include "race/RaceState.h"
-#include "results/LapTableBuilder.h"
+#include "results/LiveLapTable.h"
 #include "ui/StringGrid.h"
 
 namespace {
@@ -44,19 +43,18 @@ void Refresh(benchmark::State& state) {
 }
 
 // One live placement at the end of a long pass log: the count of the competitor's passes and the
-// search for its row come from the builder's index.
+// search for its row come from the live lap table's index.
 void LivePass(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int riders = static_cast<int>(state.range(1));
     StringGrid log("log", 2, 5), lap("lap", 1, 2);
     FillPassLog(log, rows, riders);
-    korvane::LapTableBuilder builder(log, lap);
-    builder.Rebuild();
-    korvane::RaceState rs;
+    korvane::LiveLapTable table(log, lap);
+    table.Rebuild();
     log.SetCell(0, rows, "1");
     for (auto _ : state) {
-        builder.PlaceLive(rs, rows);
-        benchmark::DoNotOptimize(rs.LiveRow);
+        table.PlaceLive(rows);
+        benchmark::DoNotOptimize(table.Live().row);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/JournalFile.h"
-#include "app/SystemErrorText.h"
+#include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/RideSamples.h"
 #include "race/TimeText.h"

@@ -16,10 +16,11 @@
 #include "audio/HitCounters.h"
 #include "race/RaceState.h"
 #include "race/RunControl.h"
-#include "results/LapTableBuilder.h"
 #include "results/PassDetector.h"
 #include "results/PassLog.h"
+#include "results/LiveLapTable.h"
 #include "results/Standings.h"
+#include "results/StandingsSchedule.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
@@ -188,15 +189,15 @@ class MainForm {
     PassDetector detector;
     PassLog passes{passLog,
                    {[this](std::int32_t row, const std::string& time) { Journal.PassStamped(row, time); },
-                    [this](std::int32_t) { UpdateLapTableLive(*this); }}};
-    // Places the passes into the lap table, live and on Refresh.
-    LapTableBuilder LapBuilder{passLog, lapTable};
+                    [this](std::int32_t row) { liveLapTable.PlaceLive(row); }}};
+    // Results: the passes placed into the lap table, and when the lap table's standings are recomputed.
+    LiveLapTable liveLapTable{passLog, lapTable};
+    StandingsSchedule standingsSchedule;
 
     // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
-    // run no more often than a few times a second (results/StandingsUpdate.cpp); StandingsChanged
-    // follows every recompute.
-    const Standings& CurrentStandings() const { return standings_; }
-    void UpdateStandings();
+    // run no more often than a few times a second; the information group shows them, and
+    // StandingsChanged follows every recompute.
+    const Standings& CurrentStandings() const { return standingsSchedule.Current(); }
     ui::Signal<> StandingsChanged;
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
@@ -211,12 +212,9 @@ class MainForm {
     void ReleaseHeldClicks();
 
     void StandingsTableChanged();
-    Standings standings_;
-    bool standingsStale_ = false;
-    bool standingsWatched_ = true;
-    std::optional<ui::Nanos> standingsUpdatedAt_;
+    void ShowStandings();
     // The ride length the race was last reset for: a change the operator refuses puts it back
-    // (race/ResetRace.cpp).
+    // (app/MainFormResults.cpp).
     std::string rideLengthText_ = rideLengthEdit.Text();
     // A message the form posted to itself and still queued when the form is gone finds this expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -242,5 +240,10 @@ void ReleaseCapture(MainForm& form);
 
 // A number as the toolkit's general float format writes it, with the given decimal separator.
 std::string FormatFloat(double value, const std::string& decimalSeparator);
+
+// Empties the lap table and places every numbered pass-log row again, first to last.
+void RebuildLapTable(MainForm& form);
+// Returns the clock, both tables and the detection and live lap-table counters to a new race.
+void ResetRace(MainForm& form);
 
 }  // namespace korvane

@@ -8,7 +8,7 @@
 #include "app/RideRecorder.h"
 #include "app/RideRetention.h"
 #include "app/RidesFolder.h"
-#include "app/SystemErrorText.h"
+#include "io/SystemErrorText.h"
 #include "race/RideSamples.h"
 #include "ui/StringGrid.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "app/SystemErrorText.h"
+#include "io/SystemErrorText.h"
 
 namespace korvane {
 

@@ -8,10 +8,11 @@
 #include "app/RideToRestore.h"
 #include "app/RidesFolder.h"
 #include "app/RunningRide.h"
-#include "app/SystemErrorText.h"
+#include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/ResetRace.h"
-#include "results/LapTableBuilder.h"
+#include "race/RideSamples.h"
+#include "results/LiveLapTable.h"
 #include "ui/Error.h"
 
 namespace korvane {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/AtomicFile.h"
 #include "app/IniFile.h"
+#include "io/AtomicFile.h"
 #include "ui/Error.h"
 
 namespace korvane {

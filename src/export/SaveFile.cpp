@@ -1,6 +1,6 @@
 #include "export/SaveFile.h"
 
-#include "app/AtomicFile.h"
+#include "io/AtomicFile.h"
 
 namespace korvane {
 

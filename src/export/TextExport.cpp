@@ -1,8 +1,7 @@
 #include "export/TextExport.h"
 
-#include "app/MainForm.h"
-#include "export/SaveFile.h"
 #include "export/TextEncoding.h"
+#include "ui/StringGrid.h"
 
 namespace korvane {
 
@@ -26,16 +25,6 @@ std::string LapTableText(const ui::StringGrid& lapTable) {
 
 std::string LapTableTextFile(const ui::StringGrid& lapTable) {
     return Utf8ToWindows1251(LapTableText(lapTable));
-}
-
-void MainForm::OnSaveTextClicked() {
-    if (LapTableEmpty(lapTable)) {
-        Dialogs().ShowMessage(App.Title(), "Нефиг писать!");
-        return;
-    }
-    textSaveDialog.SetTitle("Сохранить файл: ");
-    if (!textSaveDialog.Execute(Dialogs())) return;
-    SaveExportFile(textSaveDialog.FileName() + ".txt", LapTableTextFile(lapTable));
 }
 
 }  // namespace korvane

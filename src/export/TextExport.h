@@ -4,8 +4,6 @@
 
 namespace korvane {
 
-class MainForm;
-
 namespace ui {
 class StringGrid;
 }

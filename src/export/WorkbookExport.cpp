@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "app/MainForm.h"
-#include "export/SaveFile.h"
 #include "export/XlsWorkbook.h"
+#include "ui/StringGrid.h"
 
 namespace korvane {
 
@@ -31,15 +30,6 @@ std::string LapTableWorkbook(const ui::StringGrid& lapTable) {
         }
     }
     return book.FileBytes();
-}
-
-void MainForm::OnSaveWorkbookClicked() {
-    // Built first: a table the format cannot hold is reported before the operator picks a name.
-    const std::string bytes = LapTableWorkbook(lapTable);
-    workbookSaveDialog.SetTitle("Сохранить файл: ");
-    if (!workbookSaveDialog.Execute(Dialogs())) return;
-    SaveExportFile(workbookSaveDialog.FileName() + ".xls", bytes);
-    Dialogs().ShowMessage(App.Title(), "Успешно сохранено!");
 }
 
 }  // namespace korvane

@@ -6,8 +6,6 @@
 
 namespace korvane {
 
-class MainForm;
-
 namespace ui {
 class StringGrid;
 }

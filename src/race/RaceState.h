@@ -12,10 +12,6 @@ namespace korvane {
 struct RaceState {
     // Run.
 
-    // Live lap table.
-    std::int32_t LiveRiders = 0;
-    std::int32_t LiveWidened = 0;
-    std::int32_t LiveRow = 0;
 };
 
 }  // namespace korvane

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AtomicFile.h"
 #include "app/IniFile.h"
+#include "io/AtomicFile.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
 #include "support/OrdinaryPermissions.h"

@@ -88,6 +88,14 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     ui::StringGrid& lap = f.lapTable;
+    // Two laps of three riders placed live, so that the live counts hold something.
+    f.passLog.SetRowCount(7);
+    for (int r = 1; r <= 6; ++r) {
+        f.passLog.SetCell(0, r, std::to_string(1 + (r - 1) % 3));
+        f.passLog.SetCell(1, r, "00:00:0" + std::to_string(r) + ":00");
+        f.liveLapTable.PlaceLive(r);
+    }
+    ASSERT_EQ(f.liveLapTable.Live(), (LiveLapTable::Counts{3, true, 3}));
     lap.SetColCount(5);
     lap.SetRowCount(4);
     for (int c = 1; c <= 4; ++c) lap.SetCell(c, 0, "Круг " + std::to_string(c));
@@ -95,9 +103,6 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
         for (int c = 0; c <= 4; ++c) lap.SetCell(c, r, "x");
     lap.SetCell(2, 4, "row below");
     lap.SetCell(0, 5, "two rows below");
-    f.RS.LiveRiders = 3;
-    f.RS.LiveWidened = 1;
-    f.RS.LiveRow = 2;
     f.clock.Restore({.leftMin = 17});
     f.detector.StartDeadTime(4);
 
@@ -109,9 +114,7 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
         for (int c = 0; c <= 4; ++c) EXPECT_EQ(lap.Cell(c, r), "") << c << "," << r;
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(lap.Cell(c, 0), "Круг " + std::to_string(c));
     EXPECT_EQ(lap.Cell(0, 5), "two rows below");
-    EXPECT_EQ(f.RS.LiveRiders, 0);
-    EXPECT_EQ(f.RS.LiveWidened, 0);
-    EXPECT_EQ(f.RS.LiveRow, 0);
+    EXPECT_EQ(f.liveLapTable.Live(), LiveLapTable::Counts{});
     // Left for the next fresh start and the detector.
     EXPECT_EQ(f.clock.State().leftMin, 17);
     EXPECT_EQ(f.detector.DeadLeft(), 4);

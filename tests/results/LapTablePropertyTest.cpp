@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <random>
 
-#include "race/RaceState.h"
 #include "race/ResetRace.h"
-#include "results/LapTableBuilder.h"
+#include "results/LiveLapTable.h"
 #include "results/PassLogDriver.h"
 #include "support/FormFixture.h"
 
@@ -53,9 +52,9 @@ void ReferenceRefresh(const ui::StringGrid& log, ui::StringGrid& lap) {
 
 // The live placement as the rules read, with the whole grids at hand: the count runs over the whole
 // pass log, the search and the first free row over the whole lap table.
-void ReferenceLive(const ui::StringGrid& log, ui::StringGrid& lap, RaceState& rs, int row) {
-    const std::string& n = log.Cell(0, row);
-    const std::string& t = log.Cell(1, row);
+void ReferenceLive(const ui::StringGrid& log, ui::StringGrid& lap, int passRow, LiveLapTable::Counts& live) {
+    const std::string& n = log.Cell(0, passRow);
+    const std::string& t = log.Cell(1, passRow);
     if (n.empty()) return;
     int c = 0;
     for (int r = 1; r < log.RowCount(); ++r) c += log.Cell(0, r) == n && !log.Cell(1, r).empty();
@@ -73,21 +72,21 @@ void ReferenceLive(const ui::StringGrid& log, ui::StringGrid& lap, RaceState& rs
     };
     if (c == 1) {
         lap.SetColCount(std::max(lap.ColCount(), 2));
-        ++rs.LiveRiders;
+        ++live.riders;
         lap.SetCell(1, 0, K(1));
         addRow(1);
-        rs.LiveWidened = 1;
+        live.widened = true;
     } else if (c >= 2) {
         if (lap.ColCount() < c + 1) lap.SetColCount(c + 1);
         int found = 0;
         for (int q = 1; q < lap.RowCount(); ++q)
             if (lap.Cell(0, q) == n) found = q;
-        if (found != 0) rs.LiveRow = found;
+        if (found != 0) live.row = found;
         lap.SetCell(c, 0, K(c));
         if (found != 0) {
-            lap.SetCell(c, rs.LiveRow, t);
+            lap.SetCell(c, live.row, t);
         } else {
-            ++rs.LiveRiders;
+            ++live.riders;
             addRow(c);
         }
     }
@@ -261,10 +260,10 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
     }
 }
 
-// The builder keeps an index of both grids to place a pass without reading them whole. Whatever
+// The live lap table keeps an index of both grids to place a pass without reading them whole. Whatever
 // happens to the grids between passes (numbers typed before and after, times erased or typed by hand,
 // the operator's edits of the lap table, also of cells beyond the counts, counts raised and lowered,
-// Refreshes, resets), and whatever the grids held before the builder was made, each pass lands where
+// Refreshes, resets), and whatever the grids held before the live lap table was made, each pass lands where
 // the reading of the whole grids puts it.
 TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
     for (unsigned seed = 0; seed < kSeeds; ++seed) {
@@ -287,7 +286,7 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
             bothLaps([&](ui::StringGrid& g) { g.SetCell(col, row, text); });
         };
         auto anyText = [&] { return rng.Chance(40) ? rng.Number() : rng.Chance(50) ? rng.Time() : ""; };
-        // What the grids hold before the builder follows them.
+        // What the grids hold before the live lap table follows them.
         for (int i = rng.Below(30); i > 0; --i) {
             log.SetCell(rng.Below(3), 1 + rng.Below(12), rng.Chance(50) ? rng.Number() : rng.Time());
             editLap(rng.Below(6), 1 + rng.Below(10), anyText());
@@ -299,8 +298,8 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
             g.SetColCount(lapCols);
         });
 
-        LapTableBuilder builder(log, indexed);
-        RaceState indexedRs, referenceRs;
+        LiveLapTable table(log, indexed);
+        LiveLapTable::Counts referenceLive;
         int next = 1;  // the next row to stamp
         for (int step = 0; step < 150; ++step) {
             const int op = rng.Below(100);
@@ -309,8 +308,8 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
                 if (rng.Chance(70)) log.SetCell(0, next, rng.Number());
                 log.SetRowCount(std::max(log.RowCount(), next + 1 + rng.Below(3)));
                 log.SetCell(1, next, rng.Time());
-                builder.PlaceLive(indexedRs, next);
-                ReferenceLive(log, reference, referenceRs, next);
+                table.PlaceLive(next);
+                ReferenceLive(log, reference, next, referenceLive);
                 ++next;
             } else if (op < 50) {
                 log.SetCell(0, 1 + rng.Below(rows + 3), rng.Number());
@@ -329,21 +328,22 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
                 const int row = 1 + rng.Below(indexed.RowCount() + 1);
                 bothLaps([&](ui::StringGrid& g) { g.ClearRow(row); });
             } else if (op < 97) {
-                builder.Rebuild();
+                table.Rebuild();
                 ReferenceRefresh(log, reference);
             } else {
                 ClearPassLog(log);
                 bothLaps([](ui::StringGrid& g) { ClearLapTable(g); });
-                indexedRs = referenceRs = RaceState{};
+                table.ResetCounts();
+                referenceLive = {};
                 next = 1;
             }
             SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
             ASSERT_EQ(test::Stored(indexed, cols, height), test::Stored(reference, cols, height));
             ASSERT_EQ(indexed.ColCount(), reference.ColCount());
             ASSERT_EQ(indexed.RowCount(), reference.RowCount());
-            ASSERT_EQ(indexedRs.LiveRiders, referenceRs.LiveRiders);
-            ASSERT_EQ(indexedRs.LiveRow, referenceRs.LiveRow);
-            ASSERT_EQ(indexedRs.LiveWidened, referenceRs.LiveWidened);
+            ASSERT_EQ(table.Live().riders, referenceLive.riders);
+            ASSERT_EQ(table.Live().row, referenceLive.row);
+            ASSERT_EQ(table.Live().widened, referenceLive.widened);
         }
     }
 }

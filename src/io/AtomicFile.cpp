@@ -1,6 +1,6 @@
-#include "app/AtomicFile.h"
+#include "io/AtomicFile.h"
 
-#include "app/SystemErrorText.h"
+#include "io/SystemErrorText.h"
 
 #include <dirent.h>
 #include <fcntl.h>

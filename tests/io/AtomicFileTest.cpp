@@ -1,4 +1,4 @@
-#include "app/AtomicFile.h"
+#include "io/AtomicFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/SystemErrorText.h"
+#include "io/SystemErrorText.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "results/LapTableBuilder.h"
+#include "results/LiveLapTable.h"
 
 #include <algorithm>
 #include <set>
@@ -7,8 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "race/RaceState.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -60,7 +58,7 @@ class CompetitorIndex {
 // What a live placement asks of the two grids, kept up to date from their notifications. Only rows
 // inside each grid's row count are counted or searched, as the placement's rules read the grids; a row
 // that comes into view is read when it does.
-class LapTableBuilder::Index {
+class LiveLapTable::Index {
   public:
     Index(const ui::StringGrid& log, const ui::StringGrid& lap)
         : log_(log), lap_(lap), logRows_(log.RowCount()), lapRows_(lap.RowCount()) {
@@ -196,7 +194,7 @@ void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap) {
     lap.SetRowCount(rowCount);
 }
 
-LapTableBuilder::LapTableBuilder(ui::StringGrid& passLog, ui::StringGrid& lapTable)
+LiveLapTable::LiveLapTable(ui::StringGrid& passLog, ui::StringGrid& lapTable)
     : log_(passLog), lap_(lapTable), index_(std::make_shared<Index>(passLog, lapTable)) {
     const std::weak_ptr<Index> index = index_;
     passLog.CellChanged.Connect([index](int col, int row) {
@@ -213,11 +211,11 @@ LapTableBuilder::LapTableBuilder(ui::StringGrid& passLog, ui::StringGrid& lapTab
     });
 }
 
-LapTableBuilder::~LapTableBuilder() = default;
+LiveLapTable::~LiveLapTable() = default;
 
-void LapTableBuilder::PlaceLive(RaceState& rs, int row) {
-    const std::string& number = log_.Cell(0, row);
-    const std::string& time = log_.Cell(1, row);
+void LiveLapTable::PlaceLive(int passRow) {
+    const std::string& number = log_.Cell(0, passRow);
+    const std::string& time = log_.Cell(1, passRow);
     if (number.empty()) return;
 
     // Only stamped rows count, wherever they stand: a number typed ahead is not a pass yet.
@@ -225,21 +223,21 @@ void LapTableBuilder::PlaceLive(RaceState& rs, int row) {
     if (count == 1) {
         // Never narrower than two columns, and never narrower than a Refresh or a late lap made it.
         lap_.SetColCount(std::max(lap_.ColCount(), 2));
-        ++rs.LiveRiders;
+        ++counts_.riders;
         lap_.SetCell(1, 0, LapHeader(1));
         AddCompetitorRow(number, 1, time);
-        rs.LiveWidened = 1;
+        counts_.widened = true;
     } else if (count >= 2) {
         if (lap_.ColCount() < count + 1) lap_.SetColCount(count + 1);
         const int found = index_->LastRowOf(number);
-        if (found != 0) rs.LiveRow = found;
+        if (found != 0) counts_.row = found;
         lap_.SetCell(count, 0, LapHeader(count));
         if (found != 0) {
-            lap_.SetCell(count, rs.LiveRow, time);
+            lap_.SetCell(count, counts_.row, time);
         } else {
             // The competitor's earlier passes were numbered after they were stamped, so it has no row
             // yet. It gets one of its own, so the time is seen now; Refresh fills the laps before it.
-            ++rs.LiveRiders;
+            ++counts_.riders;
             AddCompetitorRow(number, count, time);
         }
     }
@@ -247,27 +245,15 @@ void LapTableBuilder::PlaceLive(RaceState& rs, int row) {
 
 // New rows go below the last data row that holds anything, so that no competitor's row, whoever built
 // it, is ever overwritten or hidden.
-void LapTableBuilder::AddCompetitorRow(const std::string& number, int col, const std::string& time) {
+void LiveLapTable::AddCompetitorRow(const std::string& number, int col, const std::string& time) {
     const int row = index_->FirstFreeRow();
     lap_.SetCell(0, row, number);
     lap_.SetCell(col, row, time);
     lap_.SetRowCount(std::max(lap_.RowCount(), row + 1));
 }
 
-void LapTableBuilder::Rebuild() {
+void LiveLapTable::Rebuild() {
     RebuildLapTable(log_, lap_);
-}
-
-void UpdateLapTableLive(MainForm& f) {
-    f.LapBuilder.PlaceLive(f.RS, f.passes.NextRow());
-}
-
-void RebuildLapTable(MainForm& f) {
-    f.LapBuilder.Rebuild();
-}
-
-void MainForm::OnRefreshClicked() {
-    RebuildLapTable(*this);
 }
 
 }  // namespace korvane

@@ -1,0 +1,123 @@
+// The form's glue to the results: the live lap table and Refresh, the standings and the information
+// group, the reset of a race and the exports of the lap table.
+#include <string>
+
+#include "app/MainForm.h"
+#include "export/SaveFile.h"
+#include "export/TextExport.h"
+#include "export/WorkbookExport.h"
+#include "race/ResetRace.h"
+#include "results/Standings.h"
+
+namespace korvane {
+
+namespace {
+
+// What the information group shows where nothing is known yet: no text that could pass for a result.
+const char* const kUnknown = "—";
+const char* const kLeaderCaption = "Лидер номер:";
+
+}  // namespace
+
+void RebuildLapTable(MainForm& f) {
+    f.liveLapTable.Rebuild();
+}
+
+void MainForm::OnRefreshClicked() {
+    RebuildLapTable(*this);
+}
+
+void MainForm::WireStandings() {
+    lapTable.CellChanged.Connect([this](int, int) { StandingsTableChanged(); });
+    lapTable.ShapeChanged.Connect([this] { StandingsTableChanged(); });
+}
+
+// A run is being timed while the detector ticks.
+void MainForm::StandingsTableChanged() {
+    standingsSchedule.TableChanged(detectorTick.Enabled());
+}
+
+void MainForm::SetStandingsWatched(bool watched) {
+    standingsSchedule.SetWatched(watched, detectorTick.Enabled());
+}
+
+// Under the best lap's heading its time and its rider; the leader's number after the leader's caption.
+void MainForm::ShowStandings() {
+    const Standings& standings = standingsSchedule.Current();
+    const Standings::Competitor* leader = standings.Leader();
+    const std::optional<Standings::BestLap>& best = standings.best;
+    bestLapLabel.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
+    leaderLabel.SetCaption(best ? "№ " + standings.competitors[best->competitor].number : "");
+    leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
+    StandingsChanged.Emit();
+}
+
+void ResetRace(MainForm& f) {
+    f.elapsedLabel.SetCaption("00:00:00");
+    f.remainingLabel.SetCaption("00:00:00");
+    f.elapsedHundredthsLabel.SetCaption(":00");
+    f.remainingHundredthsLabel.SetCaption(":00");
+    f.clock.ClearElapsed();
+    f.rideProgress.SetPosition(0);
+    f.run.Reset();
+    ClearPassLog(f.passLog);
+    ClearLapTable(f.lapTable);
+    f.liveLapTable.ResetCounts();
+    f.heard.Reset();
+    f.passes.StartOver();
+}
+
+namespace {
+
+// A reset that would throw stamped passes away asks first. While the question is open the autostart watch
+// waits: a sound must not start the race that the answer may clear.
+bool ResetAgreed(MainForm& f) {
+    if (f.passes.NextRow() <= 1) return true;
+    const bool watching = f.autostartWatch.Enabled();
+    f.autostartWatch.SetEnabled(false);
+    const bool yes = f.Dialogs().AskYesNo(f.App.Title(), "Сбросить заезд? Все отсечки будут удалены.");
+    f.autostartWatch.SetEnabled(watching);
+    return yes;
+}
+
+}  // namespace
+
+// A reset is the clean end of a ride: its journal is closed, so it is not offered for restoring.
+void MainForm::OnResetClicked() {
+    if (!ResetAgreed(*this)) return;
+    ResetRace(*this);
+    Journal.RideEnded(RideEnd::Reset);
+}
+
+void MainForm::OnRideLengthChanged() {
+    // Putting a refused length back raises this handler once more, with the length the race has.
+    if (rideLengthEdit.Text() == rideLengthText_) return;
+    if (!ResetAgreed(*this)) {
+        rideLengthEdit.SetText(rideLengthText_);
+        return;
+    }
+    rideLengthText_ = rideLengthEdit.Text();
+    ResetRace(*this);
+    Journal.RideEnded(RideEnd::RideLength);
+}
+
+void MainForm::OnSaveTextClicked() {
+    if (LapTableEmpty(lapTable)) {
+        Dialogs().ShowMessage(App.Title(), "Нефиг писать!");
+        return;
+    }
+    textSaveDialog.SetTitle("Сохранить файл: ");
+    if (!textSaveDialog.Execute(Dialogs())) return;
+    SaveExportFile(textSaveDialog.FileName() + ".txt", LapTableTextFile(lapTable));
+}
+
+void MainForm::OnSaveWorkbookClicked() {
+    // Built first: a table the format cannot hold is reported before the operator picks a name.
+    const std::string bytes = LapTableWorkbook(lapTable);
+    workbookSaveDialog.SetTitle("Сохранить файл: ");
+    if (!workbookSaveDialog.Execute(Dialogs())) return;
+    SaveExportFile(workbookSaveDialog.FileName() + ".xls", bytes);
+    Dialogs().ShowMessage(App.Title(), "Успешно сохранено!");
+}
+
+}  // namespace korvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace korvane {
+
+namespace ui {
+class StringGrid;
+}
+
+// Arranges the passes of the pass log into the lap table: live, the pass just stamped, and on Refresh,
+// the whole log again. It owns what the live placements count and, for them, an index of both grids
+// that follows every change of them, whoever makes it (the detector, a Refresh, a reset, the operator's
+// edits): the stamped passes of each number in the pass log, the rows of each number in the lap table
+// and the lap-table rows that hold anything. A pass then costs the same at the end of a day's ride as
+// at its start, and is placed exactly as a count over the whole log and a search of the whole table
+// would.
+class LiveLapTable {
+  public:
+    // What the live placements have counted since the last reset.
+    struct Counts {
+        // Competitor rows the placements opened.
+        int riders = 0;
+        // A first lap was placed, which makes the table at least two columns wide.
+        bool widened = false;
+        // The row of the last further lap placed into a competitor's existing row, or 0.
+        int row = 0;
+        bool operator==(const Counts&) const = default;
+    };
+
+    // Follows both grids from now on (it subscribes to their notifications); they must outlive it.
+    LiveLapTable(ui::StringGrid& passLog, ui::StringGrid& lapTable);
+    ~LiveLapTable();
+    LiveLapTable(const LiveLapTable&) = delete;
+    LiveLapTable& operator=(const LiveLapTable&) = delete;
+
+    // Places the pass just stamped into pass-log row passRow.
+    void PlaceLive(int passRow);
+    // Empties the lap table and places every numbered pass-log row again, first to last.
+    void Rebuild();
+    const Counts& Live() const { return counts_; }
+    // A new race: nothing counted yet. The grids are cleared by their own owner.
+    void ResetCounts() { counts_ = {}; }
+
+  private:
+    class Index;
+
+    void AddCompetitorRow(const std::string& number, int col, const std::string& time);
+
+    const ui::StringGrid& log_;
+    ui::StringGrid& lap_;
+    Counts counts_;
+    // The grids' notifications hold it weakly, so a grid that outlives the table notifies no one.
+    std::shared_ptr<Index> index_;
+};
+
+// Empties the lap table and places every numbered pass-log row again, first to last: a Refresh needs no
+// index.
+void RebuildLapTable(const ui::StringGrid& passLog, ui::StringGrid& lapTable);
+
+}  // namespace korvane
