@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "race/RaceClock.h"
+
 namespace korvane {
 
 // A ride's journal as read back: the history of the pass log in the order it was written, and the last
@@ -30,6 +32,22 @@ struct JournalContents {
         std::int64_t rideSample = 0;
 
         bool operator==(const Clock&) const = default;
+
+        // The race clock's counters, as the clock holds them.
+        RaceClock::Counters Counters() const {
+            return {elapsedHour, elapsedMin, elapsedSec, hundredths,
+                    leftHour,    leftMin,    leftSec,    leftHundredths};
+        }
+        void SetCounters(const RaceClock::Counters& c) {
+            elapsedHour = c.elapsedHour;
+            elapsedMin = c.elapsedMin;
+            elapsedSec = c.elapsedSec;
+            hundredths = c.hundredths;
+            leftHour = c.leftHour;
+            leftMin = c.leftMin;
+            leftSec = c.leftSec;
+            leftHundredths = c.leftHundredths;
+        }
     };
 
     struct Settings {

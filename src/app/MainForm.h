@@ -10,15 +10,14 @@
 
 #include "app/MainFormJournalHost.h"
 #include "app/RideJournal.h"
-#include "race/RaceClock.h"
 #include "app/Settings.h"
 #include "audio/CaptureSession.h"
 #include "audio/HitCounters.h"
-#include "race/RaceState.h"
+#include "race/RaceClock.h"
 #include "race/RunControl.h"
+#include "results/LiveLapTable.h"
 #include "results/PassDetector.h"
 #include "results/PassLog.h"
-#include "results/LiveLapTable.h"
 #include "results/Standings.h"
 #include "results/StandingsSchedule.h"
 #include "ui/Controls.h"
@@ -44,8 +43,11 @@ struct FormEnv {
     std::string decimalSeparator = ",";
 };
 
-// The main window: every control and timer, the race state, and every handler as a method. The
-// handlers of each subsystem are defined in that subsystem's folder.
+// The main window's form: it owns every control and timer and the parts (the race clock, the capture
+// session, run control, what was heard, the pass detector and log, the live lap table, the standings
+// schedule, the journal), and wires the controls' events to the parts and their outputs back to the
+// controls. It is the one place that knows both; the parts know no form. Its handlers are defined in
+// app/MainForm*.cpp, one file per area.
 class MainForm {
   public:
     explicit MainForm(FormEnv env);
@@ -61,7 +63,6 @@ class MainForm {
         });
     }
     ui::Dialogs& Dialogs() const { return env_.dialogs; }
-    audio::CaptureDevice& Capture() const { return env_.capture; }
     const std::string& DecimalSeparator() const { return env_.decimalSeparator; }
 
     // Every control of the form, for the view to bind by name.
@@ -171,15 +172,17 @@ class MainForm {
     ui::SaveDialog textSaveDialog{"textSaveDialog", "result", "txt|.txt", 2};
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
-    RaceState RS;
+    // The settings file's values shown in the controls, and taken from them at close
+    // (app/MainFormJournal.cpp).
+    void ShowSettings(const Settings& settings);
+    Settings SettingsShown() const;
+
     // The race clock: the ride length, the elapsed and remaining counters (app/MainFormClock.cpp).
     RaceClock clock;
     // The journal and recording of the ride, for restoring it after a crash, and what it reads of the
-    // ride; the settings file's values shown in the controls and taken from them (app/MainFormJournal.cpp).
+    // ride (app/MainFormJournal.cpp).
     MainFormJournalHost journalHost{*this};
     RideJournal Journal{journalHost};
-    void ShowSettings(const Settings& settings);
-    Settings SettingsShown() const;
     // The capture session (the device, its one buffer, the stall watch) and the run's state
     // (app/MainFormRun.cpp wires them).
     CaptureSession captureSession;

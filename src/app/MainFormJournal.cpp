@@ -11,16 +11,8 @@
 namespace korvane {
 
 JournalContents::Clock MainFormJournalHost::Clock() const {
-    const RaceClock::Counters& counted = form_.clock.State();
     JournalContents::Clock c;
-    c.elapsedHour = counted.elapsedHour;
-    c.elapsedMin = counted.elapsedMin;
-    c.elapsedSec = counted.elapsedSec;
-    c.hundredths = counted.hundredths;
-    c.leftHour = counted.leftHour;
-    c.leftMin = counted.leftMin;
-    c.leftSec = counted.leftSec;
-    c.leftHundredths = counted.leftHundredths;
+    c.SetCounters(form_.clock.State());
     c.progress = form_.rideProgress.Position();
     c.elapsedText = form_.elapsedLabel.Caption();
     c.hundredthsText = form_.elapsedHundredthsLabel.Caption();

@@ -116,8 +116,7 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
 
     if (clock) {
         const JournalContents::Clock& c = *clock;
-        f.clock.Restore({c.elapsedHour, c.elapsedMin, c.elapsedSec, c.hundredths, c.leftHour, c.leftMin,
-                         c.leftSec, c.leftHundredths});
+        f.clock.Restore(c.Counters());
         f.elapsedLabel.SetCaption(c.elapsedText);
         f.elapsedHundredthsLabel.SetCaption(c.hundredthsText);
         f.remainingLabel.SetCaption(c.leftText);

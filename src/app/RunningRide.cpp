@@ -16,8 +16,7 @@ namespace {
 RunningRide::CaughtUp ClockAfter(const JournalContents::Clock& from, std::int32_t rideMinutes,
                                  std::int64_t spanMs) {
     RaceClock clock;
-    clock.Restore({from.elapsedHour, from.elapsedMin, from.elapsedSec, from.hundredths, from.leftHour,
-                   from.leftMin, from.leftSec, from.leftHundredths});
+    clock.Restore(from.Counters());
     clock.SetRideMinutes(rideMinutes);
     ClockDisplays displays{from.elapsedText, from.hundredthsText, from.leftText, from.leftHundredthsText};
     ui::ProgressBar progress("progress");
@@ -25,16 +24,8 @@ RunningRide::CaughtUp ClockAfter(const JournalContents::Clock& from, std::int32_
     progress.SetPosition(from.progress);
     RunningRide::CaughtUp result;
     result.rideOver = clock.RunTicks(ClockTicksIn(spanMs), displays, progress);
-    const RaceClock::Counters& counted = clock.State();
     JournalContents::Clock& c = result.clock;
-    c.elapsedHour = counted.elapsedHour;
-    c.elapsedMin = counted.elapsedMin;
-    c.elapsedSec = counted.elapsedSec;
-    c.hundredths = counted.hundredths;
-    c.leftHour = counted.leftHour;
-    c.leftMin = counted.leftMin;
-    c.leftSec = counted.leftSec;
-    c.leftHundredths = counted.leftHundredths;
+    c.SetCounters(clock.State());
     c.progress = progress.Position();
     c.elapsedText = displays.elapsed;
     c.hundredthsText = displays.hundredths;

@@ -24,16 +24,8 @@ JournalContents::Clock ClockAt(int seconds, int ticks) {
     ui::ProgressBar progress("progress");
     SetProgressRange(progress, clock.RideMinutes());
     clock.RunTicks(std::int64_t{seconds} * 64 + ticks, displays, progress);
-    const RaceClock::Counters& counted = clock.State();
     JournalContents::Clock c;
-    c.elapsedHour = counted.elapsedHour;
-    c.elapsedMin = counted.elapsedMin;
-    c.elapsedSec = counted.elapsedSec;
-    c.hundredths = counted.hundredths;
-    c.leftHour = counted.leftHour;
-    c.leftMin = counted.leftMin;
-    c.leftSec = counted.leftSec;
-    c.leftHundredths = counted.leftHundredths;
+    c.SetCounters(clock.State());
     c.progress = progress.Position();
     c.elapsedText = displays.elapsed;
     c.hundredthsText = displays.hundredths;

@@ -41,7 +41,6 @@ std::vector<fs::path> Journals(const fs::path& folder) {
 struct RideSnapshot {
     std::vector<std::string> cells;
     int rowCount = 0;
-    RaceState rs;
     RaceClock clock;
     std::int32_t passRow = 0;
     std::int64_t rideSample = 0;
@@ -53,7 +52,6 @@ struct RideSnapshot {
         s.rowCount = f.passLog.RowCount();
         for (int row = 0; row < s.rowCount + 2; ++row)
             for (int col = 0; col < 2; ++col) s.cells.push_back(f.passLog.Cell(col, row));
-        s.rs = f.RS;
         s.clock = f.clock;
         s.passRow = f.passes.NextRow();
         s.rideSample = f.heard.RideSample();
