@@ -1,5 +1,6 @@
 #include "qt/CellDelegate.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 namespace korvane::qt {
@@ -8,9 +9,19 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                                     const QModelIndex& /*index*/) const {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
+    // While a cell is edited its keys are the cell's: the window's shortcuts (the manual pass) wait.
+    editor->installEventFilter(const_cast<CellDelegate*>(this));
     connect(editor, &QLineEdit::textEdited, this,
             [this, editor] { emit const_cast<CellDelegate*>(this)->commitData(editor); });
     return editor;
+}
+
+bool CellDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
