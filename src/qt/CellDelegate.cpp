@@ -9,13 +9,13 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                                     const QModelIndex& /*index*/) const {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
-    // While a cell is edited its keys are the cell's: the window's shortcuts (the manual pass) wait.
-    editor->installEventFilter(const_cast<CellDelegate*>(this));
     connect(editor, &QLineEdit::textEdited, this,
             [this, editor] { emit const_cast<CellDelegate*>(this)->commitData(editor); });
     return editor;
 }
 
+// The view filters its editors' events through their delegate. While a cell is edited its keys are the
+// cell's: the window's shortcuts (the manual pass) wait.
 bool CellDelegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
