@@ -60,14 +60,21 @@ struct JournalContents {
         bool operator==(const Settings&) const = default;
     };
 
-    // One write into the pass log: a stamped pass (always column 1) or an edit by the operator.
+    // One write into the pass log: a stamped pass (always column 1) or an edit by the operator; or a
+    // correction of its rows: a row struck or returned, a pass put in between (its time the text, its
+    // number, which may be empty, the number).
     struct Cell {
+        enum class Kind { Write, Strike, Return, Insert };
         bool pass = false;
         std::int32_t col = 0;
         std::int32_t row = 0;
         std::string text;
         // For a pass: seconds from the ride's start to its first loud sample.
         double exactSeconds = 0.0;
+        Kind kind = Kind::Write;
+        // A pass the operator stamped by hand.
+        bool manual = false;
+        std::string number;
 
         bool operator==(const Cell&) const = default;
     };

@@ -13,6 +13,8 @@
 #include "race/TimeText.h"
 #include "ui/Error.h"
 
+#include "results/Standings.h"
+
 namespace korvane {
 
 namespace {
@@ -244,6 +246,49 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         j.clock = std::move(clock);
         return true;
     }
+    if (kind == "manual") {
+        JournalContents::Cell cell;
+        JournalContents::Clock clock;
+        cell.pass = true;
+        cell.manual = true;
+        cell.col = 1;
+        if (f.size() != 3 + kClockFields || !ParseInt(f[1], cell.row) ||
+            !ParseClock(f, 3, clock, j.settings) || !ValidCell(1, cell.row))
+            return false;
+        cell.text = UnescapeJournalText(f[2]);
+        if (!IsPassTimeText(cell.text)) return false;
+        j.cells.push_back(std::move(cell));
+        j.passes += 1;
+        j.passRow = j.cells.back().row + 1;
+        j.clock = std::move(clock);
+        return true;
+    }
+    if (kind == "strike" || kind == "return") {
+        JournalContents::Cell cell;
+        cell.kind =
+            kind == "strike" ? JournalContents::Cell::Kind::Strike : JournalContents::Cell::Kind::Return;
+        if (f.size() != 2 || !ParseInt(f[1], cell.row) || !ValidCell(1, cell.row)) return false;
+        j.cells.push_back(std::move(cell));
+        return true;
+    }
+    if (kind == "insert") {
+        JournalContents::Cell cell;
+        cell.kind = JournalContents::Cell::Kind::Insert;
+        cell.col = 1;
+        // The rows below move down: the row of the next pass must stay within the log.
+        if (f.size() != 4 || !ParseInt(f[1], cell.row) || !ValidCell(1, cell.row) || cell.row > j.passRow ||
+            j.passRow >= kMaxRow)
+            return false;
+        cell.text = UnescapeJournalText(f[2]);
+        cell.number = UnescapeJournalText(f[3]);
+        // Typed by the operator, so any hundredths, but in the log's own form.
+        const std::optional<Hundredths> at = ParsePassTime(cell.text);
+        if (!at || FormatPassTime(*at) != cell.text) return false;
+        j.cells.push_back(std::move(cell));
+        j.passes += 1;
+        j.passRow += 1;
+        return true;
+    }
     if (kind == "edit") {
         JournalContents::Cell cell;
         if (f.size() != 4 || !ParseInt(f[1], cell.col) || !ParseInt(f[2], cell.row) ||
@@ -397,6 +442,19 @@ std::string JournalPassLine(std::int32_t row, std::string_view timeText, double 
                             const JournalContents::Clock& clock) {
     // Microseconds: well below the 45 us between two samples.
     return LineWriter("pass").Int(row).Text(timeText).Raw(Fixed(exactSeconds, 6)).Clock(clock).Line();
+}
+
+std::string JournalManualPassLine(std::int32_t row, std::string_view timeText,
+                                  const JournalContents::Clock& clock) {
+    return LineWriter("manual").Int(row).Text(timeText).Clock(clock).Line();
+}
+
+std::string JournalStrikeLine(std::int32_t row, bool struck) {
+    return LineWriter(struck ? "strike" : "return").Int(row).Line();
+}
+
+std::string JournalInsertLine(std::int32_t row, std::string_view timeText, std::string_view number) {
+    return LineWriter("insert").Int(row).Text(timeText).Text(number).Line();
 }
 
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text) {

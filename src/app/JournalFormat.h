@@ -19,7 +19,11 @@ namespace korvane {
 //   start    fresh|resume <local time> <recording file or -> <pass row> <clock> <real time>
 //   beat     <real time> <clock>                                   once a second while the ride runs
 //   pass     <row> <time text> <seconds from the ride's start to the first loud sample> <clock>
+//   manual   <row> <time text> <clock>                         a pass the operator stamped by hand
 //   edit     <col> <row> <text>                                          the operator changed a cell
+//   strike   <row>                                        a row struck: it stays but counts nowhere
+//   return   <row>                                                         a struck row counts again
+//   insert   <row> <time text> <number>   a pass put in at the row, the rows from it on moved one down
 //   stop     <clock> <real time>
 //   restored <local time>                                               the ride was brought back
 //   closed   <reason> <local time>                                      a clean end: nothing to restore
@@ -47,6 +51,10 @@ std::string JournalStartLine(bool resume, std::string_view localTime, std::strin
 std::string JournalBeatLine(std::int64_t realMs, const JournalContents::Clock& clock);
 std::string JournalPassLine(std::int32_t row, std::string_view timeText, double exactSeconds,
                             const JournalContents::Clock& clock);
+std::string JournalManualPassLine(std::int32_t row, std::string_view timeText,
+                                  const JournalContents::Clock& clock);
+std::string JournalStrikeLine(std::int32_t row, bool struck);
+std::string JournalInsertLine(std::int32_t row, std::string_view timeText, std::string_view number);
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text);
 std::string JournalStopLine(const JournalContents::Clock& clock,
                             std::optional<std::int64_t> realMs = std::nullopt);

@@ -47,6 +47,7 @@ void MainForm::WireHandlers() {
     saveWorkbookButton.OnClick = [this] { OnSaveWorkbookClicked(); };
     clearNotesButton.OnClick = [this] { OnClearNotesClicked(); };
     refreshButton.OnClick = [this] { OnRefreshClicked(); };
+    manualPassButton.OnClick = [this] { OnManualPassClicked(); };
     autostartBox.OnClick = [this] { OnAutostartClicked(); };
     rideLengthEdit.OnChange = [this] { OnRideLengthChanged(); };
     rideLengthEdit.OnKeyPress = [this](char& key) { OnRideLengthKeyPress(key); };
@@ -55,6 +56,10 @@ void MainForm::WireHandlers() {
     deadTimeSlider.OnChange = [this] { OnDeadTimeChanged(); };
     pageTabs.OnChange = [this] { OnTabChanged(); };
     passLog.OnEdit = [this](int col, int row, const std::string& text) { PassLogEdited(col, row, text); };
+    passLog.OnStrikeRows = [this](const std::vector<int>& rows, bool struck) { StrikePasses(rows, struck); };
+    passLog.OnAddRow = [this](const std::vector<std::string>& cells) {
+        AddPass(cells.size() > 1 ? cells[1] : "", cells.empty() ? "" : cells[0]);
+    };
     secondTick.OnTimer = [this] { OnSecondTick(); };
     detectorTick.OnTimer = [this] { OnDetectorTick(); };
     displayTick.OnTimer = [this] { OnDisplayTick(); };
@@ -77,6 +82,7 @@ std::vector<ui::Control*> MainForm::Controls() {
             &passLampFrame,
             &infoGroup,
             &refreshButton,
+            &manualPassButton,
             &startButton,
             &stopButton,
             &resetButton,

@@ -85,6 +85,12 @@ class MainForm {
     void OnSaveWorkbookClicked();
     void OnClearNotesClicked();
     void OnRefreshClicked();
+    // The operator stamps a pass by hand (the button or its key), while the ride runs.
+    void OnManualPassClicked();
+    // The operator's corrections of the pass log: strikes (or returns) rows, puts a pass in; an invalid
+    // time is told in a message and changes nothing.
+    void StrikePasses(const std::vector<std::int32_t>& rows, bool struck);
+    bool AddPass(const std::string& time, const std::string& number);
     void OnAutostartClicked();
     void OnRideLengthChanged();
     void OnRideLengthKeyPress(char& key);
@@ -118,6 +124,7 @@ class MainForm {
     ui::GroupBox passLampFrame{"passLampFrame", ""};
     ui::GroupBox infoGroup{"infoGroup", "Информация"};
     ui::Button refreshButton{"refreshButton", "Обновить"};
+    ui::Button manualPassButton{"manualPassButton", "Отсечка"};
 
     ui::Button startButton{"startButton", "Старт"};
     ui::Button stopButton{"stopButton", "Стоп"};
@@ -191,8 +198,19 @@ class MainForm {
     HitCounters heard;
     PassDetector detector;
     PassLog passes{passLog,
-                   {[this](std::int32_t row, const std::string& time) { Journal.PassStamped(row, time); },
-                    [this](std::int32_t row) { liveLapTable.PlaceLive(row); }}};
+                   {[this](std::int32_t row, const std::string& time, bool manual) {
+                        if (manual) {
+                            Journal.ManualPassStamped(row, time);
+                        } else {
+                            Journal.PassStamped(row, time);
+                        }
+                    },
+                    [this](std::int32_t row) { liveLapTable.PlaceLive(row); },
+                    [this](std::int32_t row, bool struck) { Journal.RowStruck(row, struck); },
+                    [this](std::int32_t row, const std::string& time, const std::string& number) {
+                        Journal.PassInserted(row, time, number);
+                    },
+                    [this] { liveLapTable.Rebuild(); }}};
     // Results: the passes placed into the lap table, and when the lap table's standings are recomputed.
     LiveLapTable liveLapTable{passLog, lapTable};
     StandingsSchedule standingsSchedule;

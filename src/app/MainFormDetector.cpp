@@ -27,4 +27,11 @@ void MainForm::OnDetectorTick() {
     passLamp.SetChecked(true);
 }
 
+// The operator's word is the pass: no dead time, no filter, and what was heard is left as it is, so the
+// detector goes on exactly as before. Only a running ride has a time to stamp.
+void MainForm::OnManualPassClicked() {
+    if (!detectorTick.Enabled()) return;
+    passes.StampByHand(PassTimeText(*this));
+}
+
 }  // namespace korvane

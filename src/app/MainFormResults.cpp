@@ -27,6 +27,18 @@ void MainForm::OnRefreshClicked() {
     RebuildLapTable(*this);
 }
 
+void MainForm::StrikePasses(const std::vector<std::int32_t>& rows, bool struck) {
+    passes.Strike(rows, struck);
+}
+
+bool MainForm::AddPass(const std::string& time, const std::string& number) {
+    if (const std::optional<std::string> problem = passes.Insert(time, number)) {
+        Dialogs().ShowError(App.Title(), "Отсечка не добавлена: " + *problem);
+        return false;
+    }
+    return true;
+}
+
 void MainForm::WireStandings() {
     lapTable.CellChanged.Connect([this](int, int) { StandingsTableChanged(); });
     lapTable.ShapeChanged.Connect([this] { StandingsTableChanged(); });

@@ -207,6 +207,22 @@ void RideJournal::PassStamped(std::int32_t row, const std::string& timeText) {
     Write(SettingsLineIfChanged() + JournalPassLine(row, timeText, exact, host_.Clock()));
 }
 
+void RideJournal::ManualPassStamped(std::int32_t row, const std::string& timeText) {
+    FlushPendingStop();
+    if (!file_.IsOpen()) return;
+    Write(SettingsLineIfChanged() + JournalManualPassLine(row, timeText, host_.Clock()));
+}
+
+void RideJournal::RowStruck(std::int32_t row, bool struck) {
+    FlushPendingStop();
+    Write(JournalStrikeLine(row, struck));
+}
+
+void RideJournal::PassInserted(std::int32_t row, const std::string& timeText, const std::string& number) {
+    FlushPendingStop();
+    Write(JournalInsertLine(row, timeText, number));
+}
+
 void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
     FlushPendingStop();
     Write(JournalEditLine(col, row, text));

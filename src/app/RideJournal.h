@@ -42,6 +42,12 @@ class RideJournal {
     // The detector stamps a pass, before the time text goes into the grid: the line is on the disk
     // when this returns. One write and one flush.
     void PassStamped(std::int32_t row, const std::string& timeText);
+    // The operator stamps a pass by hand (the same moment as PassStamped, marked as manual).
+    void ManualPassStamped(std::int32_t row, const std::string& timeText);
+    // The operator struck a row of the pass log, or returned it.
+    void RowStruck(std::int32_t row, bool struck);
+    // The operator put a pass in at the row, moving the rows from it on one down.
+    void PassInserted(std::int32_t row, const std::string& timeText, const std::string& number);
     // The one-second tick of a running ride: the clock and the real time, so that a restore knows how
     // far the ride had got and when. One write, not flushed: the next pass or Stop flushes it.
     void Heartbeat();

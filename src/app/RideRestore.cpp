@@ -110,7 +110,25 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
     // The cells in the order they were written: a later edit wins over the pass it corrects, and a
     // pass over a time typed in before it, just as during the ride.
     ui::StringGrid& log = f.passLog;
-    for (const JournalContents::Cell& cell : j.cells) log.SetCell(cell.col, cell.row, cell.text);
+    // Corrections come back in their place among them: a row struck, returned or put in between.
+    using Kind = JournalContents::Cell::Kind;
+    for (const JournalContents::Cell& cell : j.cells) {
+        switch (cell.kind) {
+            case Kind::Write:
+                if (cell.pass) log.SetRowNote(cell.row, cell.manual ? PassLog::kManualNote : "");
+                log.SetCell(cell.col, cell.row, cell.text);
+                break;
+            case Kind::Strike:
+            case Kind::Return:
+                log.SetRowStruck(cell.row, cell.kind == Kind::Strike);
+                break;
+            case Kind::Insert:
+                log.InsertRow(cell.row);
+                log.SetCell(0, cell.row, cell.number);
+                log.SetCell(1, cell.row, cell.text);
+                break;
+        }
+    }
     f.passes.ResumeAt(j.passRow);
     log.SetRowCount(j.passRow + 4);
 

@@ -1,5 +1,6 @@
 #include "qt/CellDelegate.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 namespace korvane::qt {
@@ -11,6 +12,16 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     connect(editor, &QLineEdit::textEdited, this,
             [this, editor] { emit const_cast<CellDelegate*>(this)->commitData(editor); });
     return editor;
+}
+
+// The view filters its editors' events through their delegate. While a cell is edited its keys are the
+// cell's: the window's shortcuts (the manual pass) wait.
+bool CellDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

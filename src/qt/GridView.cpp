@@ -1,6 +1,18 @@
 #include "qt/GridView.h"
 
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
+
+#include "qt/StringGridModel.h"
+#include "qt/Text.h"
 
 namespace korvane::qt {
 
@@ -42,6 +54,86 @@ void GridView::RowsAdded() {
 void GridView::ShowLastRows() {
     behind_ = false;
     if (atLastRows_) scrollToBottom();
+}
+
+std::vector<int> GridView::ChosenRows() const {
+    std::vector<int> rows;
+    if (selectionModel()) {
+        for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.push_back(index.row());
+    }
+    if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    auto* grid = qobject_cast<StringGridModel*>(model());
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && grid &&
+        grid->CanStrikeRows() && state() != EditingState) {
+        grid->StrikeRows(ChosenRows(), true);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+std::unique_ptr<QMenu> GridView::MakeRowMenu() {
+    auto* grid = qobject_cast<StringGridModel*>(model());
+    if (!grid || (!grid->CanStrikeRows() && !grid->CanAddRows())) return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const QPointer<StringGridModel> model(grid);
+    if (grid->CanAddRows()) {
+        connect(menu->addAction(QStringLiteral("Добавить отсечку…")), &QAction::triggered, this,
+                [this, model] {
+                    if (const auto cells = AskRow(); cells && model) model->AddRow(*cells);
+                });
+    }
+    if (grid->CanStrikeRows()) {
+        const std::vector<int> rows = ChosenRows();
+        const bool anyStruck =
+            std::any_of(rows.begin(), rows.end(), [&](int r) { return grid->RowStruck(r); });
+        const bool anyCounted =
+            std::any_of(rows.begin(), rows.end(), [&](int r) { return !grid->RowStruck(r); });
+        QAction* strike = menu->addAction(QStringLiteral("Удалить отсечку"));
+        strike->setShortcut(QKeySequence(Qt::Key_Delete));
+        strike->setEnabled(anyCounted);
+        connect(strike, &QAction::triggered, this, [model, rows] {
+            if (model) model->StrikeRows(rows, true);
+        });
+        QAction* back = menu->addAction(QStringLiteral("Вернуть отсечку"));
+        back->setEnabled(anyStruck);
+        connect(back, &QAction::triggered, this, [model, rows] {
+            if (model) model->StrikeRows(rows, false);
+        });
+    }
+    return menu;
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+    // The row under the pointer is the one meant, unless it is among those already selected.
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid() && !selectionModel()->isSelected(at)) setCurrentIndex(at);
+    if (std::unique_ptr<QMenu> menu = MakeRowMenu()) menu->exec(event->globalPos());
+}
+
+std::optional<std::vector<std::string>> GridView::AskRow() {
+    if (askRow_) return askRow_();
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Добавить отсечку"));
+    auto* form = new QFormLayout(&dialog);
+    auto* time = new QLineEdit(&dialog);
+    time->setPlaceholderText(QStringLiteral("00:12:34:56"));
+    auto* number = new QLineEdit(&dialog);
+    form->addRow(QStringLiteral("Время отсечки:"), time);
+    form->addRow(QStringLiteral("Участник № (можно не указывать):"), number);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Добавить"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return std::vector<std::string>{ToCore(number->text().trimmed()), ToCore(time->text().trimmed())};
 }
 
 }  // namespace korvane::qt

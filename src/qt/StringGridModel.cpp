@@ -1,5 +1,8 @@
 #include "qt/StringGridModel.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <algorithm>
 
 #include "qt/Text.h"
@@ -27,6 +30,9 @@ StringGridModel::StringGridModel(ui::StringGrid& grid, Runner run, QObject* pare
     grid_.ShapeChanged.Connect([this, alive] {
         if (alive.lock()) OnShapeChanged();
     });
+    grid_.RowLookChanged.Connect([this, alive](int row) {
+        if (alive.lock()) OnRowLookChanged(row);
+    });
 }
 
 StringGridModel::~StringGridModel() = default;
@@ -40,8 +46,29 @@ int StringGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant StringGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return ToQt(grid_.Cell(index.column(), GridRow(index.row())));
+    if (!index.isValid()) return {};
+    const int row = GridRow(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return ToQt(grid_.Cell(index.column(), row));
+        case Qt::FontRole: {
+            // A struck row keeps its text, drawn struck through.
+            if (!grid_.RowStruck(row)) return {};
+            QFont font;
+            font.setStrikeOut(true);
+            return font;
+        }
+        case Qt::ForegroundRole:
+            if (grid_.RowStruck(row)) return QBrush(Qt::gray);
+            if (!grid_.RowNote(row).empty()) return QBrush(QColor(0, 0, 192));
+            return {};
+        case Qt::ToolTipRole:
+            if (grid_.RowNote(row).empty()) return {};
+            return ToQt(grid_.RowNote(row));
+        default:
+            return {};
+    }
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -73,6 +100,23 @@ void StringGridModel::OnCellChanged(int col, int row) {
         const QModelIndex cell = index(row - 1, col);
         emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
     }
+}
+
+void StringGridModel::StrikeRows(const std::vector<int>& modelRows, bool struck) {
+    if (!grid_.OnStrikeRows) return;
+    std::vector<int> rows;
+    for (const int r : modelRows) rows.push_back(GridRow(r));
+    run_([&] { grid_.OnStrikeRows(rows, struck); });
+}
+
+void StringGridModel::AddRow(const std::vector<std::string>& cells) {
+    if (grid_.OnAddRow) run_([&] { grid_.OnAddRow(cells); });
+}
+
+void StringGridModel::OnRowLookChanged(int row) {
+    if (row < 1 || row - 1 >= rows_ || cols_ == 0) return;
+    emit dataChanged(index(row - 1, 0), index(row - 1, cols_ - 1),
+                     {Qt::FontRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 void StringGridModel::OnShapeChanged() {

@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/StringGrid.h"
 
@@ -28,9 +30,17 @@ class StringGridModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // The corrections of whole rows the grid takes (none without its handlers), through the runner.
+    bool CanStrikeRows() const { return static_cast<bool>(grid_.OnStrikeRows); }
+    bool CanAddRows() const { return static_cast<bool>(grid_.OnAddRow); }
+    bool RowStruck(int modelRow) const { return grid_.RowStruck(GridRow(modelRow)); }
+    void StrikeRows(const std::vector<int>& modelRows, bool struck);
+    void AddRow(const std::vector<std::string>& cells);
+
   private:
     void OnCellChanged(int col, int row);
     void OnShapeChanged();
+    void OnRowLookChanged(int row);
 
     ui::StringGrid& grid_;
     Runner run_;

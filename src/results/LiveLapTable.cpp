@@ -87,6 +87,7 @@ class LiveLapTable::Index {
     void LogCellChanged(int col, int row) {
         if (col <= 1) RecountLogRow(row);
     }
+    void LogRowLookChanged(int row) { RecountLogRow(row); }
     void LogShapeChanged() {
         const int rows = log_.RowCount();
         for (int row = std::min(rows, logRows_); row < std::max(rows, logRows_); ++row) RecountLogRow(row);
@@ -111,8 +112,8 @@ class LiveLapTable::Index {
     Number& Of(const std::string& number) { return numbers_.try_emplace(number).first->second; }
 
     void RecountLogRow(int row) {
-        const bool stamped =
-            row >= 1 && row < log_.RowCount() && !log_.Cell(0, row).empty() && !log_.Cell(1, row).empty();
+        const bool stamped = row >= 1 && row < log_.RowCount() && !log_.RowStruck(row) &&
+                             !log_.Cell(0, row).empty() && !log_.Cell(1, row).empty();
         Number* now = stamped ? &Of(log_.Cell(0, row)) : nullptr;
         Number* was = static_cast<std::size_t>(row) < countedFor_.size() ? countedFor_[row] : nullptr;
         if (now == was) return;
@@ -171,7 +172,8 @@ void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap) {
     int lastHeader = 0;
     for (int r = 1; r < log.RowCount(); ++r) {
         const std::string& number = log.Cell(0, r);
-        if (number.empty()) continue;
+        // A struck row counts nowhere.
+        if (number.empty() || log.RowStruck(r)) continue;
         Competitor& competitor = competitors[number];
         const int lapNo = ++competitor.passes;
         const std::string& time = log.Cell(1, r);
@@ -200,6 +202,9 @@ LiveLapTable::LiveLapTable(ui::StringGrid& passLog, ui::StringGrid& lapTable)
     passLog.CellChanged.Connect([index](int col, int row) {
         if (auto i = index.lock()) i->LogCellChanged(col, row);
     });
+    passLog.RowLookChanged.Connect([index](int row) {
+        if (auto i = index.lock()) i->LogRowLookChanged(row);
+    });
     passLog.ShapeChanged.Connect([index] {
         if (auto i = index.lock()) i->LogShapeChanged();
     });
@@ -216,7 +221,7 @@ LiveLapTable::~LiveLapTable() = default;
 void LiveLapTable::PlaceLive(int passRow) {
     const std::string& number = log_.Cell(0, passRow);
     const std::string& time = log_.Cell(1, passRow);
-    if (number.empty()) return;
+    if (number.empty() || log_.RowStruck(passRow)) return;
 
     // Only stamped rows count, wherever they stand: a number typed ahead is not a pass yet.
     const int count = index_->StampedPasses(number);

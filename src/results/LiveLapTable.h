@@ -37,7 +37,7 @@ class LiveLapTable {
 
     // Places the pass just stamped into pass-log row passRow.
     void PlaceLive(int passRow);
-    // Empties the lap table and places every numbered pass-log row again, first to last.
+    // Empties the lap table and places every numbered pass-log row that is not struck again.
     void Rebuild();
     const Counts& Live() const { return counts_; }
     // A new race: nothing counted yet. The grids are cleared by their own owner.
@@ -55,8 +55,8 @@ class LiveLapTable {
     std::shared_ptr<Index> index_;
 };
 
-// Empties the lap table and places every numbered pass-log row again, first to last: a Refresh needs no
-// index.
+// Empties the lap table and places every numbered pass-log row that is not struck again, first to
+// last: a Refresh needs no index.
 void RebuildLapTable(const ui::StringGrid& passLog, ui::StringGrid& lapTable);
 
 }  // namespace korvane

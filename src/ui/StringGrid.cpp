@@ -57,4 +57,56 @@ bool StringGrid::RowEmpty(int row) const {
                        [](const std::string& cell) { return cell.empty(); });
 }
 
+bool StringGrid::RowStruck(int row) const {
+    return row >= 0 && row < static_cast<int>(looks_.size()) && looks_[row].struck;
+}
+
+void StringGrid::SetRowStruck(int row, bool struck) {
+    if (row < 0 || RowStruck(row) == struck) return;
+    if (row >= static_cast<int>(looks_.size())) looks_.resize(row + 1);
+    looks_[row].struck = struck;
+    RowLookChanged.Emit(row);
+}
+
+const std::string& StringGrid::RowNote(int row) const {
+    if (row < 0 || row >= static_cast<int>(looks_.size())) return kEmpty;
+    return looks_[row].note;
+}
+
+void StringGrid::SetRowNote(int row, const std::string& note) {
+    if (row < 0 || RowNote(row) == note) return;
+    if (row >= static_cast<int>(looks_.size())) looks_.resize(row + 1);
+    looks_[row].note = note;
+    RowLookChanged.Emit(row);
+}
+
+void StringGrid::ClearRowLooks() {
+    std::vector<Look> looks;
+    looks.swap(looks_);
+    for (int row = 0; row < static_cast<int>(looks.size()); ++row) {
+        if (looks[row].struck || !looks[row].note.empty()) RowLookChanged.Emit(row);
+    }
+}
+
+void StringGrid::InsertRow(int row) {
+    if (row < 0) return;
+    // The looks move first, so a row's cells are read with its look wherever they are announced.
+    const int lastLook = static_cast<int>(looks_.size());
+    if (row < lastLook) {
+        looks_.insert(looks_.begin() + row, Look{});
+        for (int r = row; r < lastLook + 1; ++r) RowLookChanged.Emit(r);
+    }
+    const int stored = static_cast<int>(rows_.size());
+    if (row < stored) {
+        rows_.insert(rows_.begin() + row, std::vector<std::string>{});
+        std::size_t cols = 0;
+        for (const auto& cells : rows_) cols = std::max(cols, cells.size());
+        for (int r = row; r < stored + 1; ++r) {
+            for (int col = 0; col < static_cast<int>(cols); ++col) CellChanged.Emit(col, r);
+        }
+    }
+    SetRowCount(rowCount_ + 1);
+    Changed.Emit();
+}
+
 }  // namespace korvane::ui

@@ -41,15 +41,39 @@ class StringGrid : public Control {
     }
     std::function<void(int col, int row, const std::string& text)> OnEdit;
 
+    // How a row is drawn beside its text: struck through (a row that counts nowhere) and a note shown
+    // on hovering it (a row drawn in the marked colour). Neither changes the cells' text.
+    bool RowStruck(int row) const;
+    void SetRowStruck(int row, bool struck);
+    const std::string& RowNote(int row) const;
+    void SetRowNote(int row, const std::string& note);
+    // Every row drawn plain again.
+    void ClearRowLooks();
+    // Moves the stored cells and looks of rows `row` and below one row down, leaving `row` empty, and
+    // adds a row to the count.
+    void InsertRow(int row);
+
+    // The operator's corrections of whole rows; a view offers them only where a handler is set. Strike
+    // (or return) the rows; add a row from the texts of its cells, first column first.
+    std::function<void(const std::vector<int>& rows, bool struck)> OnStrikeRows;
+    std::function<void(const std::vector<std::string>& cells)> OnAddRow;
+
     // Row 0 is the fixed header; the operator edits rows 1 and below.
     bool Editable(int /*col*/, int row) const { return row >= 1; }
 
     // Finer notifications than Changed, so a view can repaint one cell instead of the whole table.
     Signal<int, int> CellChanged;
     Signal<> ShapeChanged;
+    // The row's look (struck, note) changed.
+    Signal<int> RowLookChanged;
 
   private:
+    struct Look {
+        bool struck = false;
+        std::string note;
+    };
     std::vector<std::vector<std::string>> rows_;
+    std::vector<Look> looks_;
     int colCount_;
     int rowCount_;
 };

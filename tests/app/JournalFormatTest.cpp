@@ -66,11 +66,48 @@ TEST(JournalFormat, ReadsBackWhatWasWritten) {
     ASSERT_TRUE(j.clock);
     EXPECT_EQ(*j.clock, ClockAt(25, 63));
     ASSERT_EQ(j.cells.size(), 6u);
-    EXPECT_EQ(j.cells[0], (JournalContents::Cell{false, 0, 1, "Иванов\t7", 0.0}));
-    EXPECT_EQ(j.cells[1], (JournalContents::Cell{true, 1, 1, "00:00:12:45", 12.345678}));
-    EXPECT_EQ(j.cells[2], (JournalContents::Cell{false, 0, 2, "C:\\12", 0.0}));
-    EXPECT_EQ(j.cells[5], (JournalContents::Cell{false, 1, 3, "00:00:26:00", 0.0}));
+    EXPECT_EQ(j.cells[0], (JournalContents::Cell{false, 0, 1, "Иванов\t7", 0.0, {}, false, {}}));
+    EXPECT_EQ(j.cells[1], (JournalContents::Cell{true, 1, 1, "00:00:12:45", 12.345678, {}, false, {}}));
+    EXPECT_EQ(j.cells[2], (JournalContents::Cell{false, 0, 2, "C:\\12", 0.0, {}, false, {}}));
+    EXPECT_EQ(j.cells[5], (JournalContents::Cell{false, 1, 3, "00:00:26:00", 0.0, {}, false, {}}));
     EXPECT_EQ(j.completeBytes, SampleJournal().size());
+}
+
+TEST(JournalFormat, ReadsBackTheOperatorsCorrections) {
+    using Kind = JournalContents::Cell::Kind;
+    const std::string text = JournalHeaderLine("x") +
+                             JournalPassLine(1, "00:00:12:45", 12.3, ClockAt(12, 29)) +
+                             JournalManualPassLine(2, "00:00:19:07", ClockAt(19, 5)) +
+                             JournalStrikeLine(1, true) + JournalInsertLine(2, "00:00:13:01", "") +
+                             JournalStrikeLine(1, false) + JournalInsertLine(1, "00:00:00:99", "Петров\t5");
+    const JournalContents j = ParseJournal(text);
+    EXPECT_EQ(j.skippedLines, 0);
+    EXPECT_EQ(j.passes, 4);
+    EXPECT_EQ(j.passRow, 5);
+    ASSERT_EQ(j.cells.size(), 6u);
+    EXPECT_EQ(j.cells[1], (JournalContents::Cell{true, 1, 2, "00:00:19:07", 0.0, Kind::Write, true, {}}));
+    EXPECT_EQ(j.cells[2], (JournalContents::Cell{false, 0, 1, "", 0.0, Kind::Strike, false, {}}));
+    EXPECT_EQ(j.cells[3], (JournalContents::Cell{false, 1, 2, "00:00:13:01", 0.0, Kind::Insert, false, ""}));
+    EXPECT_EQ(j.cells[4], (JournalContents::Cell{false, 0, 1, "", 0.0, Kind::Return, false, {}}));
+    EXPECT_EQ(j.cells[5],
+              (JournalContents::Cell{false, 1, 1, "00:00:00:99", 0.0, Kind::Insert, false, "Петров\t5"}));
+    EXPECT_EQ(*j.clock, ClockAt(19, 5));
+}
+
+TEST(JournalFormat, LeavesOutACorrectionTheProgramCannotMake) {
+    const std::string pass =
+        JournalHeaderLine("x") + JournalPassLine(1, "00:00:12:45", 12.3, ClockAt(12, 29));
+    for (const char* bad : {"strike\t0\n", "strike\t1000001\n", "return\tx\n", "strike\t1\t2\n",
+                            "insert\t3\t00:00:01:00\t5\n",  // below the next pass's row
+                            "insert\t1\t00:00:61:00\t5\n", "insert\t1\t0:00:01:00\t5\n",
+                            "insert\t1\t00:00:01:00\n", "manual\t1\t00:00:12:45\n"}) {
+        SCOPED_TRACE(bad);
+        const JournalContents j = ParseJournal(pass + bad);
+        EXPECT_EQ(j.skippedLines, 1);
+        EXPECT_EQ(j.cells.size(), 1u);
+        EXPECT_EQ(j.passes, 1);
+        EXPECT_EQ(j.passRow, 2);
+    }
 }
 
 TEST(JournalFormat, KeepsTheClockExactly) {

@@ -100,7 +100,7 @@ TEST_F(JournalWithFakeHost, AFreshStartWritesTheHostsRideAndTheNumbersTypedAhead
     EXPECT_EQ(j.settings, host.settings);
     EXPECT_EQ(j.clock, host.clock);
     ASSERT_EQ(j.cells.size(), 1u);
-    EXPECT_EQ(j.cells[0], (JournalContents::Cell{false, 0, 1, "12", 0.0}));
+    EXPECT_EQ(j.cells[0], (JournalContents::Cell{false, 0, 1, "12", 0.0, {}, false, {}}));
     ASSERT_TRUE(j.lastRunning);
     EXPECT_EQ(j.lastRunning->realMs, kEpochMs);
 
@@ -120,7 +120,7 @@ TEST_F(JournalWithFakeHost, APassCarriesTheHostsRowTimeAndFirstLoudSample) {
     EXPECT_EQ(j.passes, 1);
     EXPECT_EQ(j.passRow, 2);
     ASSERT_EQ(j.cells.size(), 1u);
-    EXPECT_EQ(j.cells[0], (JournalContents::Cell{true, 1, 1, "00:00:02:90", 2.9}));
+    EXPECT_EQ(j.cells[0], (JournalContents::Cell{true, 1, 1, "00:00:02:90", 2.9, {}, false, {}}));
     EXPECT_EQ(j.clock, host.clock);
 }
 

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "qt/GridView.h"
 #include "qt/MainWindow.h"
 #include "qt/SpinArrows.h"
 #include "qt/TabStrip.h"
@@ -493,6 +495,95 @@ class MainWindowTest : public QObject {
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         TypeAtFocus(typedLater);
         QCOMPARE(qt::ToQt(CoreGrid(grid).Cell(0, 1)), cellLater);
+    }
+
+    // F9 stamps a pass by hand wherever the focus is, but not into a cell being edited.
+    void manualPassKeyWorksWhateverHasTheFocusButAnEditedCell() {
+        QTableView* view = Grid("passLog");
+        Form().startButton.Click();
+        fx->RunFor(std::chrono::milliseconds(500));
+        Widget("rideLengthEdit")->setFocus();
+        KeyAtFocus(Qt::Key_F9);
+        QCOMPARE(Form().passes.NextRow(), 2);
+        QCOMPARE(Form().passLog.RowNote(1), std::string(PassLog::kManualNote));
+        view->setFocus();
+        KeyAtFocus(Qt::Key_F9);
+        QCOMPARE(Form().passes.NextRow(), 3);
+        // Shown as manual without another text: a tooltip and a colour.
+        const QModelIndex time = view->model()->index(0, 1);
+        QCOMPARE(time.data(Qt::ToolTipRole).toString(), qt::ToQt(PassLog::kManualNote));
+        QVERIFY(time.data(Qt::ForegroundRole).isValid());
+        QCOMPARE(time.data().toString(), qt::ToQt(Form().passLog.Cell(1, 1)));
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 3));
+        TypeAtFocus("4");
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        KeyAtFocus(Qt::Key_F9);
+        QCOMPARE(Form().passes.NextRow(), 3);
+        QCOMPARE(Form().passLog.Cell(0, 3), std::string("4"));
+        // The button does it too.
+        QTest::mouseClick(Widget<QPushButton>("manualPassButton"), Qt::LeftButton);
+        QCOMPARE(Form().passes.NextRow(), 4);
+    }
+
+    // Delete and the context menu strike the selected rows and return them; the model draws them struck.
+    void strikesReachTheCoreAndAreDrawnStruck() {
+        auto* view = Widget<qt::GridView>("passLog");
+        Form().startButton.Click();
+        for (int k = 1; k <= 3; ++k) {
+            Form().passLog.UserEdit(0, k, std::to_string(k + 6));
+            StampPass();
+        }
+        QCOMPARE(Form().passes.NextRow(), 4);
+        view->setFocus();
+        view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select);
+        view->selectionModel()->select(view->model()->index(2, 1), QItemSelectionModel::Select);
+        KeyAtFocus(Qt::Key_Delete);
+        QVERIFY(Form().passLog.RowStruck(1));
+        QVERIFY(!Form().passLog.RowStruck(2));
+        QVERIFY(Form().passLog.RowStruck(3));
+        for (int col = 0; col < 2; ++col) {
+            QVERIFY(qvariant_cast<QFont>(view->model()->index(0, col).data(Qt::FontRole)).strikeOut());
+            QCOMPARE(qvariant_cast<QBrush>(view->model()->index(0, col).data(Qt::ForegroundRole)).color(),
+                     QColor(Qt::gray));
+        }
+        QVERIFY(!qvariant_cast<QFont>(view->model()->index(1, 0).data(Qt::FontRole)).strikeOut());
+        QCOMPARE(Form().lapTable.Cell(0, 1), std::string("8"));
+
+        view->selectionModel()->clearSelection();
+        view->selectionModel()->select(view->model()->index(2, 0), QItemSelectionModel::Select);
+        std::unique_ptr<QMenu> menu = view->MakeRowMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* a : menu->actions()) texts << a->text();
+        QCOMPARE(texts, (QStringList{"Добавить отсечку…", "Удалить отсечку", "Вернуть отсечку"}));
+        QVERIFY(!menu->actions()[1]->isEnabled());
+        menu->actions()[2]->trigger();
+        QVERIFY(!Form().passLog.RowStruck(3));
+        QVERIFY(Form().passLog.RowStruck(1));
+        QVERIFY(!qvariant_cast<QFont>(view->model()->index(2, 0).data(Qt::FontRole)).strikeOut());
+        // The lap table has no such corrections.
+        QVERIFY(!Widget<qt::GridView>("lapTable")->MakeRowMenu());
+    }
+
+    void contextMenuAddsAPassOrSaysWhyNot() {
+        auto* view = Widget<qt::GridView>("passLog");
+        Form().startButton.Click();
+        StampPass();
+        StampPass();
+        std::vector<std::string> answer = {"5", "00:00:00:01"};
+        view->SetRowAsker([&answer] { return std::optional<std::vector<std::string>>(answer); });
+        view->MakeRowMenu()->actions()[0]->trigger();
+        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().passLog.Cell(0, 1), std::string("5"));
+        QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:00:01"));
+        QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("00:00:00:01"));
+        QCOMPARE(Form().lapTable.Cell(1, 1), std::string("00:00:00:01"));
+        answer = {"5", "1:2"};
+        view->MakeRowMenu()->actions()[0]->trigger();
+        QCOMPARE(Form().passes.NextRow(), 4);
+        QVERIFY(!fx->dialogs.boxes.empty());
+        QCOMPARE(QString::fromStdString(fx->dialogs.boxes.back().kind), QStringLiteral("error"));
     }
 
     // A number typed ahead while passes come in, then the next one after Enter and the down key.

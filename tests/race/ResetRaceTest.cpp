@@ -266,7 +266,7 @@ TEST(ResetWithoutPasses, ARestoreAsksNothingAndItsPassesAreAskedFor) {
     JournalContents j;
     j.valid = true;
     j.settings = JournalContents::Settings{45, 0, 8, 10, false};
-    j.cells = {{true, 1, 1, "00:00:01:09", 1.09}, {false, 0, 1, "7", 0.0}};
+    j.cells = {{true, 1, 1, "00:00:01:09", 1.09, {}, false, {}}, {false, 0, 1, "7", 0.0, {}, false, {}}};
     j.passes = 1;
     j.passRow = 2;
     RestoreRide(f, j, std::nullopt);

@@ -253,6 +253,48 @@ TEST_F(Replay, ExportsAreTheWindowsFiles) {
     EXPECT_EQ(test::TempDir::Read(base + ".xls"), LapTableWorkbook(expected));
 }
 
+// The lap-table part of a replay's output: what follows the pass log's empty line.
+std::string LapPart(const std::string& out) {
+    const std::size_t gap = out.find("\n\n");
+    return gap == std::string::npos ? std::string() : out.substr(gap + 2);
+}
+
+struct StrikeCase {
+    const char* numbers;
+    // The same crossings with the struck rows left without a number: they count nowhere either.
+    const char* unnumbered;
+    const char* passLog;
+};
+
+TEST_F(Replay, ADashLineStrikesItsCrossing) {
+    const std::vector<StrikeCase> cases = {
+        {"7\n-\n7\n\n12\n7\n", "7\n\n7\n\n12\n7\n",
+         "Участник №\tВремя\n7\t00:00:01:09\n-\t00:00:02:59\n7\t00:00:04:09\n\t00:00:06:29\n12\t00:00:08:09\n"
+         "7\t00:00:09:59\n"},
+        {"-\n12\n7\n\n12\n-\n", "\n12\n7\n\n12\n\n",
+         "Участник "
+         "№\tВремя\n-\t00:00:01:09\n12\t00:00:02:59\n7\t00:00:04:09\n\t00:00:06:29\n12\t00:00:08:09\n"
+         "-\t00:00:09:59\n"},
+    };
+    for (const StrikeCase& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        test::TempDir::Write(Numbers(), c.unnumbered);
+        const std::string plain = dir.Path("plain");
+        const Outcome without =
+            Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--txt", plain, "--xls", plain});
+        test::TempDir::Write(Numbers(), c.numbers);
+        const std::string struck = dir.Path("struck");
+        const Outcome o =
+            Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--txt", struck, "--xls", struck});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out.substr(0, o.out.find("\n\n") + 1), c.passLog);
+        EXPECT_EQ(LapPart(o.out), LapPart(without.out));
+        EXPECT_NE(LapPart(o.out), kLapTable);
+        EXPECT_EQ(test::TempDir::Read(struck + ".txt"), test::TempDir::Read(plain + ".txt"));
+        EXPECT_EQ(test::TempDir::Read(struck + ".xls"), test::TempDir::Read(plain + ".xls"));
+    }
+}
+
 struct Failure {
     const char* name;
     std::vector<std::string> args;  // "WAV" and "DIR/" stand for the recording and the test's folder

@@ -96,6 +96,9 @@ class NumbersFile {
     std::string error_;
 };
 
+// The numbers file's line that strikes its crossing, and how a struck row's number is printed.
+constexpr const char* kStrikeLine = "-";
+
 std::string Fixed6(double seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", seconds);
@@ -105,7 +108,7 @@ std::string Fixed6(double seconds) {
 std::string TablesText(const MainForm& f, const std::vector<std::optional<double>>& exact, bool standings) {
     std::string text;
     for (int row = 0; row < f.passes.NextRow(); ++row) {
-        text += f.passLog.Cell(0, row);
+        text += f.passLog.RowStruck(row) ? std::string(kStrikeLine) : f.passLog.Cell(0, row);
         text += '\t';
         text += f.passLog.Cell(1, row);
         if (row > 0 && static_cast<std::size_t>(row) < exact.size() && exact[row]) {
@@ -176,11 +179,17 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     auto detect = form.detectorTick.OnTimer;
     form.detectorTick.OnTimer = [&, detect] {
         const std::int32_t row = form.passes.NextRow();
+        // A line "-" strikes the row's crossing once it is stamped, as the operator's Delete would.
+        bool strike = false;
         if (row >= 1 && form.passLog.Cell(0, row).empty()) {
-            if (const auto number = numbers.For(row)) form.passLog.SetCell(0, row, *number);
+            if (const auto number = numbers.For(row)) {
+                strike = *number == kStrikeLine;
+                if (!strike) form.passLog.SetCell(0, row, *number);
+            }
         }
         if (!numbers.Error().empty()) return;
         detect();
+        if (strike && form.passes.NextRow() != row) form.passes.Strike({row}, true);
         // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
         if (o.exact && form.passes.NextRow() != row) {
             exact.resize(static_cast<std::size_t>(row) + 1);

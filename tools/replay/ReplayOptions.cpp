@@ -98,7 +98,8 @@ Options (defaults are the window's):
   --filter            switch the signal-length filter on
   --autostart         arm Autostart at the first sample instead of pressing Start
   --numbers FILE      one competitor number a line; line n is typed into pass-log row n before
-                      that row is stamped; an empty line leaves the row without a number. A line
+                      that row is stamped; an empty line leaves the row without a number, a
+                      line - strikes the row's crossing (it counts nowhere). A line
                       is read when its row is due (lines past the last pass are not read) and may
                       hold at most 64 bytes. FILE may be a named pipe: the replay waits for a
                       writer to open it, and then for each line
