@@ -144,6 +144,16 @@ void Print(const char* what, const Figures& f, const Figures& reference) {
 
 int main(int argc, char** argv) {
     int seconds = 10;
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf(
+            "usage: %s [seconds]   (10 when not given)\n"
+            "The main window (offscreen, or QT_QPA_PLATFORM=xcb under Xvfb) on a fake sound source in real\n"
+            "time, smallest buffer, a click every 2 s: CPU and main-thread wake-ups per second, idle with\n"
+            "Autostart off and with a ride running, against the headless race clock in the same run.\n"
+            "Profile: perf record -g (Debian's linux-perf) or valgrind --tool=callgrind (valgrind).\n",
+            argv[0]);
+        return 0;
+    }
     if (argc > 2 || (argc == 2 && (seconds = std::atoi(argv[1])) <= 0)) {
         std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
         return 2;
