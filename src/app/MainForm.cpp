@@ -32,7 +32,8 @@ MainForm::MainForm(FormEnv env)
     notesPanel.SetVisible(false);
     WireHandlers();
     WireStandings();
-    autostartWatch.SetEnabled(true);
+    // The watch's grid starts now; it runs only while Autostart is armed.
+    autostartAsleepFrom = env.loop.Now();
 }
 
 MainForm::~MainForm() {

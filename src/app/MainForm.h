@@ -173,6 +173,9 @@ class MainForm {
     ui::Timer displayTick;
     ui::Timer detectorTick;
     ui::Timer autostartWatch;
+    // The last tick of the autostart watch when it went to sleep, Autostart being unchecked: it wakes on
+    // the same grid when Autostart is armed (MainFormRun.cpp).
+    std::optional<ui::Nanos> autostartAsleepFrom;
     // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
     ui::Timer captureWatch;
 

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -28,6 +29,27 @@ void CloseCapture(MainForm& form) {
 void ReleaseCapture(MainForm& form) {
     form.captureSession.Release();
 }
+
+namespace {
+
+// With Autostart unchecked the watch has nothing to do, so it sleeps instead of waking the loop every
+// tick. Its ticks keep the grid they would have had, so nothing it does changes in time.
+void SleepAutostartWatch(MainForm& f) {
+    if (!f.autostartWatch.Enabled()) return;
+    f.autostartAsleepFrom = f.autostartWatch.NextDeadline() - f.autostartWatch.Interval();
+    f.autostartWatch.SetEnabled(false);
+}
+
+void WakeAutostartWatch(MainForm& f) {
+    const std::optional<ui::Nanos> from = std::exchange(f.autostartAsleepFrom, std::nullopt);
+    if (!from || f.autostartWatch.Enabled()) return;
+    const ui::Nanos interval = f.autostartWatch.Interval();
+    const ui::Nanos now = f.Loop().Now();
+    // The last tick of the grid not after now: the next one is the first still to come.
+    f.autostartWatch.EnableFrom(*from + (now - *from) / interval * interval);
+}
+
+}  // namespace
 
 void MainForm::OnCaptureWatch() {
     if (const auto caption = captureSession.WatchStall(Window.Caption())) Window.SetCaption(*caption);
@@ -59,6 +81,7 @@ void MainForm::OnStartClicked() {
     displayTick.EnableFrom(now);
     detectorTick.EnableFrom(now);
     autostartWatch.SetEnabled(false);
+    autostartAsleepFrom.reset();
     countingTick.EnableFrom(now);
     AlignOneSecondTick(*this);
     startButton.SetEnabled(false);
@@ -85,6 +108,7 @@ void MainForm::OnStopClicked() {
     secondTick.SetEnabled(false);
     detectorTick.SetEnabled(false);
     autostartWatch.SetEnabled(true);
+    if (!autostartBox.Checked()) SleepAutostartWatch(*this);
     countingTick.SetEnabled(false);
     autostartBox.SetEnabled(true);
     run.Stopped();
@@ -106,12 +130,14 @@ void MainForm::OnAutostartClicked() {
             throw;
         }
         run.Armed();
+        WakeAutostartWatch(*this);
         // Only sound that arrives from now on may start the run: not hits left pending from before, nor
         // the level of a buffer metered before.
         heard.Absorb();
         heard.ClearLevel();
         return;
     }
+    SleepAutostartWatch(*this);
     if (secondTick.Enabled()) return;
     if (!captureSession.Live()) return;
     CloseCapture(*this);
@@ -120,8 +146,9 @@ void MainForm::OnAutostartClicked() {
 }
 
 void MainForm::OnAutostartWatch() {
+    if (!autostartBox.Checked()) return SleepAutostartWatch(*this);
     // While a close waits for its buffer, an arming clicked meanwhile is still held: the watch waits.
-    if (!autostartBox.Checked() || captureSession.Closing()) return;
+    if (captureSession.Closing()) return;
     // Any loud sample metered since the arming sets it off, not only a loud last sample: a click shorter
     // than a buffer seldom ends one.
     if (!heard.Pending()) return;

@@ -1,8 +1,10 @@
 #include "qt/Binder.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableView>
+
+#include <optional>
 
 #include "app/MainForm.h"
 #include "qt/CellDelegate.h"
@@ -39,6 +43,30 @@ W* WidgetFor(QWidget& root, const ui::Control& control) {
     }
     return typed;
 }
+
+// The sizes a label took for the texts it has shown in one font: a clock's hundredths show a hundred
+// texts over and over. Bounded: a clock's seconds bring a new text every second.
+class TextSizes {
+  public:
+    const QSize* Find(const QFont& font, const QString& text) {
+        if (font != font_ || sizes_.size() >= kMost) {
+            font_ = font;
+            sizes_.clear();
+        }
+        const auto found = sizes_.constFind(text);
+        return found == sizes_.cend() ? nullptr : &*found;
+    }
+    void Add(const QString& text, QSize size) { sizes_.insert(text, size); }
+    // The text the label was last made as large as: the designed size holds until the first.
+    bool SizedFor(const QString& text) const { return sized_ && *sized_ == text; }
+    void Sized(const QString& text) { sized_ = text; }
+
+  private:
+    static constexpr qsizetype kMost = 512;
+    QFont font_;
+    QHash<QString, QSize> sizes_;
+    std::optional<QString> sized_;
+};
 
 }  // namespace
 
@@ -107,10 +135,22 @@ void Binder::Watch(ui::Control& control, QWidget& widget, std::function<void()> 
 void Binder::BindLabel(ui::Label& label, QLabel& widget) {
     const bool anchorRight = widget.property("anchorRight").toBool();
     const int right = widget.geometry().right();
-    Watch(label, widget, [&label, &widget, anchorRight, right] {
-        widget.setText(ToQt(label.Caption()));
-        // A label is as large as its text, growing to the right, or to the left when anchored there.
-        widget.adjustSize();
+    auto sizes = std::make_shared<TextSizes>();
+    Watch(label, widget, [&label, &widget, anchorRight, right, sizes] {
+        // The clocks set every caption 64 times a second and only the hundredths change: a caption as
+        // shown already costs no layout and no repaint.
+        const QString text = ToQt(label.Caption());
+        if (sizes->SizedFor(text) && widget.text() == text) return;
+        widget.setText(text);
+        // A label is as large as its text, growing to the right, or to the left when anchored there. Its
+        // size is measured once per text and font.
+        if (const QSize* known = sizes->Find(widget.font(), text)) {
+            widget.resize(*known);
+        } else {
+            widget.adjustSize();
+            sizes->Add(text, widget.size());
+        }
+        sizes->Sized(text);
         if (anchorRight) widget.move(right + 1 - widget.width(), widget.y());
     });
 }

@@ -28,6 +28,9 @@ SideBySide::SideBySide(QLabel& lead, QLabel& follower)
       height_(std::max(lead.height(), follower.height())),
       right_(lead.parentWidget() ? lead.parentWidget()->width() - kFrameRoom
                                  : follower.geometry().right() + 1) {
+    // The pair changes up to 64 times a second: painting its own background, a label repaints alone,
+    // not the frame behind it. The background is the window's, as the frame's inside is.
+    for (QLabel* label : {&lead_, &follower_}) label->setAutoFillBackground(true);
     lead_.installEventFilter(this);
     follower_.installEventFilter(this);
     Place();

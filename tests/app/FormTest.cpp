@@ -22,7 +22,8 @@ TEST(Form, StartsInItsIdleState) {
     EXPECT_EQ(f.sensitivityReadout.Caption(), "8");
     EXPECT_EQ(f.deadTimeReadout.Caption(), "1");
     EXPECT_EQ(f.rideLengthEdit.Text(), "60");
-    EXPECT_TRUE(f.autostartWatch.Enabled());
+    // Autostart is not armed: its watch sleeps, so an idle window does not wake.
+    EXPECT_FALSE(f.autostartWatch.Enabled());
     EXPECT_FALSE(f.secondTick.Enabled() || f.detectorTick.Enabled() || f.displayTick.Enabled() ||
                  f.countingTick.Enabled());
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,18 @@ QPoint CellPoint(QTableView* grid, int col, int row) {
 }
 
 }  // namespace
+
+// Counts the paint events each watched widget receives.
+class PaintCounter : public QObject {
+  public:
+    QHash<QObject*, int> counts;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++counts[watched];
+        return false;
+    }
+};
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -281,6 +294,33 @@ class MainWindowTest : public QObject {
         f.elapsedLabel.SetCaption("00:00:00");
         f.elapsedHundredthsLabel.SetCaption(":00");
         QCOMPARE(Widget("elapsedLabel")->font().pixelSize(), designed);
+    }
+
+    // The clocks are set 64 times a second and mostly to what they already show: only a label whose
+    // text changed is painted, and the frame behind it is not.
+    void onlyAChangedCaptionRepaints() {
+        MainForm& f = Form();
+        auto* clock = Widget<QLabel>("elapsedLabel");
+        auto* hundredths = Widget<QLabel>("elapsedHundredthsLabel");
+        QWidget* frame = hundredths->parentWidget();
+        PaintCounter paints;
+        for (QWidget* w : {static_cast<QWidget*>(clock), static_cast<QWidget*>(hundredths), frame})
+            w->installEventFilter(&paints);
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        };
+        settle();
+        paints.counts.clear();
+        f.elapsedLabel.SetCaption(f.elapsedLabel.Caption());
+        f.elapsedHundredthsLabel.SetCaption(f.elapsedHundredthsLabel.Caption());
+        settle();
+        QCOMPARE(paints.counts.size(), 0);
+        f.elapsedHundredthsLabel.SetCaption(":37");
+        settle();
+        QCOMPARE(paints.counts.value(hundredths), 1);
+        QCOMPARE(paints.counts.value(clock), 0);
+        QCOMPARE(paints.counts.value(frame), 0);
+        QCOMPARE(hundredths->text(), QStringLiteral(":37"));
     }
 
     void clickReachesTheHandler() {

@@ -396,7 +396,7 @@ TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
     EXPECT_EQ(f.rideProgress.Position(), 0);
     EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
                  f.countingTick.Enabled());
-    EXPECT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_FALSE(f.autostartWatch.Enabled());
     EXPECT_TRUE(f.run.Paused());
     EXPECT_TRUE(f.startButton.Enabled());
     EXPECT_FALSE(f.stopButton.Enabled());
@@ -536,7 +536,7 @@ TEST_P(BadRideLengths, StartNothingAndSayWhy) {
               "'" + std::string(GetParam().text) + "' is not a valid integer value.");
     EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
                  f.countingTick.Enabled());
-    EXPECT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_FALSE(f.autostartWatch.Enabled());
     EXPECT_TRUE(f.startButton.Enabled());
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
 }

@@ -42,7 +42,7 @@ void PrintTo(const RunState& s, std::ostream* os) {
 }
 
 RunState Idle() {
-    return {Phase::Idle, "autostartWatch", 0, 0, false, true, false};
+    return {Phase::Idle, "", 0, 0, false, true, false};
 }
 RunState Armed(int paused) {
     return {Phase::Armed, "autostartWatch", paused, 1, true, true, true};
@@ -51,7 +51,7 @@ RunState Running() {
     return {Phase::Running, "secondTick displayTick detectorTick countingTick", 0, 0, false, false, true};
 }
 RunState Stopped() {
-    return {Phase::Stopped, "autostartWatch", 1, 0, false, true, false};
+    return {Phase::Stopped, "", 1, 0, false, true, false};
 }
 
 // The form in simulated time with a sound card that streams whatever `sound` says for each sample
@@ -276,7 +276,8 @@ const EnabledRow kEnabledRows[] = {
     {"displayTick", EnabledOf(&MainForm::displayTick), false, true, false},
     {"detectorTick", EnabledOf(&MainForm::detectorTick), false, true, false},
     {"countingTick", EnabledOf(&MainForm::countingTick), false, true, false},
-    {"autostartWatch", EnabledOf(&MainForm::autostartWatch), true, false, true},
+    // Runs only while Autostart is armed.
+    {"autostartWatch", EnabledOf(&MainForm::autostartWatch), false, false, false},
     // Run control leaves these alone.
     {"rideLengthSpinner", EnabledOf(&MainForm::rideLengthSpinner), true, true, true},
     {"bufferSlider", EnabledOf(&MainForm::bufferSlider), true, true, true},
@@ -313,6 +314,39 @@ TEST_F(RunControl, StopLeavesTheAutostartMarkAsItIs) {
     EXPECT_FALSE(f.autostartBox.Checked());
     EXPECT_TRUE(f.autostartBox.Enabled());
     EXPECT_EQ(State(), Stopped());
+}
+
+// The autostart watch sleeps while Autostart is unchecked, so an idle window is never woken; armed, it
+// ticks on the grid it would have had running all along.
+TEST_F(RunControl, TheAutostartWatchRunsOnlyWhileArmedOnItsGrid) {
+    using namespace std::chrono_literals;
+    const ui::Nanos born = fx.clock.Now();
+    fx.loop.ProcessMessages();
+    EXPECT_FALSE(fx.loop.NextEventTime().has_value());
+    fx.RunFor(1234567us);
+    ToggleAutostart();
+    ASSERT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_EQ(f.autostartWatch.NextDeadline(), born + 1240ms);
+    fx.RunFor(5ms);
+    ToggleAutostart();
+    EXPECT_FALSE(f.autostartWatch.Enabled());
+    fx.RunFor(2s);
+    EXPECT_FALSE(f.autostartWatch.Enabled());
+    // Armed exactly on a tick of the grid: that tick has gone by, the next one is the first to come.
+    fx.RunFor(born + 3260ms - fx.clock.Now());
+    ToggleAutostart();
+    EXPECT_EQ(f.autostartWatch.NextDeadline(), born + 3270ms);
+    ToggleAutostart();
+
+    Start();
+    fx.RunFor(2s + 4567us);
+    Stop();
+    EXPECT_FALSE(f.autostartWatch.Enabled());
+    fx.RunFor(25ms + 1us);
+    ToggleAutostart();
+    ASSERT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_GT(f.autostartWatch.NextDeadline(), fx.clock.Now());
+    EXPECT_LE(f.autostartWatch.NextDeadline(), fx.clock.Now() + 10ms);
 }
 
 // ---- Edge cases ----

@@ -1,0 +1,230 @@
+// korvane-windowcheck: what the real window costs. Starts the main window (offscreen unless a platform
+// is named in QT_QPA_PLATFORM, e.g. "xcb" under Xvfb), fed by a fake sound source in real time at the
+// smallest buffer with a click every 2 s, and measures, for N seconds each:
+//   - the idle window, Autostart off;
+//   - a ride running in the window;
+//   - in the same run, the race clock alone on the loop with no window (as korvane-clockcheck does),
+//     the reference the window's figures are given against (the machine may be shared and noisy).
+// For each: the process's CPU per second (as % of one core) and the main thread's wake-ups per second
+// (its voluntary context switches: every time it went to sleep and was woken).
+//
+//     korvane-windowcheck [seconds]      (10 when not given)
+//
+// It runs in a fresh temporary folder (settings and rides go there and are removed afterwards).
+// To see where the time goes: perf record -g -- korvane-windowcheck 10 (perf is in Debian's linux-perf),
+// or valgrind --tool=callgrind on a short run.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "app/MainForm.h"
+#include "audio/FakeCaptureDevice.h"
+#include "qt/Binder.h"
+#include "qt/LoopDriver.h"
+#include "qt/MainWindow.h"
+#include "ui/Clock.h"
+#include "ui/Dialogs.h"
+#include "ui/EventLoop.h"
+
+namespace {
+
+using korvane::ui::Nanos;
+using namespace std::chrono_literals;
+
+// Nothing is asked of the operator here; a box that would be shown is printed instead.
+class PrintedDialogs : public korvane::ui::Dialogs {
+  public:
+    void ShowMessage(const std::string& title, const std::string& text) override { Print(title, text); }
+    void ShowError(const std::string& title, const std::string& text) override { Print(title, text); }
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        Print(title, text);
+        return false;
+    }
+    std::optional<std::string> AskSaveFileName(const korvane::ui::SaveDialog&) override {
+        return std::nullopt;
+    }
+
+  private:
+    static void Print(const std::string& title, const std::string& text) {
+        std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+    }
+};
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The calling thread's voluntary context switches: how often it slept and was woken.
+long long Wakeups() {
+    std::ifstream status("/proc/thread-self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:") {
+            long long n = 0;
+            status >> n;
+            return n;
+        }
+    }
+    return 0;
+}
+
+struct Figures {
+    double cpuPercent = 0;
+    double wakeupsPerSecond = 0;
+};
+
+class Measure {
+  public:
+    Measure() : cpu_(CpuSeconds()), wakeups_(Wakeups()), start_(std::chrono::steady_clock::now()) {}
+    Figures Done() const {
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        return {(CpuSeconds() - cpu_) / s * 100.0, static_cast<double>(Wakeups() - wakeups_) / s};
+    }
+
+  private:
+    double cpu_;
+    long long wakeups_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// A click of 5 ms every 2 s on silence, at 22050 samples a second.
+std::int16_t ClickEveryTwoSeconds(std::int64_t n) {
+    const std::int64_t inPeriod = n % 44100;
+    if (inPeriod >= 110) return 0;
+    return (inPeriod / 4) % 2 ? 24000 : -24000;
+}
+
+// The clock alone on the real-time loop, no window, no sound: the reference.
+Figures HeadlessClock(int seconds) {
+    korvane::ui::SteadyClock clock;
+    korvane::ui::EventLoop loop(clock);
+    PrintedDialogs dialogs;
+    korvane::audio::FakeCaptureDevice device(loop);
+    korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
+    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
+    form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
+    const Measure measure;
+    form.startButton.Click();
+    const Nanos end = clock.Now() + std::chrono::seconds(seconds);
+    while (clock.Now() < end) loop.WaitAndProcess(end);
+    const Figures figures = measure.Done();
+    form.stopButton.Click();
+    return figures;
+}
+
+// Runs Qt's loop (and so the form's, through the driver) for `seconds` of real time.
+void RunFor(int seconds) {
+    QEventLoop wait;
+    QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+void Print(const char* what, const Figures& f, const Figures& reference) {
+    std::printf("  %-34s CPU %7.3f %% of a core (%6.2f x clock)   wake-ups %7.1f /s (%6.2f x clock)\n", what,
+                f.cpuPercent, f.cpuPercent / reference.cpuPercent, f.wakeupsPerSecond,
+                f.wakeupsPerSecond / reference.wakeupsPerSecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 10;
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf(
+            "usage: %s [seconds]   (10 when not given)\n"
+            "The main window (offscreen, or QT_QPA_PLATFORM=xcb under Xvfb) on a fake sound source in real\n"
+            "time, smallest buffer, a click every 2 s: CPU and main-thread wake-ups per second, idle with\n"
+            "Autostart off and with a ride running, against the headless race clock in the same run.\n"
+            "Profile: perf record -g (Debian's linux-perf) or valgrind --tool=callgrind (valgrind).\n",
+            argv[0]);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && (seconds = std::atoi(argv[1])) <= 0)) {
+        std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    // Settings, rides and the journal go to a folder of the run's own.
+    char folderName[] = "/tmp/korvane-windowcheck-XXXXXX";
+    if (!mkdtemp(folderName)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path folder = folderName;
+    std::filesystem::current_path(folder);
+    setenv("XDG_DATA_HOME", folderName, 1);
+
+    Figures idle;
+    Figures riding;
+    {
+        using namespace korvane;
+        QApplication app(argc, argv);
+        ui::SteadyClock clock;
+        ui::EventLoop loop(clock);
+        PrintedDialogs dialogs;
+        qt::LoopDriver driver(loop);
+        audio::FakeCaptureDevice device(loop);
+        device.Stream(ClickEveryTwoSeconds);
+
+        MainForm form(FormEnv{loop, dialogs, device});
+        loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
+        loop.Dispatch([&] { form.OnCreate(); });
+        qt::MainWindow window(form);
+        QObject::connect(&window, &qt::MainWindow::ActionDone, &driver, &qt::LoopDriver::Rearm);
+        window.show();
+        driver.Serve();
+        window.GetBinder().Run([&] {
+            form.bufferSlider.SetPosition(0);
+            form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
+        });
+        // Settled first: the window's first paints are not what an idle window costs.
+        RunFor(1);
+
+        {
+            const Measure measure;
+            RunFor(seconds);
+            idle = measure.Done();
+        }
+        window.GetBinder().Run([&] { form.startButton.Click(); });
+        {
+            const Measure measure;
+            RunFor(seconds);
+            riding = measure.Done();
+        }
+        window.GetBinder().Run([&] { form.stopButton.Click(); });
+        std::printf("window ride: %s%s on the clock, %d buffers delivered, %d passes logged\n",
+                    form.elapsedLabel.Caption().c_str(), form.elapsedHundredthsLabel.Caption().c_str(),
+                    device.Delivered(), form.passes.NextRow() - 1);
+    }
+    const Figures clock = HeadlessClock(seconds);
+
+    std::filesystem::current_path("/");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    std::printf("the window against the headless race clock, %d s each\n", seconds);
+    Print("headless clock (reference)", clock, clock);
+    Print("window idle, Autostart off", idle, clock);
+    Print("window, ride running, click / 2 s", riding, clock);
+    const bool goals = riding.cpuPercent <= 1.5 && riding.cpuPercent <= 3 * clock.cpuPercent &&
+                       idle.wakeupsPerSecond <= 2 && idle.cpuPercent < 0.1;
+    std::printf("  goals (ride <= 1.5 %% and <= 3 x clock; idle <= 2 wake-ups/s and < 0.1 %%): %s\n",
+                goals ? "met" : "MISSED");
+    return 0;
+}
