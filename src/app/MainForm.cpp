@@ -77,6 +77,7 @@ std::vector<ui::Control*> MainForm::Controls() {
             &passLampFrame,
             &infoGroup,
             &refreshButton,
+            &soundNotice,
             &startButton,
             &stopButton,
             &resetButton,
@@ -158,6 +159,7 @@ void MainForm::SetUpWindow() {
     Window.SetCaption(kTitle);
     App.SetTitle(kTitle);
     stopButton.SetEnabled(false);
+    soundNotice.SetVisible(false);
     ClearPassLog(passLog);
     ClearLapTable(lapTable);
 }

@@ -118,6 +118,8 @@ class MainForm {
     ui::GroupBox passLampFrame{"passLampFrame", ""};
     ui::GroupBox infoGroup{"infoGroup", "Информация"};
     ui::Button refreshButton{"refreshButton", "Обновить"};
+    // Shown in red while the sound input is silent (the server gone, the input not answering).
+    ui::Label soundNotice{"soundNotice", ""};
 
     ui::Button startButton{"startButton", "Старт"};
     ui::Button stopButton{"stopButton", "Стоп"};

@@ -16,11 +16,24 @@ void OpenCapture(MainForm& form) {
     if (opened) form.captureWatch.SetEnabled(true);
 }
 
+namespace {
+
+// The red notice in the window follows the stall watch, so the operator sees the outage without
+// looking at the title bar.
+void ShowStallNotice(MainForm& form) {
+    const std::string notice = form.captureSession.StallNotice();
+    if (notice != form.soundNotice.Caption()) form.soundNotice.SetCaption(notice);
+    if (form.soundNotice.Visible() != !notice.empty()) form.soundNotice.SetVisible(!notice.empty());
+}
+
+}  // namespace
+
 void CloseCapture(MainForm& form) {
     const CaptureSession::Closed closed = form.captureSession.Close();
     if (!closed.closed) return;
     form.captureWatch.SetEnabled(false);
     if (closed.caption) form.Window.SetCaption(*closed.caption);
+    ShowStallNotice(form);
     // A held open opens with the buffer slider as it now stands.
     if (closed.reopen) OpenCapture(form);
 }
@@ -31,6 +44,7 @@ void ReleaseCapture(MainForm& form) {
 
 void MainForm::OnCaptureWatch() {
     if (const auto caption = captureSession.WatchStall(Window.Caption())) Window.SetCaption(*caption);
+    ShowStallNotice(*this);
 }
 
 bool MainForm::HoldWhileCaptureCloses(std::function<void()> click) {

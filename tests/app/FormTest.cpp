@@ -48,7 +48,7 @@ TEST(Form, EveryControlHasAUniqueName) {
     for (ui::Control* c : fx.form->Controls()) {
         EXPECT_TRUE(names.insert(c->Name()).second) << c->Name();
     }
-    EXPECT_EQ(names.size(), 47u);
+    EXPECT_EQ(names.size(), 48u);
 }
 
 struct ReadoutCase {
