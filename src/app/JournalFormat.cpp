@@ -289,6 +289,11 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         j.clock = std::move(clock);
         return true;
     }
+    if (kind == "nosound" || kind == "sound") {
+        // Only marks where the recording holds silence for a time without sound; restores nothing.
+        JournalContents::Clock clock;
+        return j.running && f.size() == 1 + kClockFields && ParseClock(f, 1, clock, j.settings);
+    }
     if (kind == "settings") {
         JournalContents::Settings settings;
         if (!ParseSettings(f, settings)) return false;
@@ -397,6 +402,10 @@ std::string JournalPassLine(std::int32_t row, std::string_view timeText, double 
                             const JournalContents::Clock& clock) {
     // Microseconds: well below the 45 us between two samples.
     return LineWriter("pass").Int(row).Text(timeText).Raw(Fixed(exactSeconds, 6)).Clock(clock).Line();
+}
+
+std::string JournalSoundLine(bool back, const JournalContents::Clock& clock) {
+    return LineWriter(back ? "sound" : "nosound").Clock(clock).Line();
 }
 
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text) {

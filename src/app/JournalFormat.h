@@ -20,6 +20,8 @@ namespace korvane {
 //   beat     <real time> <clock>                                   once a second while the ride runs
 //   pass     <row> <time text> <seconds from the ride's start to the first loud sample> <clock>
 //   edit     <col> <row> <text>                                          the operator changed a cell
+//   nosound  <clock>                 the sound input went silent (its server gone); the recording
+//   sound    <clock>                 holds silence from there until sound came back
 //   stop     <clock> <real time>
 //   restored <local time>                                               the ride was brought back
 //   closed   <reason> <local time>                                      a clean end: nothing to restore
@@ -47,6 +49,8 @@ std::string JournalStartLine(bool resume, std::string_view localTime, std::strin
 std::string JournalBeatLine(std::int64_t realMs, const JournalContents::Clock& clock);
 std::string JournalPassLine(std::int32_t row, std::string_view timeText, double exactSeconds,
                             const JournalContents::Clock& clock);
+// A running ride's sound input went silent (`back` false) or came back.
+std::string JournalSoundLine(bool back, const JournalContents::Clock& clock);
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text);
 std::string JournalStopLine(const JournalContents::Clock& clock,
                             std::optional<std::int64_t> realMs = std::nullopt);

@@ -23,7 +23,14 @@ namespace {
 void ShowStallNotice(MainForm& form) {
     const std::string notice = form.captureSession.StallNotice();
     if (notice != form.soundNotice.Caption()) form.soundNotice.SetCaption(notice);
-    if (form.soundNotice.Visible() != !notice.empty()) form.soundNotice.SetVisible(!notice.empty());
+    const bool silent = !notice.empty();
+    if (form.soundNotice.Visible() == silent) return;
+    form.soundNotice.SetVisible(silent);
+    if (silent) {
+        form.Journal.SoundLost();
+    } else {
+        form.Journal.SoundBack();
+    }
 }
 
 }  // namespace

@@ -207,6 +207,12 @@ void RideJournal::PassStamped(std::int32_t row, const std::string& timeText) {
     Write(SettingsLineIfChanged() + JournalPassLine(row, timeText, exact, host_.Clock()));
 }
 
+void RideJournal::SoundChanged(bool back) {
+    FlushPendingStop();
+    if (!file_.IsOpen() || !host_.ClockRunning()) return;
+    Write(SettingsLineIfChanged() + JournalSoundLine(back, host_.Clock()));
+}
+
 void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
     FlushPendingStop();
     Write(JournalEditLine(col, row, text));

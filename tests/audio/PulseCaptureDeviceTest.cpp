@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "app/JournalFormat.h"
 #include "app/MainForm.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
@@ -464,6 +467,42 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     rf.loop.Dispatch([&] { f.stopButton.Click(); });
     rf.loop.ProcessMessages();
     EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+
+    // The journal says where the sound was missing, and counts every exact time on the race clock:
+    // each pass's first loud sample lies where its race time says, after the outage as before it.
+    const RaceClock::Counters atStop = f.clock.State();
+    const double raceSeconds =
+        atStop.elapsedHour * 3600.0 + atStop.elapsedMin * 60.0 + atStop.elapsedSec + atStop.hundredths / 100;
+    const std::filesystem::path journal = f.Journal.Path();
+    std::string text;
+    {
+        std::ifstream in(journal);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("\nnosound\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nsound\t"), std::string::npos) << text;
+    const JournalContents contents = ParseJournal(text);
+    EXPECT_EQ(contents.skippedLines, 0);
+    int passes = 0;
+    for (const auto& cell : contents.cells) {
+        if (!cell.pass) continue;
+        ++passes;
+        const double stamped = static_cast<double>(test::PassTextHundredths(cell.text)) / 100;
+        EXPECT_NEAR(cell.exactSeconds, stamped, 0.15) << "pass " << passes << " at " << cell.text;
+    }
+    EXPECT_EQ(passes, f.passes.NextRow() - 1);
+
+    // The recording holds silence for the outage: it lasts as long as the race clock ran.
+    std::filesystem::path recording;
+    for (const auto& entry : std::filesystem::directory_iterator(journal.parent_path()))
+        if (entry.path().extension() == ".flac") recording = entry.path();
+    ASSERT_FALSE(recording.empty());
+    rf.form.reset();  // the recording's writer finishes the file
+    SF_INFO info{};
+    SNDFILE* file = sf_open(recording.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, raceSeconds, 0.25);
 }
 
 TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {
