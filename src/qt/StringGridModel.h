@@ -29,6 +29,8 @@ class StringGridModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   private:
+    // The font of a header text that would not fit its column as the view draws it; none otherwise.
+    QVariant HeaderFont(int section) const;
     void OnCellChanged(int col, int row);
     void OnShapeChanged();
 

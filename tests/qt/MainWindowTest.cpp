@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -208,6 +209,53 @@ class MainWindowTest : public QObject {
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Korvane v0.7"));
         Form().Window.SetCaption("Заезд");
         QCOMPARE(window->windowTitle(), QStringLiteral("Заезд"));
+    }
+
+    // Every header text of the two grids shows whole within its column, in the font it is drawn in,
+    // the lap columns of a ride included: with the fonts the window fitted, and with the larger cell
+    // fonts another desktop font can give (its digits fitted to the column, its Cyrillic wider).
+    void headerTextsShowWhole_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("as fitted") << 0;
+        QTest::newRow("11 px") << 11;
+        QTest::newRow("13 px") << 13;
+        QTest::newRow("16 px") << 16;
+    }
+    void headerTextsShowWhole() {
+        QFETCH(int, pixels);
+        ui::StringGrid& lap = Form().lapTable;
+        lap.SetColCount(4);
+        lap.SetCell(1, 0, "Круг 1");
+        lap.SetCell(2, 0, "Круг 22");
+        lap.SetCell(3, 0, "Круг 333");
+        for (const QString& name : {QStringLiteral("lapTable"), QStringLiteral("passLog")}) {
+            QTableView* grid = Grid(name);
+            QHeaderView* header = grid->horizontalHeader();
+            if (pixels > 0) {
+                QFont larger = header->font();
+                larger.setPixelSize(pixels);
+                header->setFont(larger);
+            }
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int col = 0; col < grid->model()->columnCount(); ++col) {
+                const QString text = grid->model()->headerData(col, Qt::Horizontal).toString();
+                const QVariant font = grid->model()->headerData(col, Qt::Horizontal, Qt::FontRole);
+                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : header->font());
+                QVERIFY2(metrics.horizontalAdvance(text) + 2 * margin <= header->sectionSize(col),
+                         qPrintable(QStringLiteral("%1 %2: «%3» %4 px in %5")
+                                        .arg(name)
+                                        .arg(col)
+                                        .arg(text)
+                                        .arg(metrics.horizontalAdvance(text) + 2 * margin)
+                                        .arg(header->sectionSize(col))));
+                // Smaller only where needed: the grid's own font where it fits.
+                if (font.isValid()) {
+                    const QFontMetrics own(header->font());
+                    QVERIFY(own.horizontalAdvance(text) + 2 * margin > header->sectionSize(col));
+                    QVERIFY(font.value<QFont>().pixelSize() >= 6);
+                }
+            }
+        }
     }
 
     // Every caption can be drawn in its font, and none is cut off or runs into its neighbour.
