@@ -44,17 +44,16 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     // After the binder: the labels show the form's texts and the fitted fonts.
     KeepSideBySide(*this);
 
+    // Every title the form gives (the window's caption, each box's and dialog's) names the program
+    // already; Qt appends a non-empty application display name to each window title that does not end
+    // with it, which would name it twice.
+    QGuiApplication::setApplicationDisplayName(QString(""));
     auto showCaption = [this] { setWindowTitle(ToQt(form_.Window.Caption())); };
-    auto showTitle = [this] { QGuiApplication::setApplicationDisplayName(ToQt(form_.App.Title())); };
     std::weak_ptr<bool> alive = alive_;
     form_.Window.Changed.Connect([alive, showCaption] {
         if (alive.lock()) showCaption();
     });
-    form_.App.Changed.Connect([alive, showTitle] {
-        if (alive.lock()) showTitle();
-    });
     showCaption();
-    showTitle();
 
     auto* statistics = new StatisticsPage;
     statistics->Follow(form_);

@@ -16,8 +16,8 @@ class MainWindow;
 }
 
 // The form's window: the controls as laid out in MainWindow.ui, bound to the form's controls by name.
-// Its caption is the form's, the application's display name is the form's application title, and its
-// size is fixed. Closing it runs the form's close handler, which may keep it open.
+// Its caption is the form's (the application's display name stays empty, so no title names the
+// program twice), and its size is fixed. Closing it runs the form's close handler, which may keep it open.
 class MainWindow : public QWidget {
     Q_OBJECT
   public:

@@ -206,9 +206,25 @@ class MainWindowTest : public QObject {
 
     void captionAndTitleComeFromTheForm() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane v0.7"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Korvane v0.7"));
         Form().Window.SetCaption("Заезд");
         QCOMPARE(window->windowTitle(), QStringLiteral("Заезд"));
+    }
+
+    // Each title as the window system shows it, after Qt added the application's display name to it
+    // (it does to a title that does not already end with that name): the form's text, said once.
+    void titlesNameTheProgramOnce_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("window") << QStringLiteral("Korvane v0.7");
+        QTest::newRow("window, no sound")
+            << QStringLiteral("Korvane v0.7 — нет звука: вход «mic» не отвечает");
+        QTest::newRow("save dialog") << QStringLiteral("Сохранить файл: ");
+        QTest::newRow("message box") << QStringLiteral("Korvane v0.7");
+    }
+    void titlesNameTheProgramOnce() {
+        QFETCH(QString, title);
+        const QString name = QGuiApplication::applicationDisplayName();
+        const QString shown = name.isEmpty() || title.endsWith(name) ? title : title + " — " + name;
+        QCOMPARE(shown, title);
     }
 
     // Every header text of the two grids shows whole within its column, in the font it is drawn in,
