@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
@@ -202,6 +203,21 @@ class MainWindowTest : public QObject {
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
+    }
+
+    // A position saved on a larger screen opens the window whole on this one; one that fits is kept.
+    void placesTheWindowWholeOnTheScreen() {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        Form().Window.SetPositionSet(true);
+        Form().Window.SetLeft(screen.right() - 100);
+        Form().Window.SetTop(screen.bottom() - 10);
+        window->PlaceWindow();
+        QVERIFY2(screen.contains(QRect(window->pos(), window->size())),
+                 qPrintable(QStringLiteral("%1, %2").arg(window->x()).arg(window->y())));
+        Form().Window.SetLeft(screen.left());
+        Form().Window.SetTop(screen.top());
+        window->PlaceWindow();
+        QCOMPARE(window->pos(), screen.topLeft());
     }
 
     void captionAndTitleComeFromTheForm() {
