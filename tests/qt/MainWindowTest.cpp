@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "audio/CaptureSession.h"
 #include "qt/MainWindow.h"
 #include "qt/SpinArrows.h"
 #include "qt/TabStrip.h"
@@ -203,6 +204,43 @@ class MainWindowTest : public QObject {
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
+    }
+
+    // While the input is silent a red notice stands whole in the window, over no other control, and
+    // goes when sound returns. With KORVANE_SCREENSHOT_DIR set, the window is saved there as it shows.
+    void soundNoticeShowsInRedWhileTheInputIsSilent() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        fx->device.Stream([](std::int64_t n) { return std::int16_t(n % 22050 < 60 ? 20000 : 0); });
+        Form().startButton.Click();
+        fx->RunFor(std::chrono::milliseconds(2300));
+        fx->device.StopReturning();
+        fx->RunFor(korvane::kCaptureStallAfter + std::chrono::milliseconds(150));
+        QCoreApplication::processEvents();
+        auto* notice = Widget<QLabel>("soundNotice");
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().startsWith(QStringLiteral("Нет звука: вход «")));
+        const QColor ink = notice->palette().color(QPalette::WindowText);
+        QVERIFY2(ink.red() >= 180 && ink.green() <= 60 && ink.blue() <= 60, qPrintable(ink.name()));
+        QVERIFY(notice->wordWrap());
+        QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+        QVERIFY2(window->rect().contains(notice->geometry()), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                             .arg(notice->x())
+                                                                             .arg(notice->y())
+                                                                             .arg(notice->width())
+                                                                             .arg(notice->height())));
+        for (ui::Control* c : Form().Controls()) {
+            QWidget* w = Widget(c->Name().c_str());
+            if (w == notice || !w->isVisible() || w->parentWidget() != window.get()) continue;
+            QVERIFY2(!w->geometry().intersects(notice->geometry()), qPrintable(w->objectName()));
+        }
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window->grab().save(dir + QStringLiteral("/outage.png"));
+        fx->device.ResumeReturning();
+        fx->RunFor(std::chrono::milliseconds(200));
+        QCoreApplication::processEvents();
+        QVERIFY(!notice->isVisible());
+        Form().stopButton.Click();
     }
 
     // A position saved on a larger screen opens the window whole on this one; one that fits is kept.
