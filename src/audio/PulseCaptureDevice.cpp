@@ -73,6 +73,7 @@ struct PulseCaptureDevice::Impl {
     pa_usec_t lastFragmentUsec = 0;
     pa_usec_t outageFrom = 0;
     std::uint64_t silenceGiven = 0;  // samples of silence delivered for the outage so far
+    pa_usec_t attemptFrom = 0;       // when the current reconnection attempt began
     std::atomic<bool> interrupted{false};
 
     std::string DisplayName() const {
@@ -182,8 +183,13 @@ struct PulseCaptureDevice::Impl {
     static void OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
         if (!self->watching || !self->interrupted) return;
-        self->GiveSilenceUntil(pa_rtclock_now());
+        const pa_usec_t now = pa_rtclock_now();
+        self->GiveSilenceUntil(now);
+        // A server that takes the connection but never gets it (or the stream) ready is tried anew.
+        if (self->context && now - self->attemptFrom > kConnectTimeoutUsec && !self->Ready())
+            self->DropContext();
         if (!self->context) {
+            self->attemptFrom = now;
             self->Connect();
         } else if (!self->stream && pa_context_get_state(self->context) == PA_CONTEXT_READY) {
             self->OpenStream();
@@ -202,6 +208,11 @@ struct PulseCaptureDevice::Impl {
             return false;
         }
         return true;
+    }
+
+    bool Ready() const {
+        return context && pa_context_get_state(context) == PA_CONTEXT_READY && stream &&
+               pa_stream_get_state(stream) == PA_STREAM_READY;
     }
 
     // The recording stream on the ready connection.
