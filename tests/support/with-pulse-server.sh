@@ -57,21 +57,21 @@ export HOME="$dir"
 export XDG_DATA_HOME="$dir/data"
 
 start_server() {
-if ! pulseaudio --daemonize=yes -n -F "$dir/server.pa" --exit-idle-time=-1 --disallow-exit \
-    --use-pid-file=yes --log-target=file:"$dir/server.log"; then
-    echo "the sound server did not start:" >&2
-    cat "$dir/server.log" >&2 || true
-    exit 1
-fi
-for _ in $(seq 100); do
-    [ -S "$dir/pulse/native" ] && [ -p "$dir/mic" ] && break
-    sleep 0.02
-done
-if ! [ -S "$dir/pulse/native" ] || ! [ -p "$dir/mic" ]; then
-    echo "the sound server is not ready:" >&2
-    cat "$dir/server.log" >&2 || true
-    exit 1
-fi
+    if ! pulseaudio --daemonize=yes -n -F "$dir/server.pa" --exit-idle-time=-1 --disallow-exit \
+        --use-pid-file=yes --log-target=file:"$dir/server.log"; then
+        echo "the sound server did not start:" >&2
+        cat "$dir/server.log" >&2 || true
+        exit 1
+    fi
+    for _ in $(seq 100); do
+        [ -S "$dir/pulse/native" ] && [ -p "$dir/mic" ] && break
+        sleep 0.02
+    done
+    if ! [ -S "$dir/pulse/native" ] || ! [ -p "$dir/mic" ]; then
+        echo "the sound server is not ready:" >&2
+        cat "$dir/server.log" >&2 || true
+        exit 1
+    fi
 }
 
 case "$control" in
