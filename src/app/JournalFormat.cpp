@@ -334,6 +334,11 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         j.clock = std::move(clock);
         return true;
     }
+    if (kind == "nosound" || kind == "sound") {
+        // Only marks where the recording holds silence for a time without sound; restores nothing.
+        JournalContents::Clock clock;
+        return j.running && f.size() == 1 + kClockFields && ParseClock(f, 1, clock, j.settings);
+    }
     if (kind == "settings") {
         JournalContents::Settings settings;
         if (!ParseSettings(f, settings)) return false;
@@ -455,6 +460,10 @@ std::string JournalStrikeLine(std::int32_t row, bool struck) {
 
 std::string JournalInsertLine(std::int32_t row, std::string_view timeText, std::string_view number) {
     return LineWriter("insert").Int(row).Text(timeText).Text(number).Line();
+}
+
+std::string JournalSoundLine(bool back, const JournalContents::Clock& clock) {
+    return LineWriter(back ? "sound" : "nosound").Clock(clock).Line();
 }
 
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text) {

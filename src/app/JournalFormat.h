@@ -24,6 +24,8 @@ namespace korvane {
 //   strike   <row>                                        a row struck: it stays but counts nowhere
 //   return   <row>                                                         a struck row counts again
 //   insert   <row> <time text> <number>   a pass put in at the row, the rows from it on moved one down
+//   nosound  <clock>                 the sound input went silent (its server gone); the recording
+//   sound    <clock>                 holds silence from there until sound came back
 //   stop     <clock> <real time>
 //   restored <local time>                                               the ride was brought back
 //   closed   <reason> <local time>                                      a clean end: nothing to restore
@@ -55,6 +57,8 @@ std::string JournalManualPassLine(std::int32_t row, std::string_view timeText,
                                   const JournalContents::Clock& clock);
 std::string JournalStrikeLine(std::int32_t row, bool struck);
 std::string JournalInsertLine(std::int32_t row, std::string_view timeText, std::string_view number);
+// A running ride's sound input went silent (`back` false) or came back.
+std::string JournalSoundLine(bool back, const JournalContents::Clock& clock);
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text);
 std::string JournalStopLine(const JournalContents::Clock& clock,
                             std::optional<std::int64_t> realMs = std::nullopt);

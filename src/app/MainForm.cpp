@@ -84,6 +84,7 @@ std::vector<ui::Control*> MainForm::Controls() {
             &infoGroup,
             &refreshButton,
             &manualPassButton,
+            &soundNotice,
             &startButton,
             &stopButton,
             &resetButton,
@@ -165,6 +166,7 @@ void MainForm::SetUpWindow() {
     Window.SetCaption(kTitle);
     App.SetTitle(kTitle);
     stopButton.SetEnabled(false);
+    soundNotice.SetVisible(false);
     ClearPassLog(passLog);
     ClearLapTable(lapTable);
 }

@@ -125,6 +125,8 @@ class MainForm {
     ui::GroupBox infoGroup{"infoGroup", "Информация"};
     ui::Button refreshButton{"refreshButton", "Обновить"};
     ui::Button manualPassButton{"manualPassButton", "Отсечка"};
+    // Shown in red while the sound input is silent (the server gone, the input not answering).
+    ui::Label soundNotice{"soundNotice", ""};
 
     ui::Button startButton{"startButton", "Старт"};
     ui::Button stopButton{"stopButton", "Стоп"};

@@ -17,11 +17,31 @@ void OpenCapture(MainForm& form) {
     if (opened) form.captureWatch.SetEnabled(true);
 }
 
+namespace {
+
+// The red notice in the window follows the stall watch, so the operator sees the outage without
+// looking at the title bar.
+void ShowStallNotice(MainForm& form) {
+    const std::string notice = form.captureSession.StallNotice();
+    if (notice != form.soundNotice.Caption()) form.soundNotice.SetCaption(notice);
+    const bool silent = !notice.empty();
+    if (form.soundNotice.Visible() == silent) return;
+    form.soundNotice.SetVisible(silent);
+    if (silent) {
+        form.Journal.SoundLost();
+    } else {
+        form.Journal.SoundBack();
+    }
+}
+
+}  // namespace
+
 void CloseCapture(MainForm& form) {
     const CaptureSession::Closed closed = form.captureSession.Close();
     if (!closed.closed) return;
     form.captureWatch.SetEnabled(false);
     if (closed.caption) form.Window.SetCaption(*closed.caption);
+    ShowStallNotice(form);
     // A held open opens with the buffer slider as it now stands.
     if (closed.reopen) OpenCapture(form);
 }
@@ -53,6 +73,7 @@ void WakeAutostartWatch(MainForm& f) {
 
 void MainForm::OnCaptureWatch() {
     if (const auto caption = captureSession.WatchStall(Window.Caption())) Window.SetCaption(*caption);
+    ShowStallNotice(*this);
 }
 
 bool MainForm::HoldWhileCaptureCloses(std::function<void()> click) {

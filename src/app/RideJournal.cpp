@@ -223,6 +223,12 @@ void RideJournal::PassInserted(std::int32_t row, const std::string& timeText, co
     Write(JournalInsertLine(row, timeText, number));
 }
 
+void RideJournal::SoundChanged(bool back) {
+    FlushPendingStop();
+    if (!file_.IsOpen() || !host_.ClockRunning()) return;
+    Write(SettingsLineIfChanged() + JournalSoundLine(back, host_.Clock()));
+}
+
 void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
     FlushPendingStop();
     Write(JournalEditLine(col, row, text));

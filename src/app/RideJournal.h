@@ -62,6 +62,10 @@ class RideJournal {
     // running ride keeps its journal open, to be offered for restoring at the next start. The
     // recording is finished either way.
     void WindowClosing();
+    // The sound input of a running ride went silent, or came back: the journal says where the
+    // recording holds silence for the time without sound.
+    void SoundLost() { SoundChanged(false); }
+    void SoundBack() { SoundChanged(true); }
     // Every metered capture buffer, before it goes back to the device.
     void Recorded(std::span<const std::int16_t> samples);
 
@@ -103,6 +107,7 @@ class RideJournal {
     void FinishRecording();
     void ReapRecorders();
     void FlushPendingStop();
+    void SoundChanged(bool back);
     std::string SettingsLineIfChanged();
 
     JournalHost& host_;

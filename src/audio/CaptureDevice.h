@@ -44,6 +44,10 @@ class CaptureDevice {
     virtual void Close() = 0;
     // The source's name, for messages.
     virtual std::string SourceName() const = 0;
+    // True while an open source has lost its server and waits for it to come back; meanwhile it keeps
+    // delivering silence at the pace of the sound, so everything heard later keeps its place in time.
+    // Any thread may ask.
+    virtual bool Interrupted() const { return false; }
 };
 
 }  // namespace korvane::audio

@@ -83,11 +83,18 @@ void CaptureSession::HandBack(std::span<std::int16_t> buffer) {
 
 std::optional<std::string> CaptureSession::WatchStall(const std::string& caption) {
     if (!IsOpen() || Closing()) return std::nullopt;
-    if (loop_.Now() - lastFill_ <= kCaptureStallAfter) return ClearStall();
+    // A device that lost its server delivers silence while it reconnects: no sound all the same.
+    if (!device_.Interrupted() && loop_.Now() - lastFill_ <= kCaptureStallAfter) return ClearStall();
     if (stalled_) return std::nullopt;
     stalled_ = true;
     captionBeforeStall_ = caption;
     return captionBeforeStall_ + " — нет звука: вход «" + device_.SourceName() + "» не отвечает";
+}
+
+std::string CaptureSession::StallNotice() const {
+    if (!stalled_) return {};
+    return "Нет звука: вход «" + device_.SourceName() +
+           "» не отвечает. Связь восстановится сама, как только звук вернётся; время заезда идёт.";
 }
 
 std::optional<std::string> CaptureSession::ClearStall() {

@@ -50,9 +50,12 @@ class CaptureSession {
     // it, is kept and the close told.
     void HandBack(std::span<std::int16_t> buffer);
 
-    // Run by the form's watch: the caption to show when the input stopped returning buffers, or the one
+    // Run by the form's watch: the caption to show when the input stopped returning buffers (or its
+    // device is interrupted, waiting for its server to come back), or the one
     // to put back when it returns them again; nothing when the caption stays as it is.
     std::optional<std::string> WatchStall(const std::string& caption);
+    // The notice for the window while the input is silent (Stalled); empty otherwise.
+    std::string StallNotice() const;
 
     State CurrentState() const { return state_; }
     bool IsOpen() const { return state_ != State::Closed; }

@@ -2,7 +2,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "audio/SoundFeed.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr pa_usec_t kFragmentUsec = 10'000;
 // A server that neither answers nor refuses within this time is taken for gone.
 constexpr pa_usec_t kConnectTimeoutUsec = 3'000'000;
+// While the server is gone, how often a new connection is tried (and silence delivered for the time
+// that passed): a restarted server is heard again within this time of its return.
+constexpr pa_usec_t kRetryUsec = 100'000;
 
 std::string Reason(int error) {
     switch (error) {
@@ -51,6 +56,7 @@ struct PulseCaptureDevice::Impl {
     SoundFeed feed;
     std::string requested;
     std::string resolved;
+    pa_sample_spec spec{};
 
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
@@ -58,6 +64,17 @@ struct PulseCaptureDevice::Impl {
     pa_time_event* timeout = nullptr;
     bool running = false;
     bool timedOut = false;  // under the mainloop's lock
+
+    // From the end of a successful Open: a server that goes away is waited for, not reported. All
+    // under the mainloop's lock (the server's thread holds it in every callback).
+    bool watching = false;
+    pa_time_event* retry = nullptr;
+    // When the last fragment came; the outage is reckoned from there.
+    pa_usec_t lastFragmentUsec = 0;
+    pa_usec_t outageFrom = 0;
+    std::uint64_t silenceGiven = 0;  // samples of silence delivered for the outage so far
+    pa_usec_t attemptFrom = 0;       // when the current reconnection attempt began
+    std::atomic<bool> interrupted{false};
 
     std::string DisplayName() const {
         if (!resolved.empty()) return resolved;
@@ -87,26 +104,39 @@ struct PulseCaptureDevice::Impl {
         }
     }
 
+    void DropStream() {
+        if (!stream) return;
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
+    void DropContext() {
+        DropStream();
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+
     void Teardown() {
         if (!mainloop) return;
         pa_threaded_mainloop_lock(mainloop);
+        watching = false;
+        interrupted = false;
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
         if (timeout) {
-            pa_threaded_mainloop_get_api(mainloop)->time_free(timeout);
+            api->time_free(timeout);
             timeout = nullptr;
         }
-        if (stream) {
-            pa_stream_set_read_callback(stream, nullptr, nullptr);
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
-            stream = nullptr;
+        if (retry) {
+            api->time_free(retry);
+            retry = nullptr;
         }
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-            context = nullptr;
-        }
+        DropContext();
         pa_threaded_mainloop_unlock(mainloop);
         if (running) pa_threaded_mainloop_stop(mainloop);
         running = false;
@@ -114,10 +144,130 @@ struct PulseCaptureDevice::Impl {
         mainloop = nullptr;
     }
 
+    // Server's thread: silence for the outage up to `until`, so the sound after it keeps its place.
+    void GiveSilenceUntil(pa_usec_t until) {
+        if (until <= outageFrom) return;
+        const std::uint64_t due =
+            static_cast<std::uint64_t>(pa_usec_to_bytes(until - outageFrom, &spec)) / sizeof(std::int16_t);
+        if (due <= silenceGiven) return;
+        feed.Take(nullptr, static_cast<std::size_t>(due - silenceGiven));
+        silenceGiven = due;
+    }
+
+    // Server's thread: the server or the input went away.
+    void BeginOutage() {
+        if (!interrupted) {
+            interrupted = true;
+            outageFrom = lastFragmentUsec;
+            silenceGiven = 0;
+        }
+        DropStream();
+        if (context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) DropContext();
+        ArmRetry();
+    }
+
+    void ArmRetry() {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
+        timeval when{};
+        pa_gettimeofday(&when);
+        pa_timeval_add(&when, kRetryUsec);
+        if (retry) {
+            api->time_restart(retry, &when);
+        } else {
+            retry = api->time_new(api, &when, &Impl::OnRetry, this);
+        }
+    }
+
+    // Server's thread, every kRetryUsec while out: silence for the time that passed, then the next
+    // step of the reconnection.
+    static void OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        if (!self->watching || !self->interrupted) return;
+        const pa_usec_t now = pa_rtclock_now();
+        self->GiveSilenceUntil(now);
+        // A server that takes the connection but never gets it (or the stream) ready is tried anew.
+        if (self->context && now - self->attemptFrom > kConnectTimeoutUsec && !self->Ready())
+            self->DropContext();
+        if (!self->context) {
+            self->attemptFrom = now;
+            self->Connect();
+        } else if (!self->stream && pa_context_get_state(self->context) == PA_CONTEXT_READY) {
+            self->OpenStream();
+        }
+        self->ArmRetry();
+    }
+
+    // A new connection to the server (a context that failed cannot be used again).
+    bool Connect() {
+        context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "Korvane");
+        if (!context) return false;
+        pa_context_set_state_callback(context, &Impl::OnContextState, this);
+        // A missing server is reported, not started behind the operator's back.
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            DropContext();
+            return false;
+        }
+        return true;
+    }
+
+    bool Ready() const {
+        return context && pa_context_get_state(context) == PA_CONTEXT_READY && stream &&
+               pa_stream_get_state(stream) == PA_STREAM_READY;
+    }
+
+    // The recording stream on the ready connection.
+    bool OpenStream() {
+        stream = pa_stream_new(context, "Звуковой вход", &spec, nullptr);
+        if (!stream) return false;
+        pa_stream_set_state_callback(stream, &Impl::OnStreamState, this);
+        pa_stream_set_read_callback(stream, &Impl::OnRead, this);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(-1);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+        if (pa_stream_connect_record(stream, requested.empty() ? nullptr : requested.c_str(), &attr,
+                                     PA_STREAM_ADJUST_LATENCY) < 0) {
+            DropStream();
+            return false;
+        }
+        return true;
+    }
+
+    static void OnContextState(pa_context* c, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        pa_threaded_mainloop_signal(self->mainloop, 0);
+        if (!self->watching) return;
+        const pa_context_state_t state = pa_context_get_state(c);
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            self->BeginOutage();
+        } else if (state == PA_CONTEXT_READY && self->interrupted && !self->stream) {
+            self->OpenStream();
+        }
+    }
+
+    static void OnStreamState(pa_stream* s, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        pa_threaded_mainloop_signal(self->mainloop, 0);
+        if (self->watching && !PA_STREAM_IS_GOOD(pa_stream_get_state(s))) self->BeginOutage();
+    }
+
     static void OnRead(pa_stream* s, std::size_t, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        const pa_usec_t now = pa_rtclock_now();
+        if (self->interrupted) {
+            // Sound is back: silence up to where this fragment's sound begins, then the sound.
+            const std::size_t bytes = pa_stream_readable_size(s);
+            const pa_usec_t length =
+                bytes == static_cast<std::size_t>(-1) ? 0 : pa_bytes_to_usec(bytes, &self->spec);
+            self->GiveSilenceUntil(now > length ? now - length : now);
+            self->interrupted = false;
+        }
+        self->lastFragmentUsec = now;
         ReadFragments([s] { return pa_stream_readable_size(s); },
                       [s](const void** data, std::size_t* bytes) { return pa_stream_peek(s, data, bytes); },
-                      [s] { pa_stream_drop(s); }, static_cast<Impl*>(userdata)->feed);
+                      [s] { pa_stream_drop(s); }, self->feed);
     }
 };
 
@@ -137,18 +287,15 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
         static_cast<unsigned>(format.sampleRate) > PA_RATE_MAX) {
         d.Fail("формат записи не поддерживается");
     }
-    const pa_sample_spec sampleSpec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
-                                    static_cast<std::uint8_t>(format.channels)};
+    d.spec = pa_sample_spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
+                            static_cast<std::uint8_t>(format.channels)};
     d.feed.Open(format, std::move(onFilled));
 
     d.mainloop = pa_threaded_mainloop_new();
     if (!d.mainloop) d.Fail("не удаётся запустить связь со звуковым сервером");
     d.context = pa_context_new(pa_threaded_mainloop_get_api(d.mainloop), "Korvane");
     if (!d.context) d.Fail("не удаётся запустить связь со звуковым сервером");
-    pa_context_set_state_callback(
-        d.context,
-        [](pa_context*, void* m) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(m), 0); },
-        d.mainloop);
+    pa_context_set_state_callback(d.context, &Impl::OnContextState, &d);
     // A missing server is reported, not started behind the operator's back.
     if (pa_context_connect(d.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         d.Fail(Reason(pa_context_errno(d.context)));
@@ -169,25 +316,7 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
               [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(d.context)); },
               [&] { return pa_context_errno(d.context); });
 
-    d.stream = pa_stream_new(d.context, "Звуковой вход", &sampleSpec, nullptr);
-    if (!d.stream) {
-        const int e = pa_context_errno(d.context);
-        pa_threaded_mainloop_unlock(d.mainloop);
-        d.Fail(Reason(e));
-    }
-    pa_stream_set_state_callback(
-        d.stream,
-        [](pa_stream*, void* m) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(m), 0); },
-        d.mainloop);
-    pa_stream_set_read_callback(d.stream, &Impl::OnRead, &d);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(-1);
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &sampleSpec));
-    if (pa_stream_connect_record(d.stream, d.requested.empty() ? nullptr : d.requested.c_str(), &attr,
-                                 PA_STREAM_ADJUST_LATENCY) < 0) {
+    if (!d.OpenStream()) {
         const int e = pa_context_errno(d.context);
         pa_threaded_mainloop_unlock(d.mainloop);
         d.Fail(Reason(e));
@@ -201,6 +330,9 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
     if (const char* name = pa_stream_get_device_name(d.stream)) d.resolved = name;
     pa_threaded_mainloop_get_api(d.mainloop)->time_free(d.timeout);
     d.timeout = nullptr;
+    // From now on a server that goes away is waited for and reconnected to.
+    d.lastFragmentUsec = pa_rtclock_now();
+    d.watching = true;
     pa_threaded_mainloop_unlock(d.mainloop);
 }
 
@@ -223,6 +355,10 @@ void PulseCaptureDevice::Close() {
 
 std::string PulseCaptureDevice::SourceName() const {
     return impl_->DisplayName();
+}
+
+bool PulseCaptureDevice::Interrupted() const {
+    return impl_->interrupted;
 }
 
 }  // namespace korvane::audio

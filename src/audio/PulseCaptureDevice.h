@@ -12,6 +12,7 @@ namespace korvane::audio {
 // server's thread reads the source in fragments of about 10 ms and fills the queued buffer; the full
 // buffer's completion is posted into `loop`. What arrives while the form holds the buffer is kept (up
 // to 30 s) and fills it as soon as it is handed back, so no sound is lost in between.
+// A server that restarts during a capture is reconnected to by itself (see Interrupted).
 class PulseCaptureDevice : public CaptureDevice {
   public:
     // `source`: the server's name of the input; empty for the server's default input.
@@ -27,6 +28,9 @@ class PulseCaptureDevice : public CaptureDevice {
     void Close() override;
     // The input's name as the server gave it once open; before that the name asked for, or "по умолчанию".
     std::string SourceName() const override;
+    // The server went away after the open: a new connection is tried every 100 ms, silence is
+    // delivered for the time without sound, and the sound that comes after it follows at its place.
+    bool Interrupted() const override;
 
   private:
     struct Impl;

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 
 #include "app/MainForm.h"
 #include "qt/Binder.h"
@@ -27,7 +29,51 @@ const char* const kGroupFrames =
     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
     "                   left: 6px; padding: 0px 2px; }";
 
+// Before the window is shown its frame is not known; the saved position is the frame's corner, so a
+// typical title bar and border are allowed for around the window's own area.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 36;
+
+// How far apart two rectangles lie (0 when they touch or overlap), in each direction added.
+int Gap(const QRect& a, const QRect& b) {
+    const int dx = std::max({0, b.left() - a.right(), a.left() - b.right()});
+    const int dy = std::max({0, b.top() - a.bottom(), a.top() - b.bottom()});
+    return dx + dy;
+}
+
+std::int64_t OverlapArea(const QRect& a, const QRect& b) {
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : std::int64_t{common.width()} * common.height();
+}
+
+int Clamped(int at, int length, int start, int room) {
+    if (length >= room) return start;
+    return std::clamp(at, start, start + room - length);
+}
+
 }  // namespace
+
+QPoint PlaceOnScreens(QPoint saved, QSize frame, const QList<QRect>& screens) {
+    const QRect window(saved, frame);
+    if (screens.isEmpty()) return saved;
+    for (const QRect& screen : screens) {
+        if (screen.contains(window)) return saved;
+    }
+    const QRect* best = &screens.front();
+    for (const QRect& screen : screens) {
+        const std::int64_t overlap = OverlapArea(window, screen);
+        const std::int64_t bestOverlap = OverlapArea(window, *best);
+        if (overlap > bestOverlap ||
+            (overlap == bestOverlap && overlap == 0 && Gap(window, screen) < Gap(window, *best)))
+            best = &screen;
+    }
+    return {Clamped(saved.x(), frame.width(), best->x(), best->width()),
+            Clamped(saved.y(), frame.height(), best->y(), best->height())};
+}
+
+bool WindowSystemTellsPosition(const QString& platformName) {
+    return !platformName.startsWith(QStringLiteral("wayland"));
+}
 
 MainWindow::MainWindow(MainForm& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -44,17 +90,16 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     // After the binder: the labels show the form's texts and the fitted fonts.
     KeepSideBySide(*this);
 
+    // Every title the form gives (the window's caption, each box's and dialog's) names the program
+    // already; Qt appends a non-empty application display name to each window title that does not end
+    // with it, which would name it twice.
+    QGuiApplication::setApplicationDisplayName(QString(""));
     auto showCaption = [this] { setWindowTitle(ToQt(form_.Window.Caption())); };
-    auto showTitle = [this] { QGuiApplication::setApplicationDisplayName(ToQt(form_.App.Title())); };
     std::weak_ptr<bool> alive = alive_;
     form_.Window.Changed.Connect([alive, showCaption] {
         if (alive.lock()) showCaption();
     });
-    form_.App.Changed.Connect([alive, showTitle] {
-        if (alive.lock()) showTitle();
-    });
     showCaption();
-    showTitle();
 
     auto* statistics = new StatisticsPage;
     statistics->Follow(form_);
@@ -84,14 +129,19 @@ void MainWindow::SetStatisticsPage(QWidget* page) {
 }
 
 void MainWindow::PlaceWindow() {
-    if (!form_.Window.PositionSet()) return;
-    const QPoint stored(form_.Window.Left(), form_.Window.Top());
-    if (QGuiApplication::screenAt(stored)) move(stored);
+    if (!form_.Window.PositionSet() || !WindowSystemTellsPosition(QGuiApplication::platformName())) return;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+    const QSize frame = size() + QSize(kFrameWidth, kFrameHeight);
+    move(PlaceOnScreens(QPoint(form_.Window.Left(), form_.Window.Top()), frame, screens));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    form_.Window.SetLeft(x());
-    form_.Window.SetTop(y());
+    // Where the window system cannot tell, the position read from the settings is written back as read.
+    if (WindowSystemTellsPosition(QGuiApplication::platformName())) {
+        form_.Window.SetLeft(x());
+        form_.Window.SetTop(y());
+    }
     bool closed = false;
     binder_->Run([this, &closed] {
         form_.OnClose();

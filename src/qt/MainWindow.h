@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -16,8 +21,8 @@ class MainWindow;
 }
 
 // The form's window: the controls as laid out in MainWindow.ui, bound to the form's controls by name.
-// Its caption is the form's, the application's display name is the form's application title, and its
-// size is fixed. Closing it runs the form's close handler, which may keep it open.
+// Its caption is the form's (the application's display name stays empty, so no title names the
+// program twice), and its size is fixed. Closing it runs the form's close handler, which may keep it open.
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
@@ -33,8 +38,9 @@ class MainWindow : public QWidget {
     // Puts a page widget into that area (taking ownership), filling it and replacing the page before.
     void SetStatisticsPage(QWidget* page);
 
-    // Moves the window to the form's stored position when the form has one and it lies on a screen;
-    // otherwise the window system places the window.
+    // Moves the window to the form's stored position when the form has one and the whole window fits
+    // on a screen there, else to the nearest place inside the screen nearest to it; without a stored
+    // position, or where the window system cannot tell positions, the window system places it.
     void PlaceWindow();
 
   signals:
@@ -51,5 +57,15 @@ class MainWindow : public QWidget {
     std::unique_ptr<Binder> binder_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Where a window whose frame is `frame` in size opens when its frame's top-left corner was saved at
+// `saved`: there, when the frame lies whole on one of `screens` (their available areas); otherwise moved
+// the least that puts it inside the screen it overlaps most (or, overlapping none, the nearest one), at
+// that screen's top or left edge where it is larger than the screen. With no screens, at `saved`.
+QPoint PlaceOnScreens(QPoint saved, QSize frame, const QList<QRect>& screens);
+
+// Whether the window system tells where a window stands: Wayland's does not (a window reads 0, 0 or its
+// decoration's margins there), so the position saved elsewhere is kept as it is.
+bool WindowSystemTellsPosition(const QString& platformName);
 
 }  // namespace korvane::qt

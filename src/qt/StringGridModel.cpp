@@ -3,7 +3,12 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <algorithm>
+#include <cmath>
 
 #include "qt/Text.h"
 
@@ -72,8 +77,33 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return ToQt(grid_.Cell(section, 0));
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::DisplayRole) return ToQt(grid_.Cell(section, 0));
+    if (role == Qt::FontRole) return HeaderFont(section);
+    return {};
+}
+
+QVariant StringGridModel::HeaderFont(int section) const {
+    // The columns keep their designed widths, fitted to the cells' texts; a header text wider than its
+    // column ("Участник №" over a column of times) is drawn smaller so that it shows whole.
+    const auto* view = qobject_cast<const QTableView*>(QObject::parent());
+    if (!view) return {};
+    const QHeaderView* header = view->horizontalHeader();
+    const QString text = ToQt(grid_.Cell(section, 0));
+    if (text.isEmpty()) return {};
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int room = header->sectionSize(section) - 2 * margin - 1;
+    QFont font = header->font();
+    if (QFontMetrics(font).horizontalAdvance(text) <= room) return {};
+    const int designed =
+        font.pixelSize() > 0
+            ? font.pixelSize()
+            : static_cast<int>(std::lround(font.pointSizeF() * header->logicalDpiY() / 72.0));
+    for (int pixels = designed - 1; pixels > 5; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room) break;
+    }
+    return font;
 }
 
 Qt::ItemFlags StringGridModel::flags(const QModelIndex& index) const {

@@ -38,6 +38,8 @@ class StringGridModel : public QAbstractTableModel {
     void AddRow(const std::vector<std::string>& cells);
 
   private:
+    // The font of a header text that would not fit its column as the view draws it; none otherwise.
+    QVariant HeaderFont(int section) const;
     void OnCellChanged(int col, int row);
     void OnShapeChanged();
     void OnRowLookChanged(int row);

@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     icon.addFile(QStringLiteral(":/icons/korvane-48.png"));
     icon.addFile(QStringLiteral(":/icons/korvane-256.png"));
     QApplication::setWindowIcon(icon);
-    // The taskbar text stays empty until the form names the program.
+    // Empty: the window's titles name the program themselves (see MainWindow).
     QGuiApplication::setApplicationDisplayName(QString(""));
 
     ui::SteadyClock clock;

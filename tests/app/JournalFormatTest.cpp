@@ -341,7 +341,8 @@ TEST(JournalValues, EveryLineOfTheCraftedJournalIsValidAsTheProgramWritesIt) {
     for (const std::string& line :
          {JournalPassLine(2, "00:00:14:07", 14.05, ClockAt(14, 5)),
           JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0)),
-          JournalStopLine(ClockAt(14, 9), kStartMs + 14'100), JournalSettingsLine({90, 10, 1, 1, true})}) {
+          JournalStopLine(ClockAt(14, 9), kStartMs + 14'100), JournalSettingsLine({90, 10, 1, 1, true}),
+          JournalSoundLine(false, ClockAt(14, 0)) + JournalSoundLine(true, ClockAt(16, 0))}) {
         const JournalContents j = ParseJournal(good.before + line + good.after);
         EXPECT_EQ(j.skippedLines, 0) << line;
     }
@@ -351,6 +352,7 @@ const std::string kPass = JournalPassLine(2, "00:00:14:07", 14.05, ClockAt(14, 5
 const std::string kBeat = JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0));
 const std::string kStop = JournalStopLine(ClockAt(14, 9), kStartMs + 14'100);
 const std::string kSettings = JournalSettingsLine({90, 10, 1, 1, true});
+const std::string kNoSound = JournalSoundLine(false, ClockAt(14, 0));
 
 INSTANTIATE_TEST_SUITE_P(
     JournalFormat, JournalValues,
@@ -378,6 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"BeatRealTimeBeyondAnyCalendar", WithField(kBeat, 1, "9223372036854775807")},
         CraftedCase{"StopRealTimeNotANumber", WithField(kStop, 15, "soon")},
         CraftedCase{"StopWithAFieldTooMany", kStop.substr(0, kStop.size() - 1) + "\t1\n"},
+        CraftedCase{"NoSoundSecondsBeyondSixty", WithField(kNoSound, 3, "99")},
+        CraftedCase{"SoundWithoutItsClock", "sound\n"},
         CraftedCase{"SettingsRideNegative", WithField(kSettings, 1, "ride=-5")},
         CraftedCase{"SettingsBufferBeyondTheSlider", WithField(kSettings, 2, "buffer=11")},
         CraftedCase{"SettingsSensitivityZero", WithField(kSettings, 3, "sensitivity=0")},

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/JournalFormat.h"
 #include "audio/CaptureDevice.h"
 #include "support/CaseNames.h"
 #include "support/FormFixture.h"
@@ -70,6 +73,38 @@ TEST_F(CaptureFixture, EachOpenReadsTheSliderAnewAndTakesAFreshBuffer) {
     for (std::int16_t s : fx.device.Queued()) ASSERT_EQ(s, 0);
     EXPECT_THAT(fx.device.calls,
                 ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close", "Open", "AddBuffer", "Start"));
+}
+
+// While the input returns nothing the window says so in its red notice, and a running ride's journal
+// marks where the sound was missing; both go back when sound returns.
+TEST_F(CaptureFixture, ASilentInputShowsTheNoticeAndIsJournaledUntilSoundReturns) {
+    fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
+    f.startButton.Click();
+    fx.RunFor(400ms);
+    EXPECT_FALSE(f.soundNotice.Visible());
+    EXPECT_EQ(f.soundNotice.Caption(), "");
+
+    fx.device.StopReturning();
+    fx.RunFor(kCaptureStallAfter + 150ms);
+    EXPECT_TRUE(f.soundNotice.Visible());
+    EXPECT_EQ(f.soundNotice.Caption().rfind("Нет звука: вход «", 0), 0u) << f.soundNotice.Caption();
+    EXPECT_NE(f.Window.Caption().find("нет звука"), std::string::npos);
+
+    fx.device.ResumeReturning();
+    fx.RunFor(200ms);
+    EXPECT_FALSE(f.soundNotice.Visible());
+    EXPECT_EQ(f.soundNotice.Caption(), "");
+    f.stopButton.Click();
+    fx.loop.ProcessMessages();
+
+    std::ifstream in(f.Journal.Path());
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto lost = text.find("\nnosound\t");
+    const auto back = text.find("\nsound\t");
+    ASSERT_NE(lost, std::string::npos) << text;
+    ASSERT_NE(back, std::string::npos) << text;
+    EXPECT_LT(lost, back);
+    EXPECT_EQ(ParseJournal(text).skippedLines, 0);
 }
 
 TEST_F(CaptureFixture, CloseWhileClosedCallsNothing) {

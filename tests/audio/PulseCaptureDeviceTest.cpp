@@ -5,19 +5,26 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "app/JournalFormat.h"
 #include "app/MainForm.h"
+#include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
+#include "support/TempWorkingDir.h"
 #include "ui/Clock.h"
 #include "ui/Error.h"
 #include "ui/EventLoop.h"
@@ -327,6 +334,175 @@ TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBou
     EXPECT_THROW(OpenCapture(f), Error);
     EXPECT_LT(Steady::now() - reopen, 1s);
     EXPECT_FALSE(f.captureSession.Live());
+}
+
+// Feeds clicks every `gap` into the pipe at the pace of a sound card, through a server that may go away
+// and come back: it never blocks (nothing it writes while no server reads is kept), and reopens the pipe
+// of the server that returned. It notes when each click went whole into a pipe a server was reading.
+class RestartFeeder {
+  public:
+    RestartFeeder(std::string path, std::chrono::milliseconds gap) : path_(std::move(path)), gap_(gap) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~RestartFeeder() {
+        stop_ = true;
+        thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::vector<Steady::time_point> Written() {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+
+  private:
+    void Run() {
+        const std::int64_t gapSamples = gap_.count() * 22050 / 1000;
+        const auto start = Steady::now();
+        std::vector<std::int16_t> piece(220);
+        for (std::int64_t first = 0; !stop_; first += 220) {
+            bool click = false;
+            for (std::size_t i = 0; i < piece.size(); ++i) {
+                const std::int64_t n = first + static_cast<std::int64_t>(i) - gapSamples;
+                const bool loud = n >= 0 && n % gapSamples < 60;
+                click = click || (n >= 0 && n % gapSamples == 0);
+                piece[i] = loud ? std::int16_t{20000} : std::int16_t{0};
+            }
+            if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd_ >= 0) {
+                const auto bytes = static_cast<ssize_t>(piece.size() * sizeof(std::int16_t));
+                const ssize_t put = ::write(fd_, piece.data(), static_cast<std::size_t>(bytes));
+                if (put == bytes && click) {
+                    std::lock_guard lock(mutex_);
+                    written_.push_back(Steady::now());
+                } else if (put < 0 && errno != EAGAIN) {
+                    // The server is gone: its pipe has no reader any more.
+                    ::close(fd_);
+                    fd_ = -1;
+                }
+            }
+            std::this_thread::sleep_until(start + SamplesDuration(first + 220));
+        }
+    }
+
+    std::string path_;
+    std::chrono::milliseconds gap_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Steady::time_point> written_;
+    std::thread thread_;
+};
+
+// Runs the server control of with-pulse-server.sh while the loop goes on.
+bool ControlServer(RealForm& rf, const char* control, const char* what) {
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::thread runner([&] {
+        status = std::system((std::string("'") + control + "' " + what).c_str());
+        done = true;
+    });
+    rf.RunUntil([&] { return done.load(); }, 10s);
+    runner.join();
+    return status == 0;
+}
+
+TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTheClockRunsOn) {
+    const char* fifo = std::getenv("KORVANE_TEST_FIFO");
+    const char* control = std::getenv("KORVANE_TEST_PULSE_CONTROL");
+    if (!fifo || !control) GTEST_SKIP() << "needs the server of with-pulse-server.sh";
+    ::signal(SIGPIPE, SIG_IGN);
+    test::TempWorkingDir folder;
+    RealForm rf;
+    MainForm& f = *rf.form;
+    f.bufferSlider.SetPosition(0);
+    f.deadTimeSlider.SetPosition(3);
+    f.rideLengthEdit.SetText("5");
+    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+    const auto started = Steady::now();
+    RestartFeeder feeder(fifo, 700ms);
+    ASSERT_TRUE(rf.RunUntil([&] { return f.passes.NextRow() - 1 >= 2; }, 5s));
+    EXPECT_FALSE(f.soundNotice.Visible());
+
+    ASSERT_TRUE(ControlServer(rf, control, "stop"));
+    const auto stopped = Steady::now();
+    ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s));
+    EXPECT_LE(Steady::now() - stopped, 1s);
+    EXPECT_NE(f.soundNotice.Caption().find("Нет звука: вход «mic» не отвечает"), std::string::npos)
+        << f.soundNotice.Caption();
+    EXPECT_NE(f.Window.Caption().find("нет звука"), std::string::npos);
+    // An outage of two seconds, the ride going on.
+    rf.RunUntil([] { return false; }, 2s);
+    const int beforeReturn = f.passes.NextRow() - 1;
+
+    ASSERT_TRUE(ControlServer(rf, control, "start"));
+    const auto back = Steady::now();
+    ASSERT_TRUE(rf.RunUntil([&] { return !f.soundNotice.Visible(); }, 2s)) << "the notice stays";
+    EXPECT_LE(Steady::now() - back, 1s);
+    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+
+    // Every click that reached the returned server becomes a pass, each within a second of being written.
+    const int clicksAfter = 6;
+    std::size_t first = 0;
+    {
+        const auto w = feeder.Written();
+        while (first < w.size() && w[first] < back) ++first;
+    }
+    for (int i = 0; i < clicksAfter; ++i) {
+        ASSERT_TRUE(
+            rf.RunUntil([&] { return feeder.Written().size() > first + static_cast<std::size_t>(i); }, 3s));
+        const auto written = feeder.Written()[first + static_cast<std::size_t>(i)];
+        const int expected = beforeReturn + i + 1;
+        ASSERT_TRUE(rf.RunUntil([&] { return f.passes.NextRow() - 1 >= expected; }, 1500ms))
+            << "click " << i + 1 << " after the return is lost";
+        EXPECT_LE(Steady::now() - written, 1s) << "click " << i + 1;
+    }
+    EXPECT_EQ(f.passes.NextRow() - 1, beforeReturn + clicksAfter);
+
+    // The clock ran through the outage: it reads the time since the start, to a second.
+    EXPECT_TRUE(f.secondTick.Enabled());
+    const auto& c = f.clock.State();
+    const double counted = c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec;
+    EXPECT_NEAR(counted, std::chrono::duration<double>(Steady::now() - started).count(), 1.5);
+    rf.loop.Dispatch([&] { f.stopButton.Click(); });
+    rf.loop.ProcessMessages();
+    EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+
+    // The journal says where the sound was missing, and counts every exact time on the race clock:
+    // each pass's first loud sample lies where its race time says, after the outage as before it.
+    const RaceClock::Counters atStop = f.clock.State();
+    const double raceSeconds =
+        atStop.elapsedHour * 3600.0 + atStop.elapsedMin * 60.0 + atStop.elapsedSec + atStop.hundredths / 100;
+    const std::filesystem::path journal = f.Journal.Path();
+    std::string text;
+    {
+        std::ifstream in(journal);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("\nnosound\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nsound\t"), std::string::npos) << text;
+    const JournalContents contents = ParseJournal(text);
+    EXPECT_EQ(contents.skippedLines, 0);
+    int passes = 0;
+    for (const auto& cell : contents.cells) {
+        if (!cell.pass) continue;
+        ++passes;
+        const double stamped = static_cast<double>(test::PassTextHundredths(cell.text)) / 100;
+        EXPECT_NEAR(cell.exactSeconds, stamped, 0.15) << "pass " << passes << " at " << cell.text;
+    }
+    EXPECT_EQ(passes, f.passes.NextRow() - 1);
+
+    // The recording holds silence for the outage: it lasts as long as the race clock ran.
+    std::filesystem::path recording;
+    for (const auto& entry : std::filesystem::directory_iterator(journal.parent_path()))
+        if (entry.path().extension() == ".flac") recording = entry.path();
+    ASSERT_FALSE(recording.empty());
+    rf.form.reset();  // the recording's writer finishes the file
+    SF_INFO info{};
+    SNDFILE* file = sf_open(recording.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, raceSeconds, 0.25);
 }
 
 TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {

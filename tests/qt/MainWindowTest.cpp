@@ -11,14 +11,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
 
 #include "qt/GridView.h"
+#include "audio/CaptureSession.h"
 #include "qt/MainWindow.h"
 #include "qt/SpinArrows.h"
 #include "qt/TabStrip.h"
@@ -218,11 +221,126 @@ class MainWindowTest : public QObject {
         QVERIFY(flags & Qt::WindowCloseButtonHint);
     }
 
+    // While the input is silent a red notice stands whole in the window, over no other control, and
+    // goes when sound returns. With KORVANE_SCREENSHOT_DIR set, the window is saved there as it shows.
+    void soundNoticeShowsInRedWhileTheInputIsSilent() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        fx->device.Stream([](std::int64_t n) { return std::int16_t(n % 22050 < 60 ? 20000 : 0); });
+        Form().startButton.Click();
+        fx->RunFor(std::chrono::milliseconds(2300));
+        fx->device.StopReturning();
+        fx->RunFor(korvane::kCaptureStallAfter + std::chrono::milliseconds(150));
+        QCoreApplication::processEvents();
+        auto* notice = Widget<QLabel>("soundNotice");
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().startsWith(QStringLiteral("Нет звука: вход «")));
+        const QColor ink = notice->palette().color(QPalette::WindowText);
+        QVERIFY2(ink.red() >= 180 && ink.green() <= 60 && ink.blue() <= 60, qPrintable(ink.name()));
+        QVERIFY(notice->wordWrap());
+        QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+        QVERIFY2(window->rect().contains(notice->geometry()), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                             .arg(notice->x())
+                                                                             .arg(notice->y())
+                                                                             .arg(notice->width())
+                                                                             .arg(notice->height())));
+        for (ui::Control* c : Form().Controls()) {
+            QWidget* w = Widget(c->Name().c_str());
+            if (w == notice || !w->isVisible() || w->parentWidget() != window.get()) continue;
+            QVERIFY2(!w->geometry().intersects(notice->geometry()), qPrintable(w->objectName()));
+        }
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window->grab().save(dir + QStringLiteral("/outage.png"));
+        fx->device.ResumeReturning();
+        fx->RunFor(std::chrono::milliseconds(200));
+        QCoreApplication::processEvents();
+        QVERIFY(!notice->isVisible());
+        Form().stopButton.Click();
+    }
+
+    // A position saved on a larger screen opens the window whole on this one; one that fits is kept.
+    void placesTheWindowWholeOnTheScreen() {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        Form().Window.SetPositionSet(true);
+        Form().Window.SetLeft(screen.right() - 100);
+        Form().Window.SetTop(screen.bottom() - 10);
+        window->PlaceWindow();
+        QVERIFY2(screen.contains(QRect(window->pos(), window->size())),
+                 qPrintable(QStringLiteral("%1, %2").arg(window->x()).arg(window->y())));
+        Form().Window.SetLeft(screen.left());
+        Form().Window.SetTop(screen.top());
+        window->PlaceWindow();
+        QCOMPARE(window->pos(), screen.topLeft());
+    }
+
     void captionAndTitleComeFromTheForm() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane v0.7"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Korvane v0.7"));
         Form().Window.SetCaption("Заезд");
         QCOMPARE(window->windowTitle(), QStringLiteral("Заезд"));
+    }
+
+    // Each title as the window system shows it, after Qt added the application's display name to it
+    // (it does to a title that does not already end with that name): the form's text, said once.
+    void titlesNameTheProgramOnce_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("window") << QStringLiteral("Korvane v0.7");
+        QTest::newRow("window, no sound")
+            << QStringLiteral("Korvane v0.7 — нет звука: вход «mic» не отвечает");
+        QTest::newRow("save dialog") << QStringLiteral("Сохранить файл: ");
+        QTest::newRow("message box") << QStringLiteral("Korvane v0.7");
+    }
+    void titlesNameTheProgramOnce() {
+        QFETCH(QString, title);
+        const QString name = QGuiApplication::applicationDisplayName();
+        const QString shown = name.isEmpty() || title.endsWith(name) ? title : title + " — " + name;
+        QCOMPARE(shown, title);
+    }
+
+    // Every header text of the two grids shows whole within its column, in the font it is drawn in,
+    // the lap columns of a ride included: with the fonts the window fitted, and with the larger cell
+    // fonts another desktop font can give (its digits fitted to the column, its Cyrillic wider).
+    void headerTextsShowWhole_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("as fitted") << 0;
+        QTest::newRow("11 px") << 11;
+        QTest::newRow("13 px") << 13;
+        QTest::newRow("16 px") << 16;
+    }
+    void headerTextsShowWhole() {
+        QFETCH(int, pixels);
+        ui::StringGrid& lap = Form().lapTable;
+        lap.SetColCount(4);
+        lap.SetCell(1, 0, "Круг 1");
+        lap.SetCell(2, 0, "Круг 22");
+        lap.SetCell(3, 0, "Круг 333");
+        for (const QString& name : {QStringLiteral("lapTable"), QStringLiteral("passLog")}) {
+            QTableView* grid = Grid(name);
+            QHeaderView* header = grid->horizontalHeader();
+            if (pixels > 0) {
+                QFont larger = header->font();
+                larger.setPixelSize(pixels);
+                header->setFont(larger);
+            }
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int col = 0; col < grid->model()->columnCount(); ++col) {
+                const QString text = grid->model()->headerData(col, Qt::Horizontal).toString();
+                const QVariant font = grid->model()->headerData(col, Qt::Horizontal, Qt::FontRole);
+                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : header->font());
+                QVERIFY2(metrics.horizontalAdvance(text) + 2 * margin <= header->sectionSize(col),
+                         qPrintable(QStringLiteral("%1 %2: «%3» %4 px in %5")
+                                        .arg(name)
+                                        .arg(col)
+                                        .arg(text)
+                                        .arg(metrics.horizontalAdvance(text) + 2 * margin)
+                                        .arg(header->sectionSize(col))));
+                // Smaller only where needed: the grid's own font where it fits.
+                if (font.isValid()) {
+                    const QFontMetrics own(header->font());
+                    QVERIFY(own.horizontalAdvance(text) + 2 * margin > header->sectionSize(col));
+                    QVERIFY(font.value<QFont>().pixelSize() >= 6);
+                }
+            }
+        }
     }
 
     // Every caption can be drawn in its font, and none is cut off or runs into its neighbour.

@@ -3,10 +3,18 @@
 # path is passed on in KORVANE_TEST_FIFO (16-bit mono at 22050 samples per second), the default output a
 # null sink. The server lives in a fresh folder, is reached only through its unix socket, and is stopped
 # whatever happens. Usage: with-pulse-server.sh COMMAND [ARGS...]
+# The command can stop the server and start it again on the same socket and pipe, as a desktop restarts
+# its sound server: "$KORVANE_TEST_PULSE_CONTROL" stop, then "$KORVANE_TEST_PULSE_CONTROL" start.
 set -euo pipefail
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/korvane-pulse.XXXXXX")
-chmod 700 "$dir"
+control=""
+if [ "${1:-}" = "--control" ]; then
+    control=$2
+    dir=$KORVANE_TEST_PULSE_DIR
+else
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/korvane-pulse.XXXXXX")
+    chmod 700 "$dir"
+fi
 
 # Whether the daemon still runs; a zombie waiting for whoever adopted it to reap it counts as stopped.
 running() {
@@ -16,7 +24,7 @@ running() {
     [[ ${stat##*) } != Z* ]]
 }
 
-stop_server() {
+halt_server() {
     local pid=""
     [ -f "$dir/pulse/pid" ] && pid=$(cat "$dir/pulse/pid" 2>/dev/null || true)
     if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
@@ -26,9 +34,13 @@ stop_server() {
         done
         running "$pid" && kill -9 "$pid" 2>/dev/null
     fi
+    return 0
+}
+
+stop_server() {
+    halt_server
     rm -rf "$dir"
 }
-trap stop_server EXIT
 
 cat >"$dir/server.pa" <<SCRIPT
 .fail
@@ -43,21 +55,46 @@ unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_COOKIE
 export XDG_RUNTIME_DIR="$dir"
 export HOME="$dir"
 export XDG_DATA_HOME="$dir/data"
-if ! pulseaudio --daemonize=yes -n -F "$dir/server.pa" --exit-idle-time=-1 --disallow-exit \
-    --use-pid-file=yes --log-target=file:"$dir/server.log"; then
-    echo "the sound server did not start:" >&2
-    cat "$dir/server.log" >&2 || true
-    exit 1
-fi
-for _ in $(seq 100); do
-    [ -S "$dir/pulse/native" ] && [ -p "$dir/mic" ] && break
-    sleep 0.02
-done
-if ! [ -S "$dir/pulse/native" ] || ! [ -p "$dir/mic" ]; then
-    echo "the sound server is not ready:" >&2
-    cat "$dir/server.log" >&2 || true
-    exit 1
-fi
 
+start_server() {
+    if ! pulseaudio --daemonize=yes -n -F "$dir/server.pa" --exit-idle-time=-1 --disallow-exit \
+        --use-pid-file=yes --log-target=file:"$dir/server.log"; then
+        echo "the sound server did not start:" >&2
+        cat "$dir/server.log" >&2 || true
+        exit 1
+    fi
+    for _ in $(seq 100); do
+        [ -S "$dir/pulse/native" ] && [ -p "$dir/mic" ] && break
+        sleep 0.02
+    done
+    if ! [ -S "$dir/pulse/native" ] || ! [ -p "$dir/mic" ]; then
+        echo "the sound server is not ready:" >&2
+        cat "$dir/server.log" >&2 || true
+        exit 1
+    fi
+}
+
+case "$control" in
+    stop)
+        halt_server
+        exit 0
+        ;;
+    start)
+        start_server
+        exit 0
+        ;;
+    "") ;;
+    *)
+        echo "unknown control: $control" >&2
+        exit 2
+        ;;
+esac
+
+trap stop_server EXIT
+start_server
+export KORVANE_TEST_PULSE_DIR="$dir"
+export KORVANE_TEST_PULSE_CONTROL="$dir/control"
+printf '#!/usr/bin/env bash\nexec bash %q --control "$1"\n' "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" >"$dir/control"
+chmod 700 "$dir/control"
 export KORVANE_TEST_FIFO="$dir/mic"
 "$@"
