@@ -1,6 +1,7 @@
 #include "qt/QtDialogs.h"
 
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -60,7 +61,9 @@ std::size_t QtDialogs::AskChoice(const std::string& title, const std::string& te
 
 std::optional<std::string> QtDialogs::AskSaveFileName(const ui::SaveDialog& dialog) {
     QFileDialog files(parent_, ToQt(dialog.Title()));
-    files.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    QFileDialog::Options options = QFileDialog::DontConfirmOverwrite;
+    if (!MayUseDesktopDialog(desktopLanguages_)) options |= QFileDialog::DontUseNativeDialog;
+    files.setOptions(options);
     files.setAcceptMode(QFileDialog::AcceptSave);
     files.setFileMode(QFileDialog::AnyFile);
     files.setSizeGripEnabled(true);
@@ -75,6 +78,10 @@ std::optional<std::string> QtDialogs::AskSaveFileName(const ui::SaveDialog& dial
     const QStringList chosen = files.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return ToCore(chosen.first());
+}
+
+bool QtDialogs::MayUseDesktopDialog(const QStringList& desktopLanguages) {
+    return !desktopLanguages.isEmpty() && QLocale(desktopLanguages.first()).language() == QLocale::Russian;
 }
 
 QStringList QtDialogs::NameFilters(const std::string& filter) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QLocale>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <utility>
 
 #include "ui/Dialogs.h"
 
@@ -11,6 +14,10 @@ namespace korvane::qt {
 // Message boxes and the save-file dialog as Qt shows them, over the main window once there is one.
 class QtDialogs : public ui::Dialogs {
   public:
+    // `desktopLanguages`: the languages the desktop's own dialogs speak, most preferred first.
+    explicit QtDialogs(QStringList desktopLanguages = QLocale::system().uiLanguages())
+        : desktopLanguages_(std::move(desktopLanguages)) {}
+
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     void ShowMessage(const std::string& title, const std::string& text) override;
@@ -24,8 +31,15 @@ class QtDialogs : public ui::Dialogs {
     // that starts with a dot standing for every file with that extension.
     static QStringList NameFilters(const std::string& filter);
 
+    // Whether the save dialog may be the desktop's own (native or through the desktop portal, where
+    // the platform has one; Qt's own otherwise). The desktop's dialog speaks the desktop's language,
+    // Qt's speaks Russian through Qt's translations, so the desktop's is taken only when that language
+    // is Russian: the window speaks one language.
+    static bool MayUseDesktopDialog(const QStringList& desktopLanguages);
+
   private:
     QPointer<QWidget> parent_;
+    QStringList desktopLanguages_;
 };
 
 }  // namespace korvane::qt

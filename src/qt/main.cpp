@@ -27,8 +27,8 @@ int main(int argc, char* argv[]) {
     using namespace korvane;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
-    // The file dialogs and the standard buttons speak the user's language, as the form does.
-    qt::LoadQtTranslations(app, QLocale::system());
+    // Qt's file dialog and the standard buttons speak Russian, as the form does, in every locale.
+    qt::LoadQtTranslations(app, QLocale(QLocale::Russian, QLocale::Russia));
     // Wayland desktops find the taskbar icon through the desktop entry's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
     QIcon icon;

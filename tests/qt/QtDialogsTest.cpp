@@ -54,8 +54,36 @@ class QtDialogsTest : public QObject {
         QCOMPARE(qt::QtDialogs::NameFilters(filter.toStdString()), filters);
     }
 
+    void desktopDialogOnlyWhereItSpeaksRussian_data() {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("ru_RU") << QStringList{"ru-RU", "ru"} << true;
+        QTest::newRow("ru") << QStringList{"ru"} << true;
+        QTest::newRow("ru_UA") << QStringList{"ru-UA"} << true;
+        QTest::newRow("de first, ru second") << QStringList{"de-DE", "ru-RU"} << false;
+        QTest::newRow("en") << QStringList{"en-US"} << false;
+        QTest::newRow("C") << QStringList{"C"} << false;
+        QTest::newRow("uk") << QStringList{"uk-UA"} << false;
+        QTest::newRow("none") << QStringList{} << false;
+    }
+    void desktopDialogOnlyWhereItSpeaksRussian() {
+        QFETCH(QStringList, languages);
+        QFETCH(bool, desktop);
+        QCOMPARE(qt::QtDialogs::MayUseDesktopDialog(languages), desktop);
+    }
+
+    // Offscreen there is no desktop dialog: where the desktop's one is allowed, Qt's own stands in.
+    void saveDialogShowsTheSettingsAndReturnsTheChoice_data() {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("Russian desktop") << QStringList{"ru-RU"} << true;
+        QTest::newRow("German desktop") << QStringList{"de-DE"} << false;
+    }
     void saveDialogShowsTheSettingsAndReturnsTheChoice() {
-        QTemporaryDir dir;
+        QFETCH(QStringList, languages);
+        QFETCH(bool, desktop);
+        // One folder for every row: the dialog opens where the previous one was left.
+        static QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
@@ -63,14 +91,17 @@ class QtDialogsTest : public QObject {
         save.SetTitle("Сохранить как");
         QString title, filter, chosen;
         bool confirms = true;
+        bool native = !desktop;
         WhenShown<QFileDialog>([&](QFileDialog& d) {
             title = d.windowTitle();
             filter = d.selectedNameFilter();
             confirms = !d.testOption(QFileDialog::DontConfirmOverwrite);
+            native = !d.testOption(QFileDialog::DontUseNativeDialog);
             static_cast<QDialog&>(d).accept();
         });
-        const auto answer = qt::QtDialogs().AskSaveFileName(save);
+        const auto answer = qt::QtDialogs(languages).AskSaveFileName(save);
         QDir::setCurrent(previous);
+        QCOMPARE(native, desktop);
         QCOMPARE(title, QStringLiteral("Сохранить как"));
         QCOMPARE(filter, QStringLiteral("txt (*.txt)"));
         QVERIFY(!confirms);
