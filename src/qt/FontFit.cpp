@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -22,15 +23,42 @@
 
 namespace korvane::qt {
 
+QString ChooseCyrillicFamily(const QString& desktop, bool desktopHasCyrillic,
+                             const QStringList& cyrillicFamilies) {
+    if (desktopHasCyrillic) return desktop;
+    // The fonts the window was laid out for first, then the defaults of the common desktops.
+    static const char* const preferred[] = {"DejaVu Sans", "Noto Sans", "Liberation Sans", "Cantarell",
+                                            "Ubuntu",      "Open Sans", "PT Sans",         "Droid Sans",
+                                            "FreeSans",    "Arial"};
+    // fontconfig names a family found from two foundries "Family [Foundry]".
+    auto baseName = [](const QString& family) { return family.section(QLatin1String(" ["), 0, 0); };
+    for (const char* name : preferred) {
+        for (const QString& family : cyrillicFamilies) {
+            if (baseName(family).compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return family;
+        }
+    }
+    QStringList sorted = cyrillicFamilies;
+    sorted.sort(Qt::CaseInsensitive);
+    // A plain sans face before serif, monospaced or symbol ones, which suit captions worse.
+    for (const QString& family : sorted) {
+        const bool plainSans = family.contains(QLatin1String("Sans"), Qt::CaseInsensitive) &&
+                               !family.contains(QLatin1String("Mono"), Qt::CaseInsensitive);
+        if (plainSans) return family;
+    }
+    return sorted.isEmpty() ? desktop : sorted.first();
+}
+
 namespace {
 
 QString CyrillicFamily() {
     const QFont desktop = QApplication::font();
     const QFontMetrics metrics(desktop);
+    bool hasCyrillic = true;
     for (char32_t letter : {U'Ж', U'ы', U'Ё'}) {
-        if (!metrics.inFontUcs4(letter)) return QStringLiteral("DejaVu Sans");
+        if (!metrics.inFontUcs4(letter)) hasCyrillic = false;
     }
-    return QFontInfo(desktop).family();
+    return ChooseCyrillicFamily(QFontInfo(desktop).family(), hasCyrillic,
+                                QFontDatabase::families(QFontDatabase::Cyrillic));
 }
 
 // A caption that must fit, and the widget to widen when it may grow into free room.

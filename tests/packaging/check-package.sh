@@ -24,6 +24,9 @@ desktop-file-validate "$root/usr/share/applications/korvane.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *libqt6widgets6*) ;; *) echo "Depends lacks the Qt libraries: $depends"; exit 1 ;; esac
+# Without a font with Cyrillic letters every text of the window is boxes.
+case "$depends" in *"fonts-dejavu-core | fonts-liberation2 | fonts-noto-core"*) ;;
+    *) echo "Depends lacks a font with Cyrillic: $depends"; exit 1 ;; esac
 status=0
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || status=$?
 grep -v 'root privileges' "$work/lintian.log" || true
