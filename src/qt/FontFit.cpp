@@ -104,7 +104,9 @@ std::optional<Caption> CaptionOf(QWidget& widget) {
         QStyleOptionButton option;
         option.initFrom(button);
         const QRect face = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        return Caption{button->text(), face.width()};
+        // The face holds the frame's line on each side too, which the text must not touch.
+        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+        return Caption{button->text(), face.width() - 2 * frame};
     }
     if (qobject_cast<QCheckBox*>(&widget) || qobject_cast<QRadioButton*>(&widget)) {
         auto& button = static_cast<QAbstractButton&>(widget);
