@@ -20,8 +20,8 @@
 #include <QToolButton>
 #include <memory>
 
-#include "qt/GridView.h"
 #include "audio/CaptureSession.h"
+#include "qt/GridView.h"
 #include "qt/MainWindow.h"
 #include "qt/SpinArrows.h"
 #include "qt/TabStrip.h"
@@ -336,7 +336,8 @@ class MainWindowTest : public QObject {
                 // Smaller only where needed: the grid's own font where it fits.
                 if (font.isValid()) {
                     const QFontMetrics own(header->font());
-                    QVERIFY(own.horizontalAdvance(text) + 2 * margin > header->sectionSize(col));
+                    // The section's last pixel is its dividing line.
+                    QVERIFY(own.horizontalAdvance(text) + 2 * margin >= header->sectionSize(col));
                     QVERIFY(font.value<QFont>().pixelSize() >= 6);
                 }
             }
@@ -433,12 +434,23 @@ class MainWindowTest : public QObject {
         f.elapsedHundredthsLabel.SetCaption(f.elapsedHundredthsLabel.Caption());
         settle();
         QCOMPARE(paints.counts.size(), 0);
-        f.elapsedHundredthsLabel.SetCaption(":37");
+        // A new text as wide as the shown one, so that the label keeps its size: under a font whose
+        // digits differ in width (Cantarell's) most texts resize it and the frame must show the change.
+        const QFontMetrics metrics(hundredths->font());
+        QString next;
+        for (int n = 37; n < 137 && next.isEmpty(); ++n) {
+            const QString text = QStringLiteral(":%1").arg(n % 100, 2, 10, QLatin1Char('0'));
+            if (text != hundredths->text() &&
+                metrics.horizontalAdvance(text) == metrics.horizontalAdvance(hundredths->text()))
+                next = text;
+        }
+        QVERIFY(!next.isEmpty());
+        f.elapsedHundredthsLabel.SetCaption(qt::ToCore(next));
         settle();
         QCOMPARE(paints.counts.value(hundredths), 1);
         QCOMPARE(paints.counts.value(clock), 0);
         QCOMPARE(paints.counts.value(frame), 0);
-        QCOMPARE(hundredths->text(), QStringLiteral(":37"));
+        QCOMPARE(hundredths->text(), next);
     }
 
     void clickReachesTheHandler() {
