@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -483,13 +484,20 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     EXPECT_NE(text.find("\nsound\t"), std::string::npos) << text;
     const JournalContents contents = ParseJournal(text);
     EXPECT_EQ(contents.skippedLines, 0);
+    // The sound starts a little after the race clock (the stream's start-up, long on a loaded machine
+    // or under a sanitizer), so exact times lie a constant lead before the stamps: that lead must be the
+    // same after the outage as before it, within the detector's tenth of a second and the silence
+    // top-up's own (it counts the outage from the last fragment the server sent).
     int passes = 0;
+    std::optional<double> lead;
     for (const auto& cell : contents.cells) {
         if (!cell.pass) continue;
         ++passes;
         const double stamped = static_cast<double>(test::PassTextHundredths(cell.text)) / 100;
-        EXPECT_NEAR(cell.exactSeconds, stamped, 0.15) << "pass " << passes << " at " << cell.text;
+        if (!lead) lead = stamped - cell.exactSeconds;
+        EXPECT_NEAR(stamped - cell.exactSeconds, *lead, 0.3) << "pass " << passes << " at " << cell.text;
     }
+    ASSERT_TRUE(lead.has_value());
     EXPECT_EQ(passes, f.passes.NextRow() - 1);
 
     // The recording holds silence for the outage: it lasts as long as the race clock ran.
@@ -502,7 +510,7 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     SNDFILE* file = sf_open(recording.c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     sf_close(file);
-    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, raceSeconds, 0.25);
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate + *lead, raceSeconds, 0.35);
 }
 
 TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {
