@@ -56,7 +56,7 @@ struct PulseCaptureDevice::Impl {
     SoundFeed feed;
     std::string requested;
     std::string resolved;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
 
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
@@ -148,7 +148,8 @@ struct PulseCaptureDevice::Impl {
     void GiveSilenceUntil(pa_usec_t until) {
         if (until <= outageFrom) return;
         const std::uint64_t due =
-            static_cast<std::uint64_t>(pa_usec_to_bytes(until - outageFrom, &spec)) / sizeof(std::int16_t);
+            static_cast<std::uint64_t>(pa_usec_to_bytes(until - outageFrom, &sampleFormat)) /
+            sizeof(std::int16_t);
         if (due <= silenceGiven) return;
         feed.Take(nullptr, static_cast<std::size_t>(due - silenceGiven));
         silenceGiven = due;
@@ -217,7 +218,7 @@ struct PulseCaptureDevice::Impl {
 
     // The recording stream on the ready connection.
     bool OpenStream() {
-        stream = pa_stream_new(context, "Звуковой вход", &spec, nullptr);
+        stream = pa_stream_new(context, "Звуковой вход", &sampleFormat, nullptr);
         if (!stream) return false;
         pa_stream_set_state_callback(stream, &Impl::OnStreamState, this);
         pa_stream_set_read_callback(stream, &Impl::OnRead, this);
@@ -226,7 +227,7 @@ struct PulseCaptureDevice::Impl {
         attr.tlength = static_cast<std::uint32_t>(-1);
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
-        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &sampleFormat));
         if (pa_stream_connect_record(stream, requested.empty() ? nullptr : requested.c_str(), &attr,
                                      PA_STREAM_ADJUST_LATENCY) < 0) {
             DropStream();
@@ -260,7 +261,7 @@ struct PulseCaptureDevice::Impl {
             // Sound is back: silence up to where this fragment's sound begins, then the sound.
             const std::size_t bytes = pa_stream_readable_size(s);
             const pa_usec_t length =
-                bytes == static_cast<std::size_t>(-1) ? 0 : pa_bytes_to_usec(bytes, &self->spec);
+                bytes == static_cast<std::size_t>(-1) ? 0 : pa_bytes_to_usec(bytes, &self->sampleFormat);
             self->GiveSilenceUntil(now > length ? now - length : now);
             self->interrupted = false;
         }
@@ -287,8 +288,8 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
         static_cast<unsigned>(format.sampleRate) > PA_RATE_MAX) {
         d.Fail("формат записи не поддерживается");
     }
-    d.spec = pa_sample_spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
-                            static_cast<std::uint8_t>(format.channels)};
+    d.sampleFormat = pa_sample_spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
+                                    static_cast<std::uint8_t>(format.channels)};
     d.feed.Open(format, std::move(onFilled));
 
     d.mainloop = pa_threaded_mainloop_new();
