@@ -119,7 +119,7 @@ class MainForm {
     ui::GroupBox audioGroup{"audioGroup", "Аудиопараметры"};
     ui::Button saveTextButton{"saveTextButton", "Сохр. TXT"};
     ui::Button saveWorkbookButton{"saveWorkbookButton", "Сохр. Excel"};
-    ui::TabControl pageTabs{"pageTabs", {"Таблица результатов", "Примечания", "Статистика"}};
+    ui::TabControl pageTabs{"pageTabs", {"Таблица результатов", "Примечания", "Статистика", "Вход", "Участники", "Сеть"}};
     ui::GroupBox signalLampFrame{"signalLampFrame", ""};
     ui::GroupBox passLampFrame{"passLampFrame", ""};
     ui::GroupBox infoGroup{"infoGroup", "Информация"};

@@ -31,8 +31,9 @@ namespace korvane::qt {
 
 namespace {
 
-// The tab whose page is the statistics area.
-constexpr int kStatisticsTab = 2;
+// The page areas inside the tab strip, in the order of their tabs after the two the form fills itself.
+constexpr int kFirstPageTab = 2;
+const char* const kPageAreas[] = {"StatisticsPage", "InputPage", "RidersPage", "WebPage"};
 
 template <class W>
 W* WidgetFor(QWidget& root, const ui::Control& control) {
@@ -245,19 +246,30 @@ void Binder::BindProgressBar(ui::ProgressBar& bar, QProgressBar& widget) {
     });
 }
 
+QWidget* Binder::PageArea(const QString& name) const {
+    for (QWidget* area : pageAreas_) {
+        if (area && area->objectName() == name) return area;
+    }
+    return nullptr;
+}
+
 void Binder::BindTabControl(ui::TabControl& tabs, TabStrip& widget) {
     {
         const QSignalBlocker block(&widget);
         while (widget.count() > 0) widget.removeTab(0);
         for (const std::string& tab : tabs.Tabs()) widget.addTab(ToQt(tab));
     }
-    statisticsPage_ =
-        widget.findChild<QWidget*>(QStringLiteral("StatisticsPage"), Qt::FindDirectChildrenOnly);
-    QWidget* page = statisticsPage_;
-    auto show = [&tabs, &widget, page] {
+    pageAreas_.clear();
+    for (const char* name : kPageAreas)
+        pageAreas_.push_back(
+            widget.findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly));
+    auto show = [this, &tabs, &widget] {
         const QSignalBlocker block(&widget);
         widget.setCurrentIndex(tabs.TabIndex());
-        if (page) page->setVisible(tabs.TabIndex() == kStatisticsTab);
+        for (std::size_t i = 0; i < pageAreas_.size(); ++i) {
+            if (pageAreas_[i])
+                pageAreas_[i]->setVisible(tabs.TabIndex() == kFirstPageTab + static_cast<int>(i));
+        }
     };
     Watch(tabs, widget, show);
     connect(&widget, &QTabBar::currentChanged, this, [this, &tabs, show](int index) {

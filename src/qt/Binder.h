@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/Controls.h"
 #include "ui/StringGrid.h"
@@ -44,8 +45,9 @@ class Binder : public QObject {
     // A user action: dispatched, then the loop's due work, then ActionDone.
     void Run(const std::function<void()>& action);
 
-    // The page area of the third tab, shown exactly while that tab is selected.
-    QWidget* StatisticsPage() const { return statisticsPage_; }
+    // A page area of the tab strip by its name ("StatisticsPage", "InputPage", "RidersPage",
+    // "WebPage"), shown exactly while its tab is selected; null for another name.
+    QWidget* PageArea(const QString& name) const;
 
   signals:
     void ActionDone();
@@ -71,7 +73,8 @@ class Binder : public QObject {
 
     MainForm& form_;
     QWidget& root_;
-    QWidget* statisticsPage_ = nullptr;
+    // The page areas of the tabs from the third on, in tab order.
+    std::vector<QWidget*> pageAreas_;
     // The controls' signals outlive the binder; they check this before calling in.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -103,17 +103,17 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
 
     auto* statistics = new StatisticsPage;
     statistics->Follow(form_);
-    SetStatisticsPage(statistics);
+    SetPage(QStringLiteral("StatisticsPage"), statistics);
 }
 
 MainWindow::~MainWindow() = default;
 
-QWidget* MainWindow::StatisticsArea() const {
-    return binder_->StatisticsPage();
+QWidget* MainWindow::PageArea(const QString& areaName) const {
+    return binder_->PageArea(areaName);
 }
 
-void MainWindow::SetStatisticsPage(QWidget* page) {
-    QWidget* area = StatisticsArea();
+void MainWindow::SetPage(const QString& areaName, QWidget* page) {
+    QWidget* area = PageArea(areaName);
     if (!area || !page) return;
     auto* layout = qobject_cast<QVBoxLayout*>(area->layout());
     if (!layout) {

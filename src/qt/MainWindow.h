@@ -32,11 +32,12 @@ class MainWindow : public QWidget {
     // What the user does goes through here: see Binder::Run.
     Binder& GetBinder() const { return *binder_; }
 
-    // The area the third tab's page covers, inside the tab strip. It is shown exactly while that tab is
-    // selected; a page set here fills it.
-    QWidget* StatisticsArea() const;
+    // The area a tab's page covers inside the tab strip, by its name: "StatisticsPage" (the third
+    // tab), "InputPage", "RidersPage", "WebPage" (the tabs after it). It is shown exactly while its tab
+    // is selected; a page set here fills it. Null for another name.
+    QWidget* PageArea(const QString& areaName) const;
     // Puts a page widget into that area (taking ownership), filling it and replacing the page before.
-    void SetStatisticsPage(QWidget* page);
+    void SetPage(const QString& areaName, QWidget* page);
 
     // Moves the window to the form's stored position when the form has one and the whole window fits
     // on a screen there, else to the nearest place inside the screen nearest to it; without a stored

@@ -152,8 +152,10 @@ TEST(Form, TabSwitchShowsThePageOfTheSelectedTab) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     f.lapTable.SetCell(0, 1, "12");
-    f.pageTabs.SelectTab(2);
-    EXPECT_FALSE(f.lapTable.Visible() || f.notesMemo.Visible() || f.notesPanel.Visible());
+    for (int pageTab : {2, 3, 4, 5}) {
+        f.pageTabs.SelectTab(pageTab);
+        EXPECT_FALSE(f.lapTable.Visible() || f.notesMemo.Visible() || f.notesPanel.Visible()) << pageTab;
+    }
     f.pageTabs.SelectTab(1);
     EXPECT_FALSE(f.lapTable.Visible());
     EXPECT_TRUE(f.notesMemo.Visible() && f.notesPanel.Visible());

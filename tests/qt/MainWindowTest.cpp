@@ -473,16 +473,19 @@ class MainWindowTest : public QObject {
         QTest::addColumn<int>("tab");
         QTest::addColumn<bool>("lapTable");
         QTest::addColumn<bool>("notes");
-        QTest::addColumn<bool>("statistics");
-        QTest::newRow("results") << 0 << true << false << false;
-        QTest::newRow("notes") << 1 << false << true << false;
-        QTest::newRow("statistics") << 2 << false << false << true;
+        QTest::addColumn<QString>("area");
+        QTest::newRow("results") << 0 << true << false << QString();
+        QTest::newRow("notes") << 1 << false << true << QString();
+        QTest::newRow("statistics") << 2 << false << false << QStringLiteral("StatisticsPage");
+        QTest::newRow("input") << 3 << false << false << QStringLiteral("InputPage");
+        QTest::newRow("riders") << 4 << false << false << QStringLiteral("RidersPage");
+        QTest::newRow("web") << 5 << false << false << QStringLiteral("WebPage");
     }
     void tabShowsItsPage() {
         QFETCH(int, tab);
         QFETCH(bool, lapTable);
         QFETCH(bool, notes);
-        QFETCH(bool, statistics);
+        QFETCH(QString, area);
         Form().lapTable.SetCell(0, 1, "17");
         if (tab == 0) ClickTab(2);  // so that coming back is a change
         ClickTab(tab);
@@ -490,20 +493,35 @@ class MainWindowTest : public QObject {
         QCOMPARE(Widget("lapTable")->isVisible(), lapTable);
         QCOMPARE(Widget("notesPanel")->isVisible(), notes);
         QCOMPARE(Widget("notesMemo")->isVisible(), notes);
-        QVERIFY(window->StatisticsArea());
-        QCOMPARE(window->StatisticsArea()->isVisible(), statistics);
+        for (const char* name : {"StatisticsPage", "InputPage", "RidersPage", "WebPage"}) {
+            const QString areaName = QString::fromLatin1(name);
+            QVERIFY2(window->PageArea(areaName), name);
+            QCOMPARE(window->PageArea(areaName)->isVisible(), areaName == area);
+        }
         QCOMPARE(Form().lapTable.Cell(0, 1), std::string("17"));
     }
 
-    void statisticsPageFillsItsArea() {
+    void everyTabShowsWhole() {
+        auto* tabs = Widget<qt::TabStrip>("pageTabs");
+        QCOMPARE(tabs->count(), 6);
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect rect = tabs->tabRect(i);
+            QVERIFY2(rect.right() < tabs->width(), qPrintable(tabs->tabText(i)));
+            QVERIFY2(tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) < rect.width(),
+                     qPrintable(tabs->tabText(i)));
+        }
+    }
+
+    void pageFillsItsArea() {
         auto* page = new QWidget;
-        window->SetStatisticsPage(page);
-        QCOMPARE(page->parentWidget(), window->StatisticsArea());
-        ClickTab(2);
+        window->SetPage(QStringLiteral("InputPage"), page);
+        QCOMPARE(page->parentWidget(), window->PageArea(QStringLiteral("InputPage")));
+        ClickTab(3);
         QVERIFY(page->isVisible());
-        QCOMPARE(page->size(), window->StatisticsArea()->size());
+        QCOMPARE(page->size(), window->PageArea(QStringLiteral("InputPage"))->size());
         ClickTab(0);
         QVERIFY(!page->isVisible());
+        QVERIFY(!window->PageArea(QStringLiteral("NoSuchPage")));
     }
 
     void sliderKeysMoveTheTrackBar_data() {
