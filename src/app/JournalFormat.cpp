@@ -229,31 +229,19 @@ bool IsPossibleExactSeconds(double seconds) {
 bool ApplyLine(std::string_view line, JournalContents& j) {
     const auto f = SplitFields(line);
     const std::string_view kind = f[0];
-    if (kind == "pass") {
+    if (kind == "pass" || kind == "manual") {
+        // pass ROW TEXT EXACT CLOCK…; a hand pass has no sound, so no exact time: manual ROW TEXT CLOCK…
+        const bool manual = kind == "manual";
+        const std::size_t clockAt = manual ? 3 : 4;
         JournalContents::Cell cell;
         JournalContents::Clock clock;
         cell.pass = true;
+        cell.manual = manual;
         cell.col = 1;
-        if (f.size() != 4 + kClockFields || !ParseInt(f[1], cell.row) ||
-            !ParseReal(f[3], cell.exactSeconds) || !IsPossibleExactSeconds(cell.exactSeconds) ||
-            !ParseClock(f, 4, clock, j.settings) || !ValidCell(1, cell.row))
-            return false;
-        cell.text = UnescapeJournalText(f[2]);
-        if (!IsPassTimeText(cell.text)) return false;
-        j.cells.push_back(std::move(cell));
-        j.passes += 1;
-        j.passRow = j.cells.back().row + 1;
-        j.clock = std::move(clock);
-        return true;
-    }
-    if (kind == "manual") {
-        JournalContents::Cell cell;
-        JournalContents::Clock clock;
-        cell.pass = true;
-        cell.manual = true;
-        cell.col = 1;
-        if (f.size() != 3 + kClockFields || !ParseInt(f[1], cell.row) ||
-            !ParseClock(f, 3, clock, j.settings) || !ValidCell(1, cell.row))
+        if (f.size() != clockAt + kClockFields || !ParseInt(f[1], cell.row) ||
+            (!manual &&
+             (!ParseReal(f[3], cell.exactSeconds) || !IsPossibleExactSeconds(cell.exactSeconds))) ||
+            !ParseClock(f, clockAt, clock, j.settings) || !ValidCell(1, cell.row))
             return false;
         cell.text = UnescapeJournalText(f[2]);
         if (!IsPassTimeText(cell.text)) return false;
