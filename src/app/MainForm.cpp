@@ -28,6 +28,9 @@ MainForm::MainForm(FormEnv env)
       captureSession(env.capture, env.loop),
       standingsSchedule(env.loop, lapTable, [this] { ShowStandings(); }),
       env_(env) {
+    if (env.meterCapture)
+        meterStream.emplace(*env.meterCapture,
+                            [this](std::span<const std::int16_t> b) { MeterCaptureFeed(b); });
     notesMemo.SetVisible(false);
     notesPanel.SetVisible(false);
     WireHandlers();
@@ -37,6 +40,7 @@ MainForm::MainForm(FormEnv env)
 }
 
 MainForm::~MainForm() {
+    if (meterStream) meterStream->Close();
     ReleaseCapture(*this);
 }
 
@@ -174,6 +178,12 @@ void MainForm::SetUpWindow() {
 void MainForm::OnCreate() {
     SetUpWindow();
     ShowSettings(ReadSettingsFile());
+    if (env_.inputs) {
+        env_.inputs->Follow([this](const audio::InputSources& sources) {
+            inputChoice.SetSources(sources);
+            InputChanged.Emit();
+        });
+    }
     OnBufferChanged();
     OnSensitivityChanged();
     OnDeadTimeChanged();
@@ -198,6 +208,7 @@ void MainForm::OnTabChanged() {
     lapTable.SetVisible(tab == 0);
     notesMemo.SetVisible(tab == 1);
     notesPanel.SetVisible(tab == 1);
+    FollowMeter();
 }
 
 void MainForm::OnClearNotesClicked() {

@@ -13,6 +13,10 @@
 #include "app/Settings.h"
 #include "audio/CaptureSession.h"
 #include "audio/HitCounters.h"
+#include "audio/InputChoice.h"
+#include "audio/InputMeter.h"
+#include "audio/InputSources.h"
+#include "audio/MeterStream.h"
 #include "race/RaceClock.h"
 #include "race/RunControl.h"
 #include "results/LiveLapTable.h"
@@ -41,6 +45,10 @@ struct FormEnv {
     audio::CaptureDevice& capture;
     // The user's locale decimal separator, for the read-outs.
     std::string decimalSeparator = ",";
+    // The sound server's inputs to choose from, and a device of the level meter's own for the time no
+    // ride listens; without them the input is the device's and the meter follows rides only.
+    audio::InputDirectory* inputs = nullptr;
+    audio::CaptureDevice* meterCapture = nullptr;
 };
 
 // The main window's form: it owns every control and timer and the parts (the race clock, the capture
@@ -119,7 +127,8 @@ class MainForm {
     ui::GroupBox audioGroup{"audioGroup", "Аудиопараметры"};
     ui::Button saveTextButton{"saveTextButton", "Сохр. TXT"};
     ui::Button saveWorkbookButton{"saveWorkbookButton", "Сохр. Excel"};
-    ui::TabControl pageTabs{"pageTabs", {"Таблица результатов", "Примечания", "Статистика", "Вход", "Участники", "Сеть"}};
+    ui::TabControl pageTabs{"pageTabs",
+                            {"Таблица результатов", "Примечания", "Статистика", "Вход", "Участники", "Сеть"}};
     ui::GroupBox signalLampFrame{"signalLampFrame", ""};
     ui::GroupBox passLampFrame{"passLampFrame", ""};
     ui::GroupBox infoGroup{"infoGroup", "Информация"};
@@ -228,6 +237,28 @@ class MainForm {
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
     void SetStandingsWatched(bool watched);
+
+    // The sound input (app/MainFormInput.cpp): the server's inputs and the one chosen, which every
+    // capture opens, and the level meter, fed by the ride's capture while one is open and otherwise, while
+    // the input's tab shows, by a stream of its own; closed, nothing of it wakes.
+    static constexpr int kInputTab = 3;
+    audio::InputChoice inputChoice;
+    audio::InputMeter inputMeter;
+    std::optional<audio::MeterStream> meterStream;
+    // Why the meter's stream could not open; empty while it could.
+    std::string meterProblem;
+    // The list, the choice or whether it may change changed; the meter heard more.
+    ui::Signal<> InputChanged;
+    ui::Signal<> MeterHeard;
+    // The operator picks the chooser's entry; refused while a capture is open.
+    void ChooseInput(int entry);
+    // The input may be changed: no capture of a ride is open.
+    bool InputChoosable() const { return !captureSession.IsOpen(); }
+    // The count of sounds heard starts again.
+    void OnSoundCountReset();
+    // Opens the meter's stream when it is wanted and closes it when not.
+    void FollowMeter();
+    void MeterCaptureFeed(std::span<const std::int16_t> samples);
 
   private:
     void WireHandlers();

@@ -10,6 +10,7 @@ void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
     const std::size_t n =
         std::min(buffer.size(), static_cast<std::size_t>(std::max(captureSession.BufferSamples(), 0)));
     heard.Meter(buffer.first(n), sensitivitySlider.Position() * 10);
+    MeterCaptureFeed(buffer.first(n));
     // The recording gets the buffer before it goes back to the device.
     Journal.Recorded(buffer.first(n));
     captureSession.HandBack(buffer);

@@ -79,6 +79,9 @@ void MainForm::ShowSettings(const Settings& s) {
     deadTimeSlider.SetPosition(s.delay);
     rideLengthSpinner.SetPosition(s.rideMinutes);
     lengthFilterBox.SetChecked(s.lengthFilter);
+    inputChoice.Choose(s.input);
+    env_.capture.SetSource(s.input);
+    if (env_.meterCapture) env_.meterCapture->SetSource(s.input);
 }
 
 Settings MainForm::SettingsShown() const {
@@ -90,6 +93,7 @@ Settings MainForm::SettingsShown() const {
     s.delay = deadTimeSlider.Position();
     s.rideMinutes = rideLengthSpinner.Position();
     s.lengthFilter = lengthFilterBox.Checked();
+    s.input = inputChoice.Chosen();
     return s;
 }
 

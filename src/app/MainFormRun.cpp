@@ -11,10 +11,22 @@
 namespace korvane {
 
 void OpenCapture(MainForm& form) {
-    const bool opened =
-        form.captureSession.Open(form.bufferSlider.Position() * 500 + 100,
-                                 [&form](std::span<std::int16_t> buffer) { form.OnBufferFilled(buffer); });
-    if (opened) form.captureWatch.SetEnabled(true);
+    // The ride's capture listens alone; the meter follows it meanwhile.
+    if (form.meterStream) form.meterStream->Close();
+    bool opened = false;
+    try {
+        opened = form.captureSession.Open(
+            form.bufferSlider.Position() * 500 + 100,
+            [&form](std::span<std::int16_t> buffer) { form.OnBufferFilled(buffer); });
+    } catch (const Error& e) {
+        form.FollowMeter();
+        if (form.inputChoice.Chosen().empty()) throw;
+        throw Error(std::string(e.what()) + " — выберите вход на вкладке «Вход»");
+    }
+    if (opened) {
+        form.captureWatch.SetEnabled(true);
+        form.InputChanged.Emit();
+    }
 }
 
 namespace {
@@ -43,7 +55,9 @@ void CloseCapture(MainForm& form) {
     if (closed.caption) form.Window.SetCaption(*closed.caption);
     ShowStallNotice(form);
     // A held open opens with the buffer slider as it now stands.
-    if (closed.reopen) OpenCapture(form);
+    if (closed.reopen) return OpenCapture(form);
+    form.InputChanged.Emit();
+    form.FollowMeter();
 }
 
 void ReleaseCapture(MainForm& form) {
@@ -113,6 +127,8 @@ void MainForm::OnStartClicked() {
     saveWorkbookButton.SetEnabled(false);
     autostartBox.SetEnabled(false);
     autostartBox.SetChecked(false);
+    // The sounds are counted from each Start.
+    OnSoundCountReset();
     // Opened (or continued) while paused still tells a resume from a fresh ride.
     Journal.RideStarted(run.Paused());
     run.Started();

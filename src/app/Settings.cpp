@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/IniFile.h"
+#include "audio/InputChoice.h"
 #include "io/AtomicFile.h"
 #include "ui/Error.h"
 
@@ -80,6 +81,8 @@ Settings ParseSettings(std::string_view text) {
     s.rideMinutes =
         std::clamp<std::int32_t>(static_cast<std::int16_t>(static_cast<std::uint16_t>(rideTime)), 0, 1440);
     s.lengthFilter = ini.ReadBool(kSection, "FilterConst", defaults.lengthFilter);
+    if (const auto input = ini.ReadString(kSection, "Input"); input && audio::ValidInputName(*input))
+        s.input = *input;
     return s;
 }
 
@@ -92,6 +95,7 @@ std::string SettingsText(std::string_view text, const Settings& s) {
     ini.WriteInteger(kSection, "Delay", s.delay);
     ini.WriteInteger(kSection, "RideTime", s.rideMinutes);
     ini.WriteBool(kSection, "FilterConst", s.lengthFilter);
+    if (!s.input.empty()) ini.WriteString(kSection, "Input", s.input);
     return ini.Text();
 }
 

@@ -19,17 +19,21 @@ struct Settings {
     std::int32_t delay = 10;        // 1..10, in tenths of a second
     std::int32_t rideMinutes = 60;  // 0..1440
     bool lengthFilter = false;
+    // The sound input chosen, by the sound server's name of it; empty for the server's default. Written
+    // after the other keys, and only once one was chosen.
+    std::string input = {};
 
     bool operator==(const Settings&) const = default;
 };
 
 // The settings a file's text gives: a key that is missing or unreadable keeps its default, a value
 // beyond its control's range takes the nearest end, and only the low 16 bits of the ride time count,
-// taken as signed (the up-down's position is a 16-bit number).
+// taken as signed (the up-down's position is a 16-bit number). An input name the sound server could not
+// have given is no choice.
 Settings ParseSettings(std::string_view text);
 
 // The text of a settings file with the seven keys set to `settings` (a position not given is not
-// written), every other line of `text` as it was.
+// written), and the input when one was chosen, every other line of `text` as it was.
 std::string SettingsText(std::string_view text, const Settings& settings);
 
 // The settings of "options.ini" in the working directory; the defaults when there is no such file. A

@@ -44,6 +44,9 @@ class CaptureDevice {
     virtual void Close() = 0;
     // The source's name, for messages.
     virtual std::string SourceName() const = 0;
+    // The input the next Open records from, by the sound server's name of it; empty for the server's
+    // default. A device with a source of its own has nothing to choose.
+    virtual void SetSource(const std::string& name) { (void)name; }
     // True while an open source has lost its server and waits for it to come back; meanwhile it keeps
     // delivering silence at the pace of the sound, so everything heard later keeps its place in time.
     // Any thread may ask.

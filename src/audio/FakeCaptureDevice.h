@@ -30,9 +30,12 @@ class FakeCaptureDevice : public CaptureDevice {
     void Reset() override;
     void Close() override;
     std::string SourceName() const override { return "fake"; }
+    void SetSource(const std::string& name) override { source = name; }
 
     // Every call in order: "Open", "AddBuffer", "Start", "Reset", "Close".
     std::vector<std::string_view> calls;
+    // The input SetSource named last.
+    std::string source;
     // When set, Open fails with this reason (and leaves nothing open).
     std::optional<std::string> refuseOpen;
 

@@ -50,10 +50,12 @@ std::string Reason(int error) {
 }  // namespace
 
 struct PulseCaptureDevice::Impl {
-    Impl(ui::EventLoop& l, std::string s) : feed(l), requested(std::move(s)) {}
+    Impl(ui::EventLoop& l, std::string s) : feed(l), chosen(s), requested(std::move(s)) {}
 
     // The server's thread and the loop's thread meet here.
     SoundFeed feed;
+    // The input SetSource chose; the one the open device records from (read on the server's thread).
+    std::string chosen;
     std::string requested;
     std::string resolved;
     pa_sample_spec sampleFormat{};
@@ -228,12 +230,18 @@ struct PulseCaptureDevice::Impl {
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &sampleFormat));
-        if (pa_stream_connect_record(stream, requested.empty() ? nullptr : requested.c_str(), &attr,
-                                     PA_STREAM_ADJUST_LATENCY) < 0) {
+        if (pa_stream_connect_record(
+                stream, requested.empty() ? nullptr : requested.c_str(), &attr,
+                static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | StayOnInput())) < 0) {
             DropStream();
             return false;
         }
         return true;
+    }
+
+    // A named input that goes away ends the stream instead of having the server move it to another.
+    pa_stream_flags_t StayOnInput() const {
+        return requested.empty() ? PA_STREAM_NOFLAGS : PA_STREAM_DONT_MOVE;
     }
 
     static void OnContextState(pa_context* c, void* userdata) {
@@ -282,6 +290,7 @@ PulseCaptureDevice::~PulseCaptureDevice() {
 void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) {
     Close();
     Impl& d = *impl_;
+    d.requested = d.chosen;
     d.resolved.clear();
     if (format.bitsPerSample != 16 || format.channels < 1 ||
         static_cast<unsigned>(format.channels) > PA_CHANNELS_MAX || format.sampleRate <= 0 ||
@@ -352,6 +361,10 @@ void PulseCaptureDevice::Reset() {
 void PulseCaptureDevice::Close() {
     Reset();
     impl_->Teardown();
+}
+
+void PulseCaptureDevice::SetSource(const std::string& name) {
+    impl_->chosen = name;
 }
 
 std::string PulseCaptureDevice::SourceName() const {

@@ -28,6 +28,9 @@ class PulseCaptureDevice : public CaptureDevice {
     void Close() override;
     // The input's name as the server gave it once open; before that the name asked for, or "по умолчанию".
     std::string SourceName() const override;
+    // Takes effect at the next Open. A named input is never left for another: when it goes away the
+    // device waits for it as for a server that went away.
+    void SetSource(const std::string& name) override;
     // The server went away after the open: a new connection is tried every 100 ms, silence is
     // delivered for the time without sound, and the sound that comes after it follows at its place.
     bool Interrupted() const override;

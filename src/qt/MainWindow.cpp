@@ -1,5 +1,6 @@
 #include "qt/MainWindow.h"
 
+#include "qt/InputPage.h"
 #include "qt/StatisticsPage.h"
 
 #include <QCloseEvent>
@@ -104,6 +105,10 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     auto* statistics = new StatisticsPage;
     statistics->Follow(form_);
     SetPage(QStringLiteral("StatisticsPage"), statistics);
+
+    auto* input = new InputPage;
+    input->Follow(form_, [this](const std::function<void()>& action) { binder_->Run(action); });
+    SetPage(QStringLiteral("InputPage"), input);
 }
 
 MainWindow::~MainWindow() = default;

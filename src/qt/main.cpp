@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "audio/CaptureDevice.h"
 #include "audio/PulseCaptureDevice.h"
+#include "audio/PulseInputDirectory.h"
 #include "qt/LoopDriver.h"
 #include "qt/MainWindow.h"
 #include "qt/QtDialogs.h"
@@ -44,8 +45,14 @@ int main(int argc, char* argv[]) {
     qt::LoopDriver driver(loop);
     // Declared after the driver: the device, whose thread posts to the loop, stops first.
     const std::unique_ptr<audio::CaptureDevice> capture = MakeCaptureDevice(loop);
+    // The inputs to choose from, and the level meter's own stream on the chosen one.
+    audio::PulseInputDirectory inputs(loop);
+    const std::unique_ptr<audio::CaptureDevice> meterCapture = MakeCaptureDevice(loop);
 
-    MainForm form(FormEnv{loop, dialogs, *capture, qt::ToCore(QLocale::system().decimalPoint())});
+    FormEnv env{loop, dialogs, *capture, qt::ToCore(QLocale::system().decimalPoint())};
+    env.inputs = &inputs;
+    env.meterCapture = meterCapture.get();
+    MainForm form(env);
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     loop.Dispatch([&] { form.OnCreate(); });
 

@@ -689,3 +689,52 @@ TEST_F(SettingsTest, StartRemovesWhatKilledWritesLeftBehind) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+struct InputRow {
+    const char* name;
+    std::string file;
+    std::string input;
+};
+
+class InputOf : public ::testing::TestWithParam<InputRow> {};
+
+// The chosen input comes back only as a name the sound server could have given.
+TEST_P(InputOf, IsReadWhenItIsAName) {
+    EXPECT_EQ(ParseSettings(GetParam().file).input, GetParam().input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, InputOf,
+    ::testing::Values(InputRow{"None", "[Options]\r\nDelay=3\r\n", ""},
+                      InputRow{"Name", "[Options]\r\nInput=alsa_input.usb-0d8c_USB-00.mono-fallback\r\n",
+                               "alsa_input.usb-0d8c_USB-00.mono-fallback"},
+                      InputRow{"KeyInOtherCase", "[OPTIONS]\r\ninput=mic2\r\n", "mic2"},
+                      InputRow{"Empty", "[Options]\r\nInput=\r\n", ""},
+                      InputRow{"NotAName", "[Options]\r\nInput=../../etc/passwd\r\n", ""},
+                      InputRow{"Spaces", "[Options]\r\nInput=USB Audio\r\n", ""},
+                      InputRow{"TooLong", "[Options]\r\nInput=" + std::string(128, 'a') + "\r\n", ""},
+                      InputRow{"OtherSection", "[Riders]\r\nInput=mic2\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Written after the seven keys, whose order stays, and only once an input was chosen; a file that had one
+// gets it replaced where it stands.
+TEST(SettingsText, WritesTheInputAfterTheOtherKeysOnceChosen) {
+    const std::string seven =
+        "[Options]\r\nX=1\r\nY=2\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst="
+        "0\r\n";
+    EXPECT_EQ(SettingsText("", Settings{.left = 1, .top = 2}), seven);
+    Settings chosen{.left = 1, .top = 2};
+    chosen.input = "mic2";
+    EXPECT_EQ(SettingsText("", chosen), seven + "Input=mic2\r\n");
+    EXPECT_EQ(ParseSettings(SettingsText("", chosen)), chosen);
+    EXPECT_EQ(
+        SettingsText("[Options]\r\nInput=old\r\nDelay=1\r\n", chosen),
+        "[Options]\r\nInput=mic2\r\nDelay=10\r\nX=1\r\nY=2\r\nBufferSize=0\r\nSensivity=8\r\nRideTime=60\r\n"
+        "FilterConst=0\r\n");
+}
+
+}  // namespace
+}  // namespace korvane

@@ -5,13 +5,21 @@
 # whatever happens. Usage: with-pulse-server.sh COMMAND [ARGS...]
 # The command can stop the server and start it again on the same socket and pipe, as a desktop restarts
 # its sound server: "$KORVANE_TEST_PULSE_CONTROL" stop, then "$KORVANE_TEST_PULSE_CONTROL" start.
+# With --two-inputs first, the server has a second pipe input "mic2" (description "Второй вход"), its
+# pipe in KORVANE_TEST_FIFO2, which the command can unplug and plug in again as a USB card comes and goes:
+# "$KORVANE_TEST_PULSE_CONTROL" unplug, then "$KORVANE_TEST_PULSE_CONTROL" plug.
 set -euo pipefail
 
 control=""
+two_inputs=""
 if [ "${1:-}" = "--control" ]; then
     control=$2
     dir=$KORVANE_TEST_PULSE_DIR
 else
+    if [ "${1:-}" = "--two-inputs" ]; then
+        two_inputs=1
+        shift
+    fi
     dir=$(mktemp -d "${TMPDIR:-/tmp}/korvane-pulse.XXXXXX")
     chmod 700 "$dir"
 fi
@@ -42,7 +50,8 @@ stop_server() {
     rm -rf "$dir"
 }
 
-cat >"$dir/server.pa" <<SCRIPT
+# Written once: a restart through the controls loads what the first start loaded.
+[ -z "$control" ] && cat >"$dir/server.pa" <<SCRIPT
 .fail
 load-module module-native-protocol-unix auth-anonymous=1
 load-module module-null-sink sink_name=spk
@@ -50,6 +59,12 @@ load-module module-pipe-source source_name=mic file=$dir/mic format=s16le rate=2
 set-default-sink spk
 set-default-source mic
 SCRIPT
+# The second input's module, as the unplug and plug controls unload and load it.
+second_input=(module-pipe-source source_name=mic2 "file=$dir/mic2" format=s16le rate=22050 channels=1
+    "source_properties='device.description=\"Второй вход\"'")
+if [ -n "$two_inputs" ]; then
+    echo "load-module ${second_input[*]}" >>"$dir/server.pa"
+fi
 
 unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_COOKIE
 export XDG_RUNTIME_DIR="$dir"
@@ -74,7 +89,28 @@ start_server() {
     fi
 }
 
+# The pactl of the test's own server: the environment the command was given points at it.
+pactl_own() {
+    pactl --server="unix:$dir/pulse/native" "$@"
+}
+
 case "$control" in
+    unplug)
+        module=$(pactl_own list short modules |
+            awk -F '\t' '$2 == "module-pipe-source" && $3 ~ /source_name=mic2 / {print $1}')
+        [ -n "$module" ] || exit 1
+        pactl_own unload-module "$module"
+        exit 0
+        ;;
+    plug)
+        pactl_own load-module "${second_input[@]}" >/dev/null
+        for _ in $(seq 100); do
+            [ -p "$dir/mic2" ] && break
+            sleep 0.02
+        done
+        [ -p "$dir/mic2" ]
+        exit 0
+        ;;
     stop)
         halt_server
         exit 0
@@ -97,4 +133,11 @@ export KORVANE_TEST_PULSE_CONTROL="$dir/control"
 printf '#!/usr/bin/env bash\nexec bash %q --control "$1"\n' "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" >"$dir/control"
 chmod 700 "$dir/control"
 export KORVANE_TEST_FIFO="$dir/mic"
+if [ -n "$two_inputs" ]; then
+    for _ in $(seq 100); do
+        [ -p "$dir/mic2" ] && break
+        sleep 0.02
+    done
+    export KORVANE_TEST_FIFO2="$dir/mic2"
+fi
 "$@"

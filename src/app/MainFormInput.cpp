@@ -1,0 +1,56 @@
+#include <span>
+#include <string>
+
+#include "app/MainForm.h"
+#include "ui/Error.h"
+
+namespace korvane {
+
+void MainForm::ChooseInput(int entry) {
+    if (!InputChoosable()) return;
+    const std::vector<audio::InputChoice::Entry> entries = inputChoice.Entries();
+    if (entry < 0 || entry >= static_cast<int>(entries.size())) return;
+    if (entries[static_cast<std::size_t>(entry)].name == inputChoice.Chosen()) return;
+    inputChoice.Choose(entries[static_cast<std::size_t>(entry)].name);
+    env_.capture.SetSource(inputChoice.Chosen());
+    if (env_.meterCapture) env_.meterCapture->SetSource(inputChoice.Chosen());
+    // What was heard was another input's.
+    if (meterStream) meterStream->Close();
+    inputMeter.Clear();
+    FollowMeter();
+    InputChanged.Emit();
+    MeterHeard.Emit();
+}
+
+void MainForm::OnSoundCountReset() {
+    inputMeter.ResetCount();
+    MeterHeard.Emit();
+}
+
+void MainForm::MeterCaptureFeed(std::span<const std::int16_t> samples) {
+    inputMeter.Feed(samples, sensitivitySlider.Position() * 10);
+    MeterHeard.Emit();
+}
+
+void MainForm::FollowMeter() {
+    if (!meterStream) return;
+    const bool wanted = pageTabs.TabIndex() == kInputTab && !captureSession.IsOpen();
+    if (wanted == meterStream->IsOpen()) return;
+    if (!wanted) {
+        meterStream->Close();
+        return;
+    }
+    std::string problem;
+    try {
+        meterStream->Open();
+    } catch (const Error& e) {
+        // Not a box: the page says it where the meter stands, and the next look at the page tries again.
+        problem = e.what();
+    }
+    if (problem != meterProblem) {
+        meterProblem = problem;
+        InputChanged.Emit();
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,167 @@
+// The form's wiring of the sound input, in simulated time: the choice reaches every capture, the meter's
+// own stream listens only while the input's page shows and no ride does, and the ride feeds the meter.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/MainForm.h"
+#include "audio/FakeCaptureDevice.h"
+#include "support/FakeDialogs.h"
+#include "support/TempWorkingDir.h"
+#include "ui/Clock.h"
+#include "ui/EventLoop.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeInputDirectory : public audio::InputDirectory {
+  public:
+    void Follow(Listener changed) override { listener = std::move(changed); }
+    Listener listener;
+};
+
+const audio::InputSources kTwo{{{"mic", "Встроенный микрофон"}, {"usb", "USB Audio Device"}}, "mic", ""};
+
+// A click of 60 loud samples every 22050.
+std::int16_t Clicks(std::int64_t n) {
+    return n % 22050 < 60 ? std::int16_t{-20000} : std::int16_t{0};
+}
+
+struct InputForm {
+    InputForm() : loop(clock), device(loop), meterDevice(loop) {
+        FormEnv env{loop, dialogs, device};
+        env.inputs = &inputs;
+        env.meterCapture = &meterDevice;
+        form = std::make_unique<MainForm>(env);
+        loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
+        form->OnCreate();
+        inputs.listener(kTwo);
+    }
+    void RunFor(ui::Nanos span) {
+        loop.RunUntil([] { return false; }, clock.Now() + span);
+    }
+
+    ui::SimClock clock;
+    ui::EventLoop loop;
+    test::FakeDialogs dialogs;
+    audio::FakeCaptureDevice device;
+    audio::FakeCaptureDevice meterDevice;
+    FakeInputDirectory inputs;
+    std::unique_ptr<MainForm> form;
+};
+
+TEST(InputForm, TheChoiceReachesBothDevicesAndIsRefusedWhileACaptureIsOpen) {
+    test::TempWorkingDir folder;
+    InputForm fx;
+    MainForm& f = *fx.form;
+    int changes = 0;
+    f.InputChanged.Connect([&] { ++changes; });
+    f.ChooseInput(1);
+    EXPECT_EQ(f.inputChoice.Chosen(), "usb");
+    EXPECT_EQ(fx.device.source, "usb");
+    EXPECT_EQ(fx.meterDevice.source, "usb");
+    EXPECT_GE(changes, 1);
+
+    f.startButton.Click();
+    EXPECT_FALSE(f.InputChoosable());
+    f.ChooseInput(0);
+    EXPECT_EQ(f.inputChoice.Chosen(), "usb");
+    EXPECT_EQ(fx.device.source, "usb");
+    f.stopButton.Click();
+    EXPECT_TRUE(f.InputChoosable());
+    // Armed for Autostart the capture listens too.
+    f.autostartBox.SetChecked(true);
+    EXPECT_FALSE(f.InputChoosable());
+    f.autostartBox.SetChecked(false);
+    f.ChooseInput(0);
+    EXPECT_EQ(fx.device.source, "mic");
+    // Out of range, nothing.
+    f.ChooseInput(5);
+    f.ChooseInput(-1);
+    EXPECT_EQ(f.inputChoice.Chosen(), "mic");
+}
+
+TEST(InputForm, TheMetersStreamListensOnlyWhileThePageShowsAndNoRideDoes) {
+    test::TempWorkingDir folder;
+    InputForm fx;
+    MainForm& f = *fx.form;
+    fx.meterDevice.Stream(Clicks);
+    EXPECT_FALSE(fx.meterDevice.IsOpen());
+    f.pageTabs.SelectTab(MainForm::kInputTab);
+    ASSERT_TRUE(fx.meterDevice.IsOpen());
+    // Thirty buffers a second, each one back at once.
+    fx.RunFor(1s);
+    EXPECT_NEAR(fx.meterDevice.Delivered(), 30, 1);
+    EXPECT_EQ(f.inputMeter.Sounds(), 1);
+    f.OnSoundCountReset();
+    EXPECT_EQ(f.inputMeter.Sounds(), 0);
+
+    f.pageTabs.SelectTab(0);
+    EXPECT_FALSE(fx.meterDevice.IsOpen());
+    const int delivered = fx.meterDevice.Delivered();
+    fx.RunFor(1s);
+    EXPECT_EQ(fx.meterDevice.Delivered(), delivered);
+    EXPECT_FALSE(fx.loop.NextEventTime().has_value()) << "something wakes the idle window";
+
+    f.pageTabs.SelectTab(MainForm::kInputTab);
+    ASSERT_TRUE(fx.meterDevice.IsOpen());
+    // The ride listens alone and the meter hears the ride's buffers; the count starts at Start.
+    fx.device.Stream(Clicks);
+    f.startButton.Click();
+    EXPECT_FALSE(fx.meterDevice.IsOpen());
+    EXPECT_EQ(f.inputMeter.Sounds(), 0);
+    fx.RunFor(2500ms);
+    EXPECT_EQ(f.inputMeter.Sounds(), 3);
+    EXPECT_EQ(f.inputMeter.Level(), 9);
+    f.stopButton.Click();
+    EXPECT_TRUE(fx.meterDevice.IsOpen());
+}
+
+TEST(InputForm, AMeterThatCannotOpenSaysWhyOnThePageWithoutABox) {
+    test::TempWorkingDir folder;
+    InputForm fx;
+    MainForm& f = *fx.form;
+    fx.meterDevice.refuseOpen = "такого входа нет";
+    f.pageTabs.SelectTab(MainForm::kInputTab);
+    EXPECT_FALSE(f.meterStream->IsOpen());
+    EXPECT_EQ(f.meterProblem, "Нет звукового входа «fake»: такого входа нет");
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+    fx.meterDevice.refuseOpen.reset();
+    f.pageTabs.SelectTab(0);
+    f.pageTabs.SelectTab(MainForm::kInputTab);
+    EXPECT_TRUE(f.meterStream->IsOpen());
+    EXPECT_TRUE(f.meterProblem.empty());
+}
+
+TEST(InputForm, AStartThatCannotOpenTheChosenInputSaysWhereToChooseAnother) {
+    test::TempWorkingDir folder;
+    InputForm fx;
+    MainForm& f = *fx.form;
+    f.ChooseInput(1);
+    fx.device.refuseOpen = "такого входа нет";
+    fx.loop.Dispatch([&] { f.startButton.Click(); });
+    ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx.dialogs.boxes[0].text,
+              "Нет звукового входа «fake»: такого входа нет — выберите вход на вкладке «Вход».");
+    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_TRUE(f.InputChoosable());
+}
+
+TEST(InputForm, TheChoiceIsKeptInTheSettingsFile) {
+    test::TempWorkingDir folder;
+    {
+        InputForm fx;
+        fx.form->ChooseInput(1);
+        fx.form->OnClose();
+    }
+    InputForm again;
+    EXPECT_EQ(again.form->inputChoice.Chosen(), "usb");
+    EXPECT_EQ(again.device.source, "usb");
+    EXPECT_EQ(again.meterDevice.source, "usb");
+    EXPECT_EQ(again.form->inputChoice.SelectedEntry(), 1);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,327 @@
+// The choice of the sound input against a real server with two inputs: the one with-pulse-server.sh
+// --two-inputs starts, its default input "mic" a pipe named in KORVANE_TEST_FIFO, its second "mic2"
+// ("Второй вход") one named in KORVANE_TEST_FIFO2, which its control unplugs and plugs in again.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "audio/PulseCaptureDevice.h"
+#include "audio/PulseInputDirectory.h"
+#include "support/FakeDialogs.h"
+#include "support/TempWorkingDir.h"
+#include "ui/Clock.h"
+#include "ui/EventLoop.h"
+
+namespace korvane::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+// Writes a click of 60 loud samples every `gap` into a pipe at the pace of a sound card, in pieces of
+// 10 ms, the first `gap` after the start. It never blocks: what a pipe nobody reads cannot take is
+// dropped, and a pipe whose input went away is opened again once it is back. It notes when each click
+// went whole into a pipe the server was reading.
+class ClickFeeder {
+  public:
+    ClickFeeder(std::string path, std::chrono::milliseconds gap) : path_(std::move(path)), gap_(gap) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ClickFeeder() {
+        stop_ = true;
+        thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::vector<Steady::time_point> Written() {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+    // Clicks written whole since `from`.
+    std::size_t WrittenSince(Steady::time_point from) {
+        const auto w = Written();
+        return static_cast<std::size_t>(std::count_if(w.begin(), w.end(), [&](auto t) { return t >= from; }));
+    }
+
+  private:
+    void Run() {
+        const std::int64_t gapSamples = gap_.count() * 22050 / 1000;
+        const auto start = Steady::now();
+        std::vector<std::int16_t> piece(220);
+        for (std::int64_t first = 0; !stop_; first += 220) {
+            bool click = false;
+            for (std::size_t i = 0; i < piece.size(); ++i) {
+                const std::int64_t n = first + static_cast<std::int64_t>(i) - gapSamples;
+                click = click || (n >= 0 && n % gapSamples == 0);
+                piece[i] = n >= 0 && n % gapSamples < 60 ? std::int16_t{20000} : std::int16_t{0};
+            }
+            if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd_ >= 0) {
+                const auto bytes = static_cast<ssize_t>(piece.size() * sizeof(std::int16_t));
+                const ssize_t put = ::write(fd_, piece.data(), static_cast<std::size_t>(bytes));
+                if (put == bytes && click) {
+                    std::lock_guard lock(mutex_);
+                    written_.push_back(Steady::now());
+                } else if (put < 0 && errno != EAGAIN) {
+                    // The input is gone: its pipe has no reader any more.
+                    ::close(fd_);
+                    fd_ = -1;
+                }
+            }
+            std::this_thread::sleep_until(start + SamplesDuration(first + 220));
+        }
+    }
+
+    std::string path_;
+    std::chrono::milliseconds gap_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Steady::time_point> written_;
+    std::thread thread_;
+};
+
+// The window's parts as the program wires them: the ride's device, the meter's own, the server's inputs.
+struct RealForm {
+    ui::SteadyClock clock;
+    ui::EventLoop loop{clock};
+    test::FakeDialogs dialogs;
+    PulseCaptureDevice device{loop};
+    PulseCaptureDevice meterDevice{loop};
+    PulseInputDirectory inputs{loop};
+    std::unique_ptr<MainForm> form;
+
+    RealForm() {
+        FormEnv env{loop, dialogs, device};
+        env.inputs = &inputs;
+        env.meterCapture = &meterDevice;
+        form = std::make_unique<MainForm>(env);
+        loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
+        form->OnCreate();
+    }
+    bool RunUntil(const std::function<bool()>& done, ui::Nanos within) {
+        return loop.RunUntil(done, loop.Now() + within);
+    }
+    // The chooser's entry of the input named so, once the list holds it.
+    int EntryOf(const std::string& name) {
+        int found = -1;
+        RunUntil(
+            [&] {
+                const auto entries = form->inputChoice.Entries();
+                for (std::size_t i = 0; i < entries.size(); ++i)
+                    if (entries[i].name == name) found = static_cast<int>(i);
+                return found >= 0;
+            },
+            3s);
+        return found;
+    }
+    int Passes() const { return form->passes.NextRow() - 1; }
+};
+
+// Runs the server control of with-pulse-server.sh while the loop goes on.
+bool Control(RealForm& rf, const char* what) {
+    const char* control = std::getenv("KORVANE_TEST_PULSE_CONTROL");
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::thread runner([&] {
+        status = std::system((std::string("'") + control + "' " + what).c_str());
+        done = true;
+        // Wakes a loop that has nothing else due.
+        rf.loop.Post([] {});
+    });
+    rf.RunUntil([&] { return done.load(); }, 10s);
+    runner.join();
+    return status == 0;
+}
+
+class PulseInputs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* first = std::getenv("KORVANE_TEST_FIFO");
+        const char* second = std::getenv("KORVANE_TEST_FIFO2");
+        if (!first || !second || !std::getenv("KORVANE_TEST_PULSE_CONTROL"))
+            GTEST_SKIP() << "needs the server of with-pulse-server.sh --two-inputs";
+        first_ = first;
+        second_ = second;
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    std::string first_;
+    std::string second_;
+    test::TempWorkingDir folder_;
+};
+
+TEST_F(PulseInputs, TheListShowsBothInputsByDescriptionTheDefaultMarkedAndFollowsAnUnplug) {
+    RealForm rf;
+    MainForm& f = *rf.form;
+    int changes = 0;
+    f.InputChanged.Connect([&] { ++changes; });
+    ASSERT_GE(rf.EntryOf("mic2"), 0) << "the list never came";
+    const InputSources& sources = f.inputChoice.Sources();
+    EXPECT_EQ(sources.defaultName, "mic");
+    EXPECT_TRUE(sources.problem.empty());
+    // The null output's monitor is no input.
+    ASSERT_EQ(sources.inputs.size(), 2u);
+    const auto entries = f.inputChoice.Entries();
+    EXPECT_EQ(entries[0].name, "mic");
+    EXPECT_TRUE(entries[0].text.ends_with(" (по умолчанию)")) << entries[0].text;
+    EXPECT_EQ(entries[1], (InputChoice::Entry{"mic2", "Второй вход"}));
+    // Nothing chosen: the default shows as the choice.
+    EXPECT_EQ(f.inputChoice.SelectedEntry(), 0);
+
+    ASSERT_TRUE(Control(rf, "unplug"));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.inputChoice.Sources().inputs.size() == 1; }, 2s));
+    EXPECT_EQ(f.inputChoice.Sources().inputs[0].name, "mic");
+    ASSERT_TRUE(Control(rf, "plug"));
+    EXPECT_GE(rf.EntryOf("mic2"), 0) << "the input that came back is not listed";
+    EXPECT_GE(changes, 2);
+}
+
+TEST_F(PulseInputs, TheChosenInputIsMeteredAndRaced_TheOtherIsNot_AndTheChoiceSurvivesARestart) {
+    {
+        RealForm rf;
+        MainForm& f = *rf.form;
+        const int second = rf.EntryOf("mic2");
+        ASSERT_GE(second, 0);
+        f.ChooseInput(second);
+        EXPECT_EQ(f.inputChoice.Chosen(), "mic2");
+
+        // The meter's own stream listens while the page shows.
+        f.pageTabs.SelectTab(MainForm::kInputTab);
+        ASSERT_TRUE(f.meterStream->IsOpen()) << f.meterProblem;
+        EXPECT_EQ(rf.meterDevice.SourceName(), "mic2");
+        ClickFeeder chosen(second_, 700ms);
+        ClickFeeder other(first_, 230ms);
+        const auto fed = Steady::now();
+        ASSERT_TRUE(rf.RunUntil([&] { return f.inputMeter.Sounds() >= 2; }, 3s)) << "no taps metered";
+        EXPECT_LE(static_cast<std::size_t>(f.inputMeter.Sounds()), chosen.WrittenSince(fed) + 1);
+
+        f.deadTimeSlider.SetPosition(3);
+        f.rideLengthEdit.SetText("5");
+        rf.loop.Dispatch([&] { f.startButton.Click(); });
+        ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+        EXPECT_FALSE(f.meterStream->IsOpen());
+        EXPECT_EQ(rf.device.SourceName(), "mic2");
+        EXPECT_FALSE(f.InputChoosable());
+        EXPECT_EQ(f.inputMeter.Sounds(), 0);
+        // Every click into the chosen input is a pass; the other input's, three times as many, are not.
+        rf.RunUntil([] { return false; }, 300ms);
+        const int before = rf.Passes();
+        const auto from = Steady::now();
+        ASSERT_TRUE(rf.RunUntil([&] { return chosen.WrittenSince(from) >= 4; }, 5s));
+        const std::size_t clicks = chosen.WrittenSince(from);
+        rf.RunUntil([&] { return rf.Passes() >= before + static_cast<int>(clicks); }, 1s);
+        rf.RunUntil([] { return false; }, 300ms);
+        EXPECT_NEAR(rf.Passes() - before, static_cast<int>(chosen.WrittenSince(from)), 1);
+        EXPECT_GE(rf.Passes() - before, static_cast<int>(clicks));
+        // The ride's own levels reach the meter.
+        EXPECT_GE(f.inputMeter.Sounds(), static_cast<int>(clicks));
+        rf.loop.Dispatch([&] { f.stopButton.Click(); });
+        EXPECT_TRUE(f.InputChoosable());
+        // The page still shows: the meter's stream is back once the ride's capture has closed.
+        EXPECT_TRUE(f.meterStream->IsOpen());
+        rf.loop.Dispatch([&] { f.OnClose(); });
+        ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+    }
+    EXPECT_NE(test::ReadBytes("options.ini").find("\r\nFilterConst=0\r\nInput=mic2\r\n"), std::string::npos)
+        << test::ReadBytes("options.ini");
+
+    RealForm again;
+    EXPECT_EQ(again.form->inputChoice.Chosen(), "mic2");
+    OpenCapture(*again.form);
+    EXPECT_EQ(again.device.SourceName(), "mic2");
+    CloseCapture(*again.form);
+}
+
+TEST_F(PulseInputs, AnInputTheSettingsNameThatIsMissingIsToldAtStartAndNothingIsOpened) {
+    test::WriteBytes("options.ini", "[Options]\r\nInput=usb_sensor\r\n");
+    RealForm rf;
+    MainForm& f = *rf.form;
+    EXPECT_EQ(f.inputChoice.Chosen(), "usb_sensor");
+    ASSERT_GE(rf.EntryOf("mic2"), 0);
+    // Listed as chosen and missing, not replaced by another.
+    const auto entries = f.inputChoice.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].text, "«usb_sensor» — не подключён");
+    EXPECT_EQ(f.inputChoice.SelectedEntry(), 2);
+
+    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    ASSERT_EQ(rf.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(rf.dialogs.boxes[0].text,
+              "Нет звукового входа «usb_sensor»: такого входа нет — выберите вход на вкладке «Вход».");
+    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_FALSE(f.secondTick.Enabled());
+    EXPECT_TRUE(f.startButton.Enabled());
+    EXPECT_FALSE(f.meterStream->IsOpen());
+
+    // The page's meter says the same where it stands, and opens nothing else either.
+    f.pageTabs.SelectTab(MainForm::kInputTab);
+    EXPECT_FALSE(f.meterStream->IsOpen());
+    EXPECT_NE(f.meterProblem.find("«usb_sensor»: такого входа нет"), std::string::npos) << f.meterProblem;
+}
+
+TEST_F(PulseInputs, AnUnpluggedInputIsToldWithinASecondTheClockGoesOnAndItsClicksCountAgainOnceBack) {
+    RealForm rf;
+    MainForm& f = *rf.form;
+    const int second = rf.EntryOf("mic2");
+    ASSERT_GE(second, 0);
+    f.ChooseInput(second);
+    f.deadTimeSlider.SetPosition(3);
+    f.rideLengthEdit.SetText("5");
+    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+    const auto started = Steady::now();
+    ClickFeeder chosen(second_, 700ms);
+    // The default input clicks all along: a capture moved to it would count these.
+    ClickFeeder other(first_, 230ms);
+    ASSERT_TRUE(rf.RunUntil([&] { return rf.Passes() >= 2; }, 5s));
+    EXPECT_FALSE(f.soundNotice.Visible());
+
+    ASSERT_TRUE(Control(rf, "unplug"));
+    const auto unplugged = Steady::now();
+    ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s));
+    EXPECT_LE(Steady::now() - unplugged, 1s);
+    EXPECT_NE(f.Window.Caption().find("нет звука: вход «mic2» не отвечает"), std::string::npos)
+        << f.Window.Caption();
+    // Two seconds unplugged: the ride goes on and hears nothing of the other input.
+    const int beforeReturn = rf.Passes();
+    rf.RunUntil([] { return false; }, 2s);
+    EXPECT_EQ(rf.Passes(), beforeReturn) << "another input was heard";
+    EXPECT_TRUE(f.secondTick.Enabled());
+
+    ASSERT_TRUE(Control(rf, "plug"));
+    const auto plugged = Steady::now();
+    ASSERT_TRUE(rf.RunUntil([&] { return !f.soundNotice.Visible(); }, 2s)) << "the notice stays";
+    EXPECT_LE(Steady::now() - plugged, 1s);
+    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+
+    // Every click written into the input since it is back becomes a pass, each within a second.
+    for (std::size_t i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(rf.RunUntil([&] { return chosen.WrittenSince(plugged) >= i; }, 3s));
+        const auto written = chosen.Written().back();
+        ASSERT_TRUE(rf.RunUntil([&] { return rf.Passes() >= beforeReturn + static_cast<int>(i); }, 1500ms))
+            << "click " << i << " after the return is lost";
+        EXPECT_LE(Steady::now() - written, 1s) << "click " << i;
+    }
+    rf.RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(rf.Passes(), beforeReturn + static_cast<int>(chosen.WrittenSince(plugged)));
+
+    // The clock ran through it all.
+    const auto& c = f.clock.State();
+    const double counted = c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec;
+    EXPECT_NEAR(counted, std::chrono::duration<double>(Steady::now() - started).count(), 1.5);
+    rf.loop.Dispatch([&] { f.stopButton.Click(); });
+    EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+}
+
+}  // namespace
+}  // namespace korvane::audio
