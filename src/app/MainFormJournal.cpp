@@ -79,9 +79,12 @@ void MainForm::ShowSettings(const Settings& s) {
     deadTimeSlider.SetPosition(s.delay);
     rideLengthSpinner.SetPosition(s.rideMinutes);
     lengthFilterBox.SetChecked(s.lengthFilter);
-    inputChoice.Choose(s.input);
-    env_.capture.SetSource(s.input);
-    if (env_.meterCapture) env_.meterCapture->SetSource(s.input);
+    // Without a choice the devices keep the input they were made for.
+    if (!s.input.empty()) {
+        inputChoice.Choose(s.input);
+        env_.capture.SetSource(s.input);
+        if (env_.meterCapture) env_.meterCapture->SetSource(s.input);
+    }
 }
 
 Settings MainForm::SettingsShown() const {
