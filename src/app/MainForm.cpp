@@ -181,6 +181,8 @@ void MainForm::OnCreate() {
     if (env_.inputs) {
         env_.inputs->Follow([this](const audio::InputSources& sources) {
             inputChoice.SetSources(sources);
+            // A meter that could not open tries again once the inputs changed (a card plugged in).
+            if (meterStream && !meterStream->IsOpen()) FollowMeter();
             InputChanged.Emit();
         });
     }
