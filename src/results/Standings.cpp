@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -77,7 +78,9 @@ Microseconds SampleMicros(std::int64_t samples) {
 }
 
 Microseconds HundredthsMicros(Hundredths time) {
-    return time * 10000;
+    // Times typed by hand reach twelve digits of hours; they stop short of the range of 64 bits.
+    constexpr Hundredths kLongest = std::numeric_limits<Microseconds>::max() / 10000;
+    return std::min(time, kLongest) * 10000;
 }
 
 // The onsets of a competitor's passes in the pass log: its rows' times, in the log's order, with the
