@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "results/Standings.h"
@@ -162,6 +163,70 @@ std::vector<TrackCase> TrackCases() {
 
 INSTANTIATE_TEST_SUITE_P(ClickTracks, ExactLaps, ::testing::ValuesIn(TrackCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The best-lap label in the information group tells the exact time of its lap on hovering, and the
+// lap the sound finds fastest when that is another one.
+struct HintCase {
+    const char* name;
+    // Pass-log rows: number, time text, onset in seconds or below 0 for none.
+    std::vector<std::tuple<std::string, std::string, double>> passes;
+    std::string caption;
+    std::string hint;
+};
+
+TEST(ExactLaps, TheBestLapLabelTellsItsExactTime) {
+    const std::vector<HintCase> cases = {
+        {"Heard", {{"5", "00:00:01:04", 1.0}, {"5", "00:00:02:79", 2.75}}, "00:00:01:04", "Точно: 0:01.000"},
+        {"ByHand",
+         {{"5", "00:00:01:04", -1}, {"5", "00:00:02:79", 2.75}},
+         "00:00:01:04",
+         "Точно: 0:01.040*\n" + ExactLapLegend()},
+        {"FasterByTheSound",
+         {{"5", "00:00:01:00", 0.95}, {"9", "00:00:01:10", 1.0}, {"9", "00:00:02:11", 1.9}},
+         "00:00:01:00",
+         "Точно: 0:00.950\nТочно быстрее всех: № 9, круг 2, 0:00.900"},
+        {"NoLap", {}, "—", ""},
+    };
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FormFixture fx;
+        MainForm& f = *fx.form;
+        fx.loop.ProcessMessages();
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            const int row = static_cast<int>(i) + 1;
+            const auto& [number, time, onset] = c.passes[i];
+            f.passLog.SetCell(0, row, number);
+            f.passLog.SetCell(1, row, time);
+            if (onset >= 0) f.passLog.SetRowValue(row, std::llround(onset * kRate));
+        }
+        f.passes.ResumeAt(static_cast<int>(c.passes.size()) + 1);
+        f.refreshButton.Click();
+        fx.loop.ProcessMessages();
+        EXPECT_EQ(f.bestLapLabel.Caption(), c.caption);
+        EXPECT_EQ(f.bestLapLabel.Hint(), c.hint);
+    }
+}
+
+// A time the operator writes over a stamped pass is the operator's, not the sound's; a number typed
+// beside it changes nothing of its onset.
+TEST(ExactLaps, ATimeWrittenOverAPassHasNoOnset) {
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    fx.loop.ProcessMessages();
+    f.Journal.SetEnabled(false);
+    const Crossings track = Crossings::Random(2, 1u);
+    fx.device.Stream([&track](std::int64_t n) { return track.SampleAt(n); });
+    f.startButton.Click();
+    fx.RunFor(
+        std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(track.seconds.back() + 1.0)));
+    ASSERT_EQ(f.passes.NextRow(), 3);
+    EXPECT_EQ(f.passLog.RowValue(1), track.firstSamples[0]);
+    EXPECT_EQ(f.passLog.RowValue(2), track.firstSamples[1]);
+    f.passLog.UserEdit(0, 1, "5");
+    f.passLog.UserEdit(1, 2, "00:00:09:00");
+    EXPECT_EQ(f.passLog.RowValue(1), track.firstSamples[0]);
+    EXPECT_EQ(f.passLog.RowValue(2), std::nullopt);
+}
 
 }  // namespace
 }  // namespace korvane
