@@ -83,16 +83,14 @@ Microseconds HundredthsMicros(Hundredths time) {
     return std::min(time, kLongest) * 10000;
 }
 
-// The onsets of a competitor's passes in the pass log: its rows' times, in the log's order, with the
-// onset each row keeps.
-struct LoggedPass {
-    Hundredths time = 0;
-    std::optional<std::int64_t> onset;
-};
-
+// The pass log's passes of each number in the log's order, each with the onset its row keeps. A lap
+// takes the first pass of its time not yet taken, so the k-th lap of a time is the k-th row of it. The
+// laps come in the log's order but for the operator's edits, so the search goes on from the pass the
+// last lap took and only a lap written by hand looks through all of the competitor's passes.
 class PassOnsets {
   public:
     PassOnsets() = default;
+    // Views the log's numbers in place: the log must outlive it.
     explicit PassOnsets(const ui::StringGrid& log) {
         for (int row = 1; row < log.RowCount(); ++row) {
             const std::string& number = log.Cell(0, row);
@@ -102,35 +100,48 @@ class PassOnsets {
             std::optional<std::int64_t> onset = log.RowValue(row);
             // A value no ride can reach is no onset.
             if (onset && (*onset > kMaxRideSample || *onset < -kMaxRideSample)) onset.reset();
-            passes_[number].push_back({*time, onset});
+            const int index = static_cast<int>(passes_.size());
+            passes_.push_back({*time, onset});
+            const auto [chain, added] = chains_.try_emplace(number, Chain{index, index, index});
+            if (!added) {
+                passes_[static_cast<std::size_t>(chain->second.last)].next = index;
+                chain->second.last = index;
+            }
         }
-        // By time, the log's order kept among equal times: the k-th lap of a time is the k-th row of it.
-        for (auto& [number, passes] : passes_)
-            std::stable_sort(passes.begin(), passes.end(),
-                             [](const LoggedPass& a, const LoggedPass& b) { return a.time < b.time; });
     }
 
     // The onset of the competitor's next lap that ends at `time`, if its row has one.
-    std::optional<std::int64_t> Take(const std::string& number, Hundredths time) {
-        const auto it = passes_.find(number);
-        if (it == passes_.end()) return std::nullopt;
-        const std::vector<LoggedPass>& passes = it->second;
-        const auto first = std::lower_bound(passes.begin(), passes.end(), time,
-                                            [](const LoggedPass& p, Hundredths t) { return p.time < t; });
-        const auto index = static_cast<std::size_t>(first - passes.begin()) + taken_[{number, time}]++;
-        if (index >= passes.size() || passes[index].time != time) return std::nullopt;
-        return passes[index].onset;
+    std::optional<std::int64_t> Take(std::string_view number, Hundredths time) {
+        const auto it = chains_.find(number);
+        if (it == chains_.end()) return std::nullopt;
+        Chain& chain = it->second;
+        for (const int from : {chain.cursor, chain.first}) {
+            for (int i = from; i >= 0; i = passes_[static_cast<std::size_t>(i)].next) {
+                LoggedPass& pass = passes_[static_cast<std::size_t>(i)];
+                if (pass.taken || pass.time != time) continue;
+                pass.taken = true;
+                chain.cursor = pass.next;
+                return pass.onset;
+            }
+        }
+        return std::nullopt;
     }
 
   private:
-    struct KeyHash {
-        std::size_t operator()(const std::pair<std::string, Hundredths>& k) const {
-            return std::hash<std::string>{}(k.first) ^
-                   (std::hash<Hundredths>{}(k.second) * 0x9e3779b97f4a7c15ULL);
-        }
+    struct LoggedPass {
+        Hundredths time = 0;
+        std::optional<std::int64_t> onset;
+        bool taken = false;
+        int next = -1;  // the number's next pass in the log
     };
-    std::unordered_map<std::string, std::vector<LoggedPass>> passes_;
-    std::unordered_map<std::pair<std::string, Hundredths>, int, KeyHash> taken_;
+    struct Chain {
+        int first;
+        int last;
+        int cursor;
+    };
+
+    std::vector<LoggedPass> passes_;
+    std::unordered_map<std::string_view, Chain> chains_;
 };
 
 void AddExactTimes(Standings::Competitor& c, PassOnsets& onsets) {
