@@ -38,5 +38,25 @@ void BM_FormBurstAndRecompute(benchmark::State& state) {
 }
 BENCHMARK(BM_FormBurstAndRecompute)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The same race with its pass log, each pass with its onset: the exact times on top of the ranking.
+void BM_ComputeExactStandings(benchmark::State& state) {
+    const int riders = static_cast<int>(state.range(0));
+    ui::StringGrid table("lapTable", 1, 2);
+    FillLapTable(table, riders);
+    ui::StringGrid log("passLog", 2, 1);
+    int row = 1;
+    for (int k = 1; k <= 3; ++k) {
+        for (int r = 1; r <= riders; ++r, ++row) {
+            log.SetCell(0, row, table.Cell(0, r));
+            log.SetCell(1, row, table.Cell(k, r));
+            log.SetRowValue(row, static_cast<std::int64_t>(row) * 441);
+        }
+    }
+    log.SetRowCount(row);
+    for (auto _ : state) benchmark::DoNotOptimize(ComputeStandings(table, log));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComputeExactStandings)->Arg(30)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace korvane

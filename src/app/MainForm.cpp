@@ -26,7 +26,7 @@ MainForm::MainForm(FormEnv env)
       autostartWatch(env.loop, "autostartWatch", 10ms),
       captureWatch(env.loop, "captureWatch", 100ms),
       captureSession(env.capture, env.loop),
-      standingsSchedule(env.loop, lapTable, [this] { ShowStandings(); }),
+      standingsSchedule(env.loop, lapTable, passLog, [this] { ShowStandings(); }),
       env_(env) {
     if (env.meterCapture)
         meterStream.emplace(*env.meterCapture,

@@ -24,7 +24,7 @@ void MainForm::OnDetectorTick() {
     signalLamp.SetChecked(false);
     if (verdict.heard) signalLamp.SetChecked(true);
     if (!verdict.stamped) return;
-    passes.Stamp(PassTimeText(*this));
+    passes.Stamp(PassTimeText(*this), heard.FirstHitSample());
     passLamp.SetChecked(true);
 }
 

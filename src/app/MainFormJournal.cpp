@@ -65,6 +65,8 @@ void MainForm::PassLogEdited(int col, int row, const std::string& text) {
     if (passLog.Cell(col, row) == text) return;
     // On the disk before it shows, like a pass.
     Journal.PassLogEdited(col, row, text);
+    // A time the operator writes is no longer the time the sound gave.
+    if (col == 1) passLog.SetRowValue(row, std::nullopt);
     passLog.SetCell(col, row, text);
 }
 

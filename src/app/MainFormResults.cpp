@@ -17,6 +17,25 @@ namespace {
 const char* const kUnknown = "—";
 const char* const kLeaderCaption = "Лидер номер:";
 
+// The exact time of the race's best lap; and, when the sound finds another lap faster, that one too.
+std::string BestLapHint(const Standings& s) {
+    if (!s.best) return "";
+    const Standings::Competitor& holder = s.competitors[s.best->competitor];
+    std::string hint;
+    for (const Standings::Lap& lap : holder.laps) {
+        if (lap.lap != s.best->lap || !lap.exactDuration) continue;
+        hint = "Точно: " + FormatExactLap(*lap.exactDuration, lap.exactMeasured);
+        if (!lap.exactMeasured) hint += "\n" + ExactLapLegend();
+    }
+    const std::optional<Standings::BestExactLap>& exact = s.bestExact;
+    if (exact && (exact->competitor != s.best->competitor || exact->lap != s.best->lap)) {
+        hint += (hint.empty() ? "" : "\n") + std::string("Точно быстрее всех: № ") +
+                s.competitors[exact->competitor].number + ", круг " + std::to_string(exact->lap) + ", " +
+                FormatExactLap(exact->duration, exact->measured);
+    }
+    return hint;
+}
+
 }  // namespace
 
 void RebuildLapTable(MainForm& f) {
@@ -59,6 +78,7 @@ void MainForm::ShowStandings() {
     const Standings::Competitor* leader = standings.Leader();
     const std::optional<Standings::BestLap>& best = standings.best;
     bestLapLabel.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
+    bestLapLabel.SetHint(BestLapHint(standings));
     leaderLabel.SetCaption(best ? "№ " + standings.competitors[best->competitor].number : "");
     leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
     StandingsChanged.Emit();

@@ -1,5 +1,6 @@
 #include "app/RideRestore.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 
@@ -116,6 +117,13 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
         switch (cell.kind) {
             case Kind::Write:
                 if (cell.pass) log.SetRowNote(cell.row, cell.manual ? PassLog::kManualNote : "");
+                // A pass of the detector gets its onset back, as a sound position; the operator's own
+                // time, stamped by hand or written over a pass, has none.
+                if (cell.pass && !cell.manual) {
+                    log.SetRowValue(cell.row, std::llround(cell.exactSeconds * kRideSampleRate));
+                } else if (cell.col == 1) {
+                    log.SetRowValue(cell.row, std::nullopt);
+                }
                 log.SetCell(cell.col, cell.row, cell.text);
                 break;
             case Kind::Strike:

@@ -140,6 +140,8 @@ void Binder::BindLabel(ui::Label& label, QLabel& widget) {
     Watch(label, widget, [&label, &widget, anchorRight, right, sizes] {
         // The clocks set every caption 64 times a second and only the hundredths change: a caption as
         // shown already costs no layout and no repaint.
+        const QString hint = ToQt(label.Hint());
+        if (widget.toolTip() != hint) widget.setToolTip(hint);
         const QString text = ToQt(label.Caption());
         if (sizes->SizedFor(text) && widget.text() == text) return;
         widget.setText(text);

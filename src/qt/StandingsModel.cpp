@@ -1,6 +1,7 @@
 #include "qt/StandingsModel.h"
 
 #include <QFont>
+#include <QStringList>
 
 namespace korvane {
 
@@ -21,12 +22,19 @@ int StandingsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int StandingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(StandingsHeader().size());
+    return parent.isValid() ? 0 : static_cast<int>(StandingsHeader().size() + ExactStandingsHeader().size());
 }
 
 bool StandingsModel::IsBestLap(const QModelIndex& index) const {
-    return standings_.best && index.column() == kBestLapColumn &&
-           static_cast<std::size_t>(index.row()) == standings_.best->competitor;
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    if (index.column() == BestExactLapColumn())
+        return standings_.bestExact && row == standings_.bestExact->competitor;
+    return standings_.best && index.column() == kBestLapColumn && row == standings_.best->competitor;
+}
+
+std::string StandingsModel::CellText(const Standings::Competitor& c, int column) const {
+    if (column < ExactColumn()) return StandingsCells(c)[static_cast<std::size_t>(column)];
+    return ExactStandingsCells(c)[static_cast<std::size_t>(column - ExactColumn())];
 }
 
 QVariant StandingsModel::data(const QModelIndex& index, int role) const {
@@ -34,7 +42,7 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
     const Standings::Competitor& c = standings_.competitors[index.row()];
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(StandingsCells(c)[index.column()]);
+            return QString::fromStdString(CellText(c, index.column()));
         case Qt::TextAlignmentRole:
             return index.column() == 1 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                        : QVariant(Qt::AlignCenter);
@@ -53,10 +61,17 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
             if (index.column() == 1 && index.row() < charted_ && !c.laps.empty())
                 return CompetitorColour(c.row);
             return {};
-        case Qt::ToolTipRole:
-            if (IsBestLap(index))
-                return QStringLiteral("Лучший круг заезда: круг %1").arg(standings_.best->lap);
-            return {};
+        case Qt::ToolTipRole: {
+            QStringList tips;
+            if (IsBestLap(index)) {
+                const int lap =
+                    index.column() == kBestLapColumn ? standings_.best->lap : standings_.bestExact->lap;
+                tips << QStringLiteral("Лучший круг заезда: круг %1").arg(lap);
+            }
+            if (index.column() >= ExactColumn() && CellText(c, index.column()).ends_with(kExactLapMark))
+                tips << QString::fromStdString(ExactLapLegend());
+            return tips.isEmpty() ? QVariant() : QVariant(tips.join('\n'));
+        }
         default:
             return {};
     }
@@ -67,7 +82,10 @@ QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     // Two short lines instead of one long one: the page is narrow, and the times below are shorter
     // than their column names.
-    return QString::fromStdString(StandingsHeader()[section]).replace(' ', '\n');
+    if (section < ExactColumn()) return QString::fromStdString(StandingsHeader()[section]).replace(' ', '\n');
+    // "Лучший" over "круг, точно": two lines like the others.
+    QString name = QString::fromStdString(ExactStandingsHeader()[section - ExactColumn()]);
+    return name.replace(name.indexOf(' '), 1, '\n');
 }
 
 Qt::ItemFlags StandingsModel::flags(const QModelIndex& index) const {

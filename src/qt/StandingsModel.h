@@ -25,6 +25,9 @@ class StandingsModel : public QAbstractTableModel {
     void SetChartedCount(int count) { charted_ = count; }
 
     static constexpr int kBestLapColumn = 4;
+    // The exact columns follow the others.
+    static int ExactColumn() { return static_cast<int>(StandingsHeader().size()); }
+    static int BestExactLapColumn() { return ExactColumn(); }
     static QColor BestLapBackground() { return QColor(255, 214, 102); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -35,6 +38,7 @@ class StandingsModel : public QAbstractTableModel {
 
   private:
     bool IsBestLap(const QModelIndex& index) const;
+    std::string CellText(const Standings::Competitor& competitor, int column) const;
 
     Standings standings_;
     int charted_ = 0;

@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPointer>
@@ -25,7 +26,8 @@ StatisticsPage::StatisticsPage(QWidget* parent)
       table_(new QTableView),
       chart_(new QChart),
       chartView_(new QChartView(chart_)),
-      splitter_(new QSplitter(Qt::Vertical)) {
+      splitter_(new QSplitter(Qt::Vertical)),
+      exactLegend_(new QLabel(QString::fromStdString(ExactLapLegend()))) {
     table_->setObjectName("StatisticsTable");
     table_->setModel(model_);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -50,7 +52,17 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     chartView_->setFrameShape(QFrame::NoFrame);
     chartView_->setMinimumHeight(60);
 
-    splitter_->addWidget(table_);
+    exactLegend_->setObjectName("StatisticsExactLegend");
+    exactLegend_->setWordWrap(true);
+    exactLegend_->hide();
+    // The legend stays with the table it explains, above the splitter's handle.
+    auto* tablePart = new QWidget;
+    auto* tableLayout = new QVBoxLayout(tablePart);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    tableLayout->addWidget(table_);
+    tableLayout->addWidget(exactLegend_);
+    splitter_->addWidget(tablePart);
     splitter_->addWidget(chartView_);
     splitter_->setChildrenCollapsible(false);
     // The table's own size hint would take nearly all of the page; half and half is what both need
@@ -94,6 +106,7 @@ void StatisticsPage::SetStandings(const Standings& standings) {
     model_->SetChartedCount(
         std::min<int>(kMaxChartedCompetitors, static_cast<int>(standings.competitors.size())));
     model_->SetStandings(standings);
+    exactLegend_->setVisible(AnyExactLapMarked(standings));
     table_->resizeColumnsToContents();
     RebuildChart(standings);
 }
@@ -132,8 +145,8 @@ void StatisticsPage::RebuildChart(const Standings& standings) {
         series->setPen(pen);
         series->setPointsVisible(true);
         for (const Standings::Lap& lap : c.laps) {
-            if (!lap.duration) continue;
-            const double seconds = *lap.duration / 100.0;
+            if (!lap.exactDuration) continue;
+            const double seconds = static_cast<double>(*lap.exactDuration) / 1e6;
             series->append(lap.lap, seconds);
             lastLap = std::max(lastLap, lap.lap);
             low = any ? std::min(low, seconds) : seconds;

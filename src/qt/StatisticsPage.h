@@ -6,6 +6,7 @@
 
 class QChart;
 class QChartView;
+class QLabel;
 class QSplitter;
 class QTableView;
 
@@ -15,7 +16,7 @@ class StandingsModel;
 class MainForm;
 
 // The "Статистика" page: the standings table above a chart of every charted competitor's lap
-// durations by lap number.
+// durations by lap number, exact where the sound gave them.
 class StatisticsPage : public QWidget {
     Q_OBJECT
 
@@ -32,6 +33,8 @@ class StatisticsPage : public QWidget {
     QTableView* Table() const { return table_; }
     QChart* Chart() const { return chart_; }
     const StandingsModel* Model() const { return model_; }
+    // What the mark of the exact columns means; shown while a cell carries it.
+    QLabel* ExactLegend() const { return exactLegend_; }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -45,6 +48,7 @@ class StatisticsPage : public QWidget {
     QChart* chart_;
     QChartView* chartView_;
     QSplitter* splitter_;
+    QLabel* exactLegend_;
 };
 
 }  // namespace korvane

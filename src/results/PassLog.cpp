@@ -9,12 +9,14 @@ namespace korvane {
 
 PassLog::PassLog(ui::StringGrid& grid, Outlets outlets) : grid_(grid), outlets_(std::move(outlets)) {}
 
-void PassLog::Stamp(const std::string& time, bool manual) {
+void PassLog::Stamp(const std::string& time, bool manual, std::optional<std::int64_t> onset) {
     // One row more keeps four rows free below the next one for numbers typed ahead.
     grid_.SetRowCount(grid_.RowCount() + 1);
     if (outlets_.journal) outlets_.journal(nextRow_, time, manual);
-    // The note goes on before the time, so the row never shows as a pass of the detector.
+    // The note and the onset go on before the time, so the row never shows as a pass of the detector,
+    // and whatever reads the time finds its onset with it.
     grid_.SetRowNote(nextRow_, manual ? kManualNote : "");
+    grid_.SetRowValue(nextRow_, onset);
     grid_.SetCell(1, nextRow_, time);
     if (outlets_.placeLive) outlets_.placeLive(nextRow_);
     ++nextRow_;

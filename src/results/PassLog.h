@@ -38,10 +38,13 @@ class PassLog {
     // The grid must outlive the log.
     PassLog(ui::StringGrid& grid, Outlets outlets);
 
-    // Stamps the time text into the next row, which then moves one down.
-    void Stamp(const std::string& time) { Stamp(time, false); }
-    // A pass stamped by the operator: the same, marked as manual.
-    void StampByHand(const std::string& time) { Stamp(time, true); }
+    // Stamps the time text into the next row, which then moves one down. The row keeps the sound
+    // position of the pass's first loud sample (its onset), when there is one, as its value.
+    void Stamp(const std::string& time, std::optional<std::int64_t> onset = std::nullopt) {
+        Stamp(time, false, onset);
+    }
+    // A pass stamped by the operator: the same, marked as manual, with no onset.
+    void StampByHand(const std::string& time) { Stamp(time, true, std::nullopt); }
     // Strikes (or returns) the stamped rows among `rows`; false when none of them changes.
     bool Strike(const std::vector<std::int32_t>& rows, bool struck);
     // Puts a pass in among the stamped ones in time order, after the passes of the same time; the rows
@@ -59,7 +62,7 @@ class PassLog {
     void ResumeAt(std::int32_t row) { nextRow_ = row; }
 
   private:
-    void Stamp(const std::string& time, bool manual);
+    void Stamp(const std::string& time, bool manual, std::optional<std::int64_t> onset);
 
     ui::StringGrid& grid_;
     Outlets outlets_;

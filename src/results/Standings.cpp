@@ -1,7 +1,12 @@
 #include "results/Standings.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+#include <utility>
 
+#include "race/RideSamples.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -34,7 +39,9 @@ Standings::Competitor ReadRow(const ui::StringGrid& table, int row) {
     for (int col = 1; col < table.ColCount(); ++col) {
         const std::optional<Hundredths> pass = ParsePassTime(table.Cell(col, row));
         if (!pass) continue;
-        Standings::Lap lap{col, *pass, std::nullopt};
+        Standings::Lap lap;
+        lap.lap = col;
+        lap.pass = *pass;
         if (*pass > previous) lap.duration = *pass - previous;
         previous = *pass;
         c.laps.push_back(lap);
@@ -62,7 +69,151 @@ Standings::Competitor ReadRow(const ui::StringGrid& table, int row) {
     return c;
 }
 
+// A sound position as microseconds, in two steps so that no position a ride can reach overflows.
+Microseconds SampleMicros(std::int64_t samples) {
+    constexpr std::int64_t kRate = kRideSampleRate;
+    const std::int64_t rest = samples % kRate * 1000000;
+    // Rounded to the nearest microsecond, halves away from zero.
+    return samples / kRate * 1000000 + (rest + (rest < 0 ? -kRate / 2 : kRate / 2)) / kRate;
+}
+
+Microseconds HundredthsMicros(Hundredths time) {
+    // Times typed by hand reach twelve digits of hours; they stop short of the range of 64 bits.
+    constexpr Hundredths kLongest = std::numeric_limits<Microseconds>::max() / 10000;
+    return std::min(time, kLongest) * 10000;
+}
+
+// The pass log's passes of each number in the log's order, each with the onset its row keeps. A lap
+// takes the first pass of its time not yet taken, so the k-th lap of a time is the k-th row of it. The
+// laps come in the log's order but for the operator's edits, so the search goes on from the pass the
+// last lap took and only a lap written by hand looks through all of the competitor's passes.
+class PassOnsets {
+  public:
+    PassOnsets() = default;
+    // Views the log's numbers in place: the log must outlive it.
+    explicit PassOnsets(const ui::StringGrid& log) {
+        for (int row = 1; row < log.RowCount(); ++row) {
+            const std::string& number = log.Cell(0, row);
+            if (number.empty() || log.RowStruck(row)) continue;
+            const std::optional<Hundredths> time = ParsePassTime(log.Cell(1, row));
+            if (!time) continue;
+            std::optional<std::int64_t> onset = log.RowValue(row);
+            // A value no ride can reach is no onset.
+            if (onset && (*onset > kMaxRideSample || *onset < -kMaxRideSample)) onset.reset();
+            const int index = static_cast<int>(passes_.size());
+            passes_.push_back({*time, onset});
+            const auto [chain, added] = chains_.try_emplace(number, Chain{index, index, index});
+            if (!added) {
+                passes_[static_cast<std::size_t>(chain->second.last)].next = index;
+                chain->second.last = index;
+            }
+        }
+    }
+
+    // The onset of the competitor's next lap that ends at `time`, if its row has one.
+    std::optional<std::int64_t> Take(std::string_view number, Hundredths time) {
+        const auto it = chains_.find(number);
+        if (it == chains_.end()) return std::nullopt;
+        Chain& chain = it->second;
+        for (const int from : {chain.cursor, chain.first}) {
+            for (int i = from; i >= 0; i = passes_[static_cast<std::size_t>(i)].next) {
+                LoggedPass& pass = passes_[static_cast<std::size_t>(i)];
+                if (pass.taken || pass.time != time) continue;
+                pass.taken = true;
+                chain.cursor = pass.next;
+                return pass.onset;
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    struct LoggedPass {
+        Hundredths time = 0;
+        std::optional<std::int64_t> onset;
+        bool taken = false;
+        int next = -1;  // the number's next pass in the log
+    };
+    struct Chain {
+        int first;
+        int last;
+        int cursor;
+    };
+
+    std::vector<LoggedPass> passes_;
+    std::unordered_map<std::string_view, Chain> chains_;
+};
+
+void AddExactTimes(Standings::Competitor& c, PassOnsets& onsets) {
+    // The start of the ride is sound position 0, the clock's zero.
+    std::optional<std::int64_t> previous = 0;
+    Microseconds shares = 0;
+    Microseconds remainders = 0;
+    std::int64_t timed = 0;
+    for (const Standings::Lap& lap : c.laps)
+        if (lap.duration) ++timed;
+    bool allMeasured = true;
+    for (Standings::Lap& lap : c.laps) {
+        lap.onset = onsets.Take(c.number, lap.pass);
+        if (lap.duration) {
+            // Onsets in another order than the times (the operator moved a cell) measure nothing.
+            if (previous && lap.onset && *lap.onset > *previous) {
+                lap.exactDuration = SampleMicros(*lap.onset - *previous);
+                lap.exactMeasured = true;
+            } else {
+                lap.exactDuration = HundredthsMicros(*lap.duration);
+                allMeasured = false;
+            }
+            const bool better = !c.bestLapExact || *lap.exactDuration < *c.bestLapExact;
+            if (better) {
+                c.bestLapExact = lap.exactDuration;
+                c.bestLapExactMeasured = lap.exactMeasured;
+            }
+            // As the stamped mean: shares and remainders, halves up.
+            shares += *lap.exactDuration / timed;
+            remainders += *lap.exactDuration % timed;
+        }
+        previous = lap.onset;
+    }
+    if (timed == 0) return;
+    c.averageLapExact = shares + (remainders + timed / 2) / timed;
+    c.averageLapExactMeasured = allMeasured;
+}
+
+void AddExactTimes(Standings& s, PassOnsets& onsets) {
+    Hundredths bestPass = 0;
+    for (std::size_t i = 0; i < s.competitors.size(); ++i) {
+        Standings::Competitor& c = s.competitors[i];
+        AddExactTimes(c, onsets);
+        for (const Standings::Lap& lap : c.laps) {
+            if (!lap.exactDuration) continue;
+            // As for the stamped record, on an equal time the lap that ended first holds it.
+            const bool better = !s.bestExact || *lap.exactDuration < s.bestExact->duration ||
+                                (*lap.exactDuration == s.bestExact->duration && lap.pass < bestPass);
+            if (!better) continue;
+            s.bestExact = Standings::BestExactLap{i, lap.lap, *lap.exactDuration, lap.exactMeasured};
+            bestPass = lap.pass;
+        }
+    }
+}
+
+Standings RankLapTable(const ui::StringGrid& table);
+
 }  // namespace
+
+Standings ComputeStandings(const ui::StringGrid& lapTable) {
+    Standings s = RankLapTable(lapTable);
+    PassOnsets none;
+    AddExactTimes(s, none);
+    return s;
+}
+
+Standings ComputeStandings(const ui::StringGrid& lapTable, const ui::StringGrid& passLog) {
+    Standings s = RankLapTable(lapTable);
+    PassOnsets onsets(passLog);
+    AddExactTimes(s, onsets);
+    return s;
+}
 
 std::optional<Hundredths> ParsePassTime(std::string_view text) {
     std::int64_t clock[3];  // hours, minutes, seconds
@@ -110,7 +261,9 @@ std::string FormatGap(const Standings::Competitor& c) {
     return gap;
 }
 
-Standings ComputeStandings(const ui::StringGrid& table) {
+namespace {
+
+Standings RankLapTable(const ui::StringGrid& table) {
     std::vector<Standings::Competitor> rows;
     rows.reserve(static_cast<std::size_t>(std::max(table.RowCount() - 1, 0)));
     for (int row = 1; row < table.RowCount(); ++row) {
@@ -149,6 +302,8 @@ Standings ComputeStandings(const ui::StringGrid& table) {
     return s;
 }
 
+}  // namespace
+
 const std::vector<std::string>& StandingsHeader() {
     static const std::vector<std::string> header = {
         "Место", "Участник №", "Кругов", "Последний круг", "Лучший круг", "Средний круг", "Отставание"};
@@ -166,7 +321,45 @@ std::vector<std::string> StandingsCells(const Standings::Competitor& c) {
             FormatGap(c)};
 }
 
+std::string FormatExactLap(Microseconds duration, bool measured) {
+    const Microseconds ms = (std::max<Microseconds>(duration, 0) + 500) / 1000;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    return std::string(text) + (measured ? "" : kExactLapMark);
+}
+
+const std::string& ExactLapLegend() {
+    static const std::string legend = std::string(kExactLapMark) +
+                                      " — в круге есть отсечка вручную или добавленная, у которой нет "
+                                      "момента звука: круг посчитан по времени отсечек";
+    return legend;
+}
+
+const std::vector<std::string>& ExactStandingsHeader() {
+    static const std::vector<std::string> header = {"Лучший круг, точно", "Средний круг, точно"};
+    return header;
+}
+
+std::vector<std::string> ExactStandingsCells(const Standings::Competitor& c) {
+    const auto time = [](const std::optional<Microseconds>& t, bool measured) {
+        return t ? FormatExactLap(*t, measured) : "";
+    };
+    return {time(c.bestLapExact, c.bestLapExactMeasured), time(c.averageLapExact, c.averageLapExactMeasured)};
+}
+
+bool AnyExactLapMarked(const Standings& s) {
+    return std::any_of(s.competitors.begin(), s.competitors.end(), [](const Standings::Competitor& c) {
+        return (c.bestLapExact && !c.bestLapExactMeasured) ||
+               (c.averageLapExact && !c.averageLapExactMeasured);
+    });
+}
+
 std::string FormatStandingsTsv(const Standings& s) {
+    return FormatStandingsTsv(s, false);
+}
+
+std::string FormatStandingsTsv(const Standings& s, bool exact) {
     std::string out;
     const auto line = [&out](const std::vector<std::string>& cells) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -176,8 +369,19 @@ std::string FormatStandingsTsv(const Standings& s) {
         }
         out += '\n';
     };
-    line(StandingsHeader());
-    for (const Standings::Competitor& c : s.competitors) line(StandingsCells(c));
+    const auto join = [](std::vector<std::string> cells, const std::vector<std::string>& more) {
+        cells.insert(cells.end(), more.begin(), more.end());
+        return cells;
+    };
+    if (!exact) {
+        line(StandingsHeader());
+        for (const Standings::Competitor& c : s.competitors) line(StandingsCells(c));
+        return out;
+    }
+    line(join(StandingsHeader(), ExactStandingsHeader()));
+    for (const Standings::Competitor& c : s.competitors)
+        line(join(StandingsCells(c), ExactStandingsCells(c)));
+    if (AnyExactLapMarked(s)) out += ExactLapLegend() + "\n";
     return out;
 }
 

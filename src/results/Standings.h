@@ -15,6 +15,8 @@ class StringGrid;
 
 // Times here are hundredths of a second since the start of the ride.
 using Hundredths = std::int64_t;
+// Exact durations, measured on the sound.
+using Microseconds = std::int64_t;
 
 // Where the race stands, read from the lap table: one entry per competitor row, in order of position.
 struct Standings {
@@ -24,6 +26,14 @@ struct Standings {
         Hundredths pass = 0;
         // Empty when the pass is not later than the competitor's previous pass.
         std::optional<Hundredths> duration;
+
+        // Exact times: the sound position of the pass's first loud sample, when the sound gave it (not
+        // for a pass stamped by hand, put in afterwards or written over by the operator). Whenever the
+        // lap has a duration it has an exact one, measured between the onsets of its two passes (the
+        // first lap from the start) or, when one of them has none, the duration of the time texts.
+        std::optional<std::int64_t> onset;
+        std::optional<Microseconds> exactDuration;
+        bool exactMeasured = false;
     };
 
     struct Competitor {
@@ -37,6 +47,13 @@ struct Standings {
         // Behind the leader: whole laps, or on the same lap count the time of the last pass.
         int lapsBehind = 0;
         std::optional<Hundredths> timeBehind;
+
+        // Exact times of the laps' exact durations; `...Measured` is false when a lap in it is timed by
+        // its time texts.
+        std::optional<Microseconds> bestLapExact;
+        bool bestLapExactMeasured = false;
+        std::optional<Microseconds> averageLapExact;
+        bool averageLapExactMeasured = false;
 
         int LapCount() const { return static_cast<int>(laps.size()); }
         Hundredths LastPass() const { return laps.empty() ? 0 : laps.back().pass; }
@@ -52,6 +69,15 @@ struct Standings {
     std::vector<Competitor> competitors;
     std::optional<BestLap> best;
 
+    // The race's fastest lap by the exact durations, which need not be the one `best` names.
+    struct BestExactLap {
+        std::size_t competitor = 0;  // index into competitors
+        int lap = 0;
+        Microseconds duration = 0;
+        bool measured = false;
+    };
+    std::optional<BestExactLap> bestExact;
+
     // The leader, once some competitor has a lap.
     const Competitor* Leader() const {
         return !competitors.empty() && competitors.front().place == 1 ? &competitors.front() : nullptr;
@@ -62,6 +88,10 @@ struct Standings {
 // A row without a number is no competitor. A cell that is not a pass time is no pass: the next pass
 // is measured from the last recognised one before it.
 Standings ComputeStandings(const ui::StringGrid& lapTable);
+// The same, with the exact times: each lap's pass is found in the pass log (rows 1..RowCount-1 not
+// struck, by its number and time, the k-th such lap of a competitor as the k-th such row) and its onset
+// read from the row's value. The ranking and every other field are those of the lap table alone.
+Standings ComputeStandings(const ui::StringGrid& lapTable, const ui::StringGrid& passLog);
 
 // A pass time text, HH:MM:SS:hh: clock numbers of two or more digits for hours, minutes and seconds,
 // exactly two digits of hundredths. Anything else gives nothing.
@@ -79,5 +109,20 @@ const std::vector<std::string>& StandingsHeader();
 std::vector<std::string> StandingsCells(const Standings::Competitor& competitor);
 // The header line and one line per competitor, cells separated by TAB, each line ending in "\n".
 std::string FormatStandingsTsv(const Standings& standings);
+
+// An exact duration as M:SS.mmm, rounded to the millisecond ("1:05.032", "75:00.000"), with the mark
+// after it when it is timed by time texts.
+std::string FormatExactLap(Microseconds duration, bool measured);
+// The mark of an exact time timed by time texts, and what it means.
+inline constexpr const char* kExactLapMark = "*";
+const std::string& ExactLapLegend();
+// The exact columns, which follow the others: their names, a competitor's cells, and whether a cell
+// of them carries the mark.
+const std::vector<std::string>& ExactStandingsHeader();
+std::vector<std::string> ExactStandingsCells(const Standings::Competitor& competitor);
+bool AnyExactLapMarked(const Standings& standings);
+// FormatStandingsTsv with the exact columns after the others; when a cell carries the mark, the legend
+// follows as a last line.
+std::string FormatStandingsTsv(const Standings& standings, bool exact);
 
 }  // namespace korvane

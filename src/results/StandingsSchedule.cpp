@@ -13,6 +13,10 @@ StandingsSchedule::StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& 
                                      std::function<void()> recomputed)
     : loop_(loop), lapTable_(lapTable), recomputed_(std::move(recomputed)) {}
 
+StandingsSchedule::StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& lapTable,
+                                     const ui::StringGrid& passLog, std::function<void()> recomputed)
+    : loop_(loop), lapTable_(lapTable), passLog_(&passLog), recomputed_(std::move(recomputed)) {}
+
 // A Refresh writes every cell of the lap table one by one; recomputing at each write would make it
 // quadratic. The first change after a recompute queues the next one, which sees the table as the
 // handler that changed it left it. During a run the detector may change the table at every tick, ten
@@ -37,7 +41,7 @@ void StandingsSchedule::SetWatched(bool watched, bool inRun) {
 void StandingsSchedule::Recompute() {
     updatedAt_ = loop_.Now();
     stale_ = false;
-    standings_ = ComputeStandings(lapTable_);
+    standings_ = passLog_ ? ComputeStandings(lapTable_, *passLog_) : ComputeStandings(lapTable_);
     recomputed_();
 }
 

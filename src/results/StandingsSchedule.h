@@ -21,6 +21,9 @@ class StandingsSchedule {
   public:
     // Reads the lap table, which must outlive it; `recomputed` runs after every recompute.
     StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& lapTable, std::function<void()> recomputed);
+    // The same, with the exact times read from the pass log, which must outlive it too.
+    StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& lapTable, const ui::StringGrid& passLog,
+                      std::function<void()> recomputed);
     StandingsSchedule(const StandingsSchedule&) = delete;
     StandingsSchedule& operator=(const StandingsSchedule&) = delete;
 
@@ -36,6 +39,7 @@ class StandingsSchedule {
 
     ui::EventLoop& loop_;
     const ui::StringGrid& lapTable_;
+    const ui::StringGrid* passLog_ = nullptr;
     std::function<void()> recomputed_;
     Standings standings_;
     // A recompute is queued.

@@ -15,6 +15,17 @@ class Label : public CaptionedControl {
   public:
     Label(std::string name, std::string caption)
         : CaptionedControl(ControlKind::Label, std::move(name), std::move(caption)) {}
+
+    // The text shown on hovering the label; empty for none.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& text) {
+        if (hint_ == text) return;
+        hint_ = text;
+        Changed.Emit();
+    }
+
+  private:
+    std::string hint_;
 };
 
 class GroupBox : public CaptionedControl {

@@ -80,6 +80,17 @@ void StringGrid::SetRowNote(int row, const std::string& note) {
     RowLookChanged.Emit(row);
 }
 
+std::optional<std::int64_t> StringGrid::RowValue(int row) const {
+    if (row < 0 || row >= static_cast<int>(looks_.size())) return std::nullopt;
+    return looks_[row].value;
+}
+
+void StringGrid::SetRowValue(int row, std::optional<std::int64_t> value) {
+    if (row < 0 || RowValue(row) == value) return;
+    if (row >= static_cast<int>(looks_.size())) looks_.resize(row + 1);
+    looks_[row].value = value;
+}
+
 void StringGrid::ClearRowLooks() {
     std::vector<Look> looks;
     looks.swap(looks_);

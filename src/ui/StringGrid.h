@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,11 @@ class StringGrid : public Control {
     void SetRowStruck(int row, bool struck);
     const std::string& RowNote(int row) const;
     void SetRowNote(int row, const std::string& note);
-    // Every row drawn plain again.
+    // A value the program keeps with a row and never shows (the sound position a pass was heard at).
+    // It moves with the row on InsertRow and goes with ClearRowLooks, like the row's look.
+    std::optional<std::int64_t> RowValue(int row) const;
+    void SetRowValue(int row, std::optional<std::int64_t> value);
+    // Every row drawn plain again, and no row keeps a value.
     void ClearRowLooks();
     // Moves the stored cells and looks of rows `row` and below one row down, leaving `row` empty, and
     // adds a row to the count.
@@ -71,6 +77,7 @@ class StringGrid : public Control {
     struct Look {
         bool struck = false;
         std::string note;
+        std::optional<std::int64_t> value;
     };
     std::vector<std::vector<std::string>> rows_;
     std::vector<Look> looks_;

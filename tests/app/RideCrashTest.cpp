@@ -19,6 +19,7 @@
 #include "app/RideRecorder.h"
 #include "app/RideRestore.h"
 #include "app/RidesFolder.h"
+#include "results/Standings.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
 
@@ -148,6 +149,78 @@ TEST(RideJournalCrash, KilledFromOutsideInTheMiddleOfARideEveryWrittenPassComesB
     ASSERT_TRUE(OfferRestore(*fx.form));
     ASSERT_GE(j.passes, seen);
     ExpectPassesRestored(*fx.form, j.passes);
+}
+
+// Two riders' laps from the sensor, a pass stamped by hand, a pass put in afterwards and a time the
+// operator wrote over a stamped one; then Refresh.
+void PlayRideWithCorrections(test::FormFixture& fx) {
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    ride.Start();
+    for (int k = 1; k <= 8; ++k) {
+        ride.Type(0, k, k % 2 ? "5" : "9");
+        ride.RunFor(std::chrono::milliseconds(700 + 37 * k));
+        ride.Pass();
+    }
+    ride.Type(0, 9, "5");
+    ride.RunFor(std::chrono::milliseconds(900));
+    fx.loop.Dispatch([&] { f.manualPassButton.Click(); });
+    ride.RunFor(std::chrono::milliseconds(900));
+    ride.Type(0, 10, "9");
+    ride.Pass();
+    ASSERT_TRUE(f.AddPass("00:00:05:00", "9"));
+    const std::string written = FormatPassTime(*ParsePassTime(f.passLog.Cell(1, 3)) + 1);
+    ride.Type(1, 3, written);
+    fx.loop.Dispatch([&] { f.refreshButton.Click(); });
+    // During a run the standings follow within a quarter of a second.
+    ride.RunFor(std::chrono::milliseconds(300));
+}
+
+// The exact times are the journal's: a restored ride has every detector pass's onset back, and the hand
+// pass, the pass put in and the time written over have none, as in the ride before the kill.
+TEST(RideJournalCrash, ARestoredRideKeepsItsExactTimes) {
+    test::TempDataHome home;
+    const auto status = InChild([] {
+        test::FormFixture fx;
+        PlayRideWithCorrections(fx);
+        ::raise(SIGKILL);
+        return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    test::FormFixture played;
+    played.form->Journal.SetEnabled(false);
+    PlayRideWithCorrections(played);
+    const Standings& before = played.form->CurrentStandings();
+
+    test::FormFixture fx;
+    test::AnswerRestoreStopped(fx.dialogs);
+    ASSERT_TRUE(OfferRestore(*fx.form));
+    fx.loop.ProcessMessages();
+    const Standings& after = fx.form->CurrentStandings();
+    ASSERT_EQ(after.competitors.size(), 2u);
+    ASSERT_EQ(after.competitors.size(), before.competitors.size());
+    int measured = 0;
+    int fromTexts = 0;
+    for (std::size_t i = 0; i < after.competitors.size(); ++i) {
+        const Standings::Competitor& a = after.competitors[i];
+        const Standings::Competitor& b = before.competitors[i];
+        EXPECT_EQ(a.number, b.number);
+        ASSERT_EQ(a.laps.size(), b.laps.size()) << a.number;
+        for (std::size_t lap = 0; lap < a.laps.size(); ++lap) {
+            EXPECT_EQ(a.laps[lap].onset, b.laps[lap].onset) << a.number << " lap " << lap + 1;
+            EXPECT_EQ(a.laps[lap].exactDuration, b.laps[lap].exactDuration) << a.number << " lap " << lap + 1;
+            EXPECT_EQ(a.laps[lap].exactMeasured, b.laps[lap].exactMeasured) << a.number << " lap " << lap + 1;
+            if (a.laps[lap].exactDuration) ++(a.laps[lap].exactMeasured ? measured : fromTexts);
+        }
+        EXPECT_EQ(a.bestLapExact, b.bestLapExact);
+        EXPECT_EQ(a.averageLapExact, b.averageLapExact);
+        EXPECT_EQ(a.averageLapExactMeasured, b.averageLapExactMeasured);
+    }
+    // The hand pass ends one lap and begins another; the pass put in and the written time likewise.
+    EXPECT_GE(measured, 3);
+    EXPECT_GE(fromTexts, 4);
+    EXPECT_EQ(FormatStandingsTsv(after, true), FormatStandingsTsv(before, true));
 }
 
 // A ride killed while it runs, on a simulated clock whose real time the journal records, and the

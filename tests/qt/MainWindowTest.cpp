@@ -279,6 +279,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(window->windowTitle(), QStringLiteral("Заезд"));
     }
 
+    // A label's hint is its widget's tooltip, and goes with it.
+    void labelHintIsItsTooltip() {
+        Form().bestLapLabel.SetHint("Точно: 1:04.880");
+        QCOMPARE(Widget<QLabel>("bestLapLabel")->toolTip(), QStringLiteral("Точно: 1:04.880"));
+        Form().bestLapLabel.SetHint("");
+        QVERIFY(Widget<QLabel>("bestLapLabel")->toolTip().isEmpty());
+    }
+
     // Each title as the window system shows it, after Qt added the application's display name to it
     // (it does to a title that does not already end with that name): the form's text, said once.
     void titlesNameTheProgramOnce_data() {

@@ -1,14 +1,18 @@
 #include <QChart>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "qt/StandingsModel.h"
 #include "qt/StatisticsPage.h"
+#include "results/LiveLapTable.h"
 #include "support/FormFixture.h"
 #include "ui/StringGrid.h"
 
@@ -68,7 +72,8 @@ class StatisticsPageTest : public QObject {
         page.SetStandings(StandingsOf(kWorkedExample));
         const QTableView* table = page.Table();
         QCOMPARE(table->model()->rowCount(), 3);
-        QCOMPARE(table->model()->columnCount(), 7);
+        // The exact columns follow (exactColumnsShowTheSoundsTimes).
+        QCOMPARE(table->model()->columnCount(), 7 + 2);
         const QStringList header{"Место",       "Участник №",   "Кругов",    "Последний круг",
                                  "Лучший круг", "Средний круг", "Отставание"};
         for (int col = 0; col < 7; ++col) {
@@ -90,7 +95,8 @@ class StatisticsPageTest : public QObject {
         const QAbstractItemModel* model = page.Table()->model();
         QCOMPARE(model->rowCount(), 4);
         for (int row = 0; row < model->rowCount(); ++row) {
-            for (int col = 0; col < model->columnCount(); ++col) {
+            // The exact columns have a best lap of their own (exactColumnsShowTheSoundsTimes).
+            for (int col = 0; col < StandingsModel::ExactColumn(); ++col) {
                 const QModelIndex index = model->index(row, col);
                 const bool best = row == 1 && col == 4;
                 QCOMPARE(index.data(Qt::FontRole).value<QFont>().bold(), best);
@@ -194,6 +200,64 @@ class StatisticsPageTest : public QObject {
                                 .arg(legend.top())
                                 .arg(legend.bottom())
                                 .arg(plot.top())));
+    }
+
+    // The passes' onsets measure the exact columns and the chart; a lap that ends in a pass stamped by
+    // hand is timed by its time texts, marked, and the legend says what the mark means.
+    void exactColumnsShowTheSoundsTimes() {
+        ui::StringGrid log("passLog", 2, 1);
+        ui::StringGrid lapTable("lapTable", 1, 2);
+        // Number, time text, onset in samples (22050 a second): 65.30 s, 131.00 s, 195.88 s, 69.82 s.
+        const std::vector<std::tuple<std::string, std::string, std::optional<std::int64_t>>> passes = {
+            {"12", "00:01:05:32", 1439865}, {"7", "00:01:09:84", 1539531},
+            {"12", "00:02:11:03", 2888550}, {"7", "00:02:20:47", std::nullopt},
+            {"12", "00:03:15:90", 4319154},
+        };
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            const int row = static_cast<int>(i) + 1;
+            log.SetCell(0, row, std::get<0>(passes[i]));
+            log.SetCell(1, row, std::get<1>(passes[i]));
+            log.SetRowValue(row, std::get<2>(passes[i]));
+        }
+        log.SetRowCount(static_cast<int>(passes.size()) + 1);
+        RebuildLapTable(log, lapTable);
+        StatisticsPage page;
+        page.SetStandings(ComputeStandings(lapTable, log));
+        const QTableView* table = page.Table();
+        const int exact = StandingsModel::ExactColumn();
+        QCOMPARE(table->model()->headerData(exact, Qt::Horizontal).toString(),
+                 QString("Лучший\nкруг, точно"));
+        QCOMPARE(table->model()->headerData(exact + 1, Qt::Horizontal).toString(),
+                 QString("Средний\nкруг, точно"));
+        QCOMPARE(Cell(table, 0, 1), QString("12"));
+        QCOMPARE(Cell(table, 0, exact), QString("1:04.880"));
+        QCOMPARE(Cell(table, 0, exact + 1), QString("1:05.293"));
+        QCOMPARE(Cell(table, 1, exact), QString("1:09.820"));
+        QCOMPARE(Cell(table, 1, exact + 1), QString("1:10.225*"));
+        // The present columns are the time texts' as before.
+        QCOMPARE(Cell(table, 0, 4), QString("00:01:04:87"));
+        QCOMPARE(Cell(table, 1, 5), QString("00:01:10:24"));
+        QCOMPARE(Cell(table, 1, exact + 1, Qt::ToolTipRole), QString::fromStdString(ExactLapLegend()));
+        QVERIFY(Cell(table, 1, exact, Qt::ToolTipRole).isEmpty());
+        // The race's fastest exact lap stands out in its column.
+        QVERIFY(table->model()->index(0, exact).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!table->model()->index(1, exact).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!page.ExactLegend()->isHidden());
+        QCOMPARE(page.ExactLegend()->text(), QString::fromStdString(ExactLapLegend()));
+
+        QLineSeries* leader = SeriesNamed(page.Chart(), "12");
+        QLineSeries* second = SeriesNamed(page.Chart(), "7");
+        QVERIFY(leader && second);
+        QCOMPARE(leader->points(), (QList<QPointF>{{1, 65.3}, {2, 65.7}, {3, 64.88}}));
+        QCOMPARE(second->points(), (QList<QPointF>{{1, 69.82}, {2, 70.63}}));
+
+        // With every pass heard, nothing is marked and the legend goes.
+        log.SetCell(1, 4, "00:02:20:49");
+        log.SetRowValue(4, 3097584);  // 140.48 s
+        RebuildLapTable(log, lapTable);
+        page.SetStandings(ComputeStandings(lapTable, log));
+        QCOMPARE(Cell(table, 1, exact + 1), QString("1:10.240"));
+        QVERIFY(page.ExactLegend()->isHidden());
     }
 
     void followsTheFormAndOutlivesNothing() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,31 @@ TEST(PassLog, StampsTheJournalFirstThenTheGridThenTheLapTable) {
     EXPECT_EQ(rig.grid.RowCount(), 7);
     EXPECT_EQ(rig.grid.Cell(0, 1), "7");
     EXPECT_EQ(rig.grid.Cell(1, 2), "00:00:02:00");
+}
+
+// The onset is with the row before its time shows, so whatever reads the time finds it; a pass by hand
+// has none, a pass put in between has none and moves the rows below with theirs, and a new race keeps
+// none.
+TEST(PassLog, KeepsEachPassesOnsetWithItsRow) {
+    LogRig rig;
+    std::vector<std::optional<std::int64_t>> seenWithTime;
+    rig.grid.CellChanged.Connect([&](int col, int row) {
+        if (col == 1 && !rig.grid.Cell(1, row).empty()) seenWithTime.push_back(rig.grid.RowValue(row));
+    });
+    rig.grid.SetRowValue(2, 5);  // left over: a pass by hand must not take it
+    rig.log.Stamp("00:00:01:00", 22050);
+    rig.log.StampByHand("00:00:02:00");
+    rig.log.Stamp("00:00:03:00", 66150);
+    EXPECT_EQ(seenWithTime, (std::vector<std::optional<std::int64_t>>{22050, std::nullopt, 66150}));
+    EXPECT_FALSE(rig.log.Insert("00:00:00:50", "4"));
+    EXPECT_EQ(rig.Rows(),
+              (std::vector<std::string>{"4 00:00:00:50", " 00:00:01:00", " 00:00:02:00", " 00:00:03:00"}));
+    EXPECT_EQ(rig.grid.RowValue(1), std::nullopt);
+    EXPECT_EQ(rig.grid.RowValue(2), 22050);
+    EXPECT_EQ(rig.grid.RowValue(3), std::nullopt);
+    EXPECT_EQ(rig.grid.RowValue(4), 66150);
+    rig.log.StartOver();
+    for (int row = 0; row < 6; ++row) EXPECT_EQ(rig.grid.RowValue(row), std::nullopt) << row;
 }
 
 TEST(PassLog, GoesOnAtARestoredRowAndStartsOverAtTheFirst) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "race/RideSamples.h"
+#include "results/LiveLapTable.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -276,6 +282,190 @@ INSTANTIATE_TEST_SUITE_P(
                       PluralCase{"HundredEleven", 111, "кругов"}, PluralCase{"HundredTwelve", 112, "кругов"},
                       PluralCase{"HundredTwentyThree", 123, "круга"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Exact times ----
+
+// A pass-log row: number, time text, the onset its row keeps, struck.
+struct Logged {
+    std::string number;
+    std::string time;
+    std::optional<std::int64_t> onset;
+    bool struck = false;
+};
+
+// The onset of a pass heard at `seconds` after the start, to the nearest sample.
+std::int64_t At(double seconds) {
+    return std::llround(seconds * kRideSampleRate);
+}
+
+// The pass log, and the lap table built from it as Refresh builds it.
+struct Ride {
+    explicit Ride(const std::vector<Logged>& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int row = static_cast<int>(i) + 1;
+            log.SetCell(0, row, rows[i].number);
+            log.SetCell(1, row, rows[i].time);
+            log.SetRowValue(row, rows[i].onset);
+            log.SetRowStruck(row, rows[i].struck);
+        }
+        log.SetRowCount(static_cast<int>(rows.size()) + 1);
+        RebuildLapTable(log, lapTable);
+    }
+    ui::StringGrid log{"passLog", 2, 1};
+    ui::StringGrid lapTable{"lapTable", 1, 2};
+};
+
+// "<number>: <each lap's exact duration> | <best> | <average>".
+std::string ExactLine(const Standings::Competitor& c) {
+    std::string line = c.number + ":";
+    for (const Standings::Lap& lap : c.laps)
+        if (lap.exactDuration) line += " " + FormatExactLap(*lap.exactDuration, lap.exactMeasured);
+    const std::vector<std::string> cells = ExactStandingsCells(c);
+    return line + " | " + cells[0] + " | " + cells[1];
+}
+
+struct ExactCase {
+    const char* name;
+    std::vector<Logged> log;
+    // Lap-table cells the operator wrote over: column, row, text.
+    std::vector<std::tuple<int, int, std::string>> lapTableEdits;
+    std::vector<std::string> expected;
+    std::string bestExact;  // "<number> lap <lap> <duration>"
+};
+
+class ExactStandings : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactStandings, MeasureEveryLapBetweenItsPassesOnsets) {
+    const ExactCase& c = GetParam();
+    Ride ride(c.log);
+    for (const auto& [col, row, text] : c.lapTableEdits) ride.lapTable.SetCell(col, row, text);
+    const Standings s = ComputeStandings(ride.lapTable, ride.log);
+    std::vector<std::string> lines;
+    for (const Standings::Competitor& competitor : s.competitors) lines.push_back(ExactLine(competitor));
+    EXPECT_EQ(lines, c.expected);
+    ASSERT_TRUE(s.bestExact);
+    EXPECT_EQ(s.competitors[s.bestExact->competitor].number + " lap " + std::to_string(s.bestExact->lap) +
+                  " " + FormatExactLap(s.bestExact->duration, s.bestExact->measured),
+              c.bestExact);
+    // Nothing of the stamped standings changes.
+    EXPECT_EQ(FormatStandingsTsv(s), FormatStandingsTsv(ComputeStandings(ride.lapTable)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Standings, ExactStandings,
+    ::testing::Values(
+        ExactCase{"EveryPassHeard",
+                  {{"5", "00:00:00:79", At(0.739)},
+                   {"9", "00:00:01:88", At(1.802)},
+                   {"5", "00:00:03:00", At(2.950)},
+                   {"9", "00:00:04:09", At(4.012)},
+                   {"5", "00:00:05:18", At(5.101)}},
+                  {},
+                  {"5: 0:00.739 0:02.211 0:02.151 | 0:00.739 | 0:01.700",
+                   "9: 0:01.802 0:02.210 | 0:01.802 | 0:02.006"},
+                  "5 lap 1 0:00.739"},
+        // The pass stamped by hand ends one lap and begins the next: both are timed by the texts.
+        ExactCase{"PassStampedByHand",
+                  {{"5", "00:00:00:79", At(0.739)},
+                   {"5", "00:00:03:00", std::nullopt},
+                   {"5", "00:00:05:18", At(5.101)}},
+                  {},
+                  {"5: 0:00.739 0:02.210* 0:02.180* | 0:00.739 | 0:01.710*"},
+                  "5 lap 1 0:00.739"},
+        // A struck row of the same time counts nowhere, nor does its onset.
+        ExactCase{"StruckRowOfTheSameTime",
+                  {{"5", "00:00:00:79", At(0.739)},
+                   {"5", "00:00:03:00", At(2.900), true},
+                   {"5", "00:00:03:00", At(2.950)}},
+                  {},
+                  {"5: 0:00.739 0:02.211 | 0:00.739 | 0:01.475"},
+                  "5 lap 1 0:00.739"},
+        // Two rows of one time: the k-th lap of that time is the k-th row of it.
+        ExactCase{"TwoRowsOfOneTime",
+                  {{"5", "00:00:01:00", At(0.960)},
+                   {"5", "00:00:01:00", At(1.001)},
+                   {"5", "00:00:02:00", At(1.985)}},
+                  {},
+                  {"5: 0:00.960 0:00.984 | 0:00.960 | 0:00.972"},
+                  "5 lap 1 0:00.960"},
+        // A time the operator wrote into the lap table is no pass the sound heard.
+        ExactCase{"WrittenInTheLapTable",
+                  {{"5", "00:00:00:79", At(0.739)},
+                   {"5", "00:00:03:00", At(2.950)},
+                   {"5", "00:00:05:18", At(5.101)}},
+                  {{2, 1, "00:00:03:10"}},
+                  {"5: 0:00.739 0:02.310* 0:02.080* | 0:00.739 | 0:01.710*"},
+                  "5 lap 1 0:00.739"},
+        // Onsets in another order than the times measure nothing.
+        ExactCase{"OnsetsAgainstTheTimes",
+                  {{"5", "00:00:00:79", At(3.000)}, {"5", "00:00:03:00", At(0.739)}},
+                  {},
+                  {"5: 0:03.000 0:02.210* | 0:02.210* | 0:02.605*"},
+                  "5 lap 2 0:02.210*"},
+        // The exact best lap need not be the stamped one: 9's second lap is stamped 2.21, heard 2.100.
+        ExactCase{"FastestHeardIsAnotherLap",
+                  {{"5", "00:00:02:15", At(2.120)},
+                   {"9", "00:00:02:20", At(2.150)},
+                   {"9", "00:00:04:41", At(4.250)}},
+                  {},
+                  {"9: 0:02.150 0:02.100 | 0:02.100 | 0:02.125", "5: 0:02.120 | 0:02.120 | 0:02.120"},
+                  "9 lap 2 0:02.100"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Standings, ExactTimesWithoutAPassLogAreTheTimeTextsMarked) {
+    const LapTable table(Rows{{"4", "00:01:00:00", "00:02:30:00"}});
+    const Standings s = ComputeStandings(table.grid);
+    ASSERT_EQ(s.competitors.size(), 1u);
+    EXPECT_EQ(ExactLine(s.competitors[0]), "4: 1:00.000* 1:30.000* | 1:00.000* | 1:15.000*");
+    EXPECT_TRUE(AnyExactLapMarked(s));
+}
+
+TEST(Standings, OnsetsNoRideCanReachAreNoneAndHugeTimesStayInRange) {
+    Ride ride({{"1", "00:00:01:00", kMaxRideSample},
+               {"1", "00:00:02:00", std::numeric_limits<std::int64_t>::max()},
+               {"1", "999999999999:59:59:99", At(3.0)}});
+    const Standings s = ComputeStandings(ride.lapTable, ride.log);
+    ASSERT_EQ(s.competitors.size(), 1u);
+    const auto& laps = s.competitors[0].laps;
+    ASSERT_EQ(laps.size(), 3u);
+    EXPECT_TRUE(laps[0].exactMeasured);
+    EXPECT_EQ(laps[0].exactDuration, kMaxRideSample / kRideSampleRate * 1'000'000);
+    EXPECT_EQ(laps[1].onset, std::nullopt);
+    EXPECT_FALSE(laps[1].exactMeasured);
+    EXPECT_FALSE(laps[2].exactMeasured);
+    EXPECT_GT(*laps[2].exactDuration, 0);
+}
+
+struct ExactFormCase {
+    Microseconds duration;
+    bool measured;
+    const char* text;
+};
+
+TEST(Standings, ExactLapsShowAsMinutesSecondsAndMilliseconds) {
+    const std::vector<ExactFormCase> cases = {
+        {0, true, "0:00.000"},           {499, true, "0:00.000"},        {500, true, "0:00.001"},
+        {65'032'000, true, "1:05.032"},  {59'999'500, true, "1:00.000"}, {4'500'000'000, true, "75:00.000"},
+        {2'210'000, false, "0:02.210*"}, {-3, true, "0:00.000"},
+    };
+    for (const ExactFormCase& c : cases)
+        EXPECT_EQ(FormatExactLap(c.duration, c.measured), c.text) << c.duration;
+}
+
+TEST(Standings, TheExactColumnsFollowTheOthersWithTheLegendWhenAnyIsMarked) {
+    Ride heard({{"5", "00:00:00:79", At(0.739)}, {"5", "00:00:03:00", At(2.950)}});
+    EXPECT_EQ(
+        Lines(FormatStandingsTsv(ComputeStandings(heard.lapTable, heard.log), true)),
+        (std::vector<std::string>{"Место\tУчастник №\tКругов\tПоследний круг\tЛучший круг\tСредний "
+                                  "круг\tОтставание\tЛучший круг, точно\tСредний круг, точно",
+                                  "1\t5\t2\t00:00:02:21\t00:00:00:79\t00:00:01:50\t\t0:00.739\t0:01.475"}));
+    Ride byHand({{"5", "00:00:00:79", At(0.739)}, {"5", "00:00:03:00", std::nullopt}});
+    const std::vector<std::string> lines =
+        Lines(FormatStandingsTsv(ComputeStandings(byHand.lapTable, byHand.log), true));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "1\t5\t2\t00:00:02:21\t00:00:00:79\t00:00:01:50\t\t0:00.739\t0:01.475*");
+    EXPECT_EQ(lines[2], ExactLapLegend());
+}
 
 }  // namespace
 }  // namespace korvane

@@ -106,6 +106,20 @@ TEST_F(Replay, StandingsFollowTheLapTable) {
                          FormatStandingsTsv(ComputeStandings(ExpectedLapGrid())));
 }
 
+// With --exact the standings carry the exact columns, measured between the clicks' first samples.
+TEST_F(Replay, ExactStandingsAddTheLapsAsTheSoundTimedThem) {
+    const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--standings", "--exact"});
+    EXPECT_EQ(o.status, 0);
+    const std::string standings = o.out.substr(o.out.rfind("\n\n") + 2);
+    // 7 crossed at 1.0, 4.04 and 9.530023 s (sample 210137), 12 at 2.5 and 8.0 s.
+    EXPECT_EQ(
+        standings,
+        "Место\tУчастник №\tКругов\tПоследний круг\tЛучший круг\tСредний круг\tОтставание\tЛучший круг, "
+        "точно\tСредний круг, точно\n"
+        "1\t7\t3\t00:00:05:50\t00:00:01:09\t00:00:03:20\t\t0:01.000\t0:03.177\n"
+        "2\t12\t2\t00:00:05:50\t00:00:02:59\t00:00:04:05\t+1 круг\t0:02.500\t0:04.000\n");
+}
+
 struct Format {
     const char* name;
     const char* file;

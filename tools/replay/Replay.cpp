@@ -105,7 +105,8 @@ std::string Fixed6(double seconds) {
     return text;
 }
 
-std::string TablesText(const MainForm& f, const std::vector<std::optional<double>>& exact, bool standings) {
+std::string TablesText(const MainForm& f, const std::vector<std::optional<double>>& exact, bool standings,
+                       bool exactStandings) {
     std::string text;
     for (int row = 0; row < f.passes.NextRow(); ++row) {
         text += f.passLog.RowStruck(row) ? std::string(kStrikeLine) : f.passLog.Cell(0, row);
@@ -127,7 +128,7 @@ std::string TablesText(const MainForm& f, const std::vector<std::optional<double
     }
     if (standings) {
         text += '\n';
-        text += FormatStandingsTsv(ComputeStandings(f.lapTable));
+        text += FormatStandingsTsv(ComputeStandings(f.lapTable, f.passLog), exactStandings);
     }
     return text;
 }
@@ -218,7 +219,8 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     if (form.autostartBox.Checked()) loop.Dispatch([&] { form.autostartBox.SetChecked(false); });
     loop.ProcessMessages();
 
-    int status = Print(TablesText(form, exact, o.standings), out, err) ? kReplayOk : kReplayOutputFailed;
+    int status =
+        Print(TablesText(form, exact, o.standings, o.exact), out, err) ? kReplayOk : kReplayOutputFailed;
     auto save = [&](const std::optional<std::string>& file, ui::Button& button) {
         if (!file) return;
         const int errors = dialogs.Errors();

@@ -107,7 +107,8 @@ Options (defaults are the window's):
   --xls FILE          save the lap table as a workbook (".xls" is appended)
   --standings         print the standings after the lap table, after a second empty line
   --exact             add a third field to each pass: the exact time of its first loud sample, in
-                      seconds from the Start (six decimals)
+                      seconds from the Start (six decimals); with --standings, two more columns:
+                      the best and the average lap measured between those samples, M:SS.mmm
   --help              show this text
 
 Output (standard output, UTF-8): the pass log (number TAB time), an empty line, then the lap table
