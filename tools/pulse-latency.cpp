@@ -150,8 +150,15 @@ bool Measure(const char* fifo, int bufferSize) {
                 return false;
             }
             latencies.push_back(Ms(seen - feeder.WrittenAt(k)));
-            // The rest of the burst lands in the next buffer at the latest.
+            // The rest of the burst lands in the next buffer at the latest. A resampling server (PipeWire
+            // between the pipe's rate and its graph's) rings a sample or two past the burst's edges, which
+            // may come a fragment later: the burst is over once nothing more is heard for a buffer's time.
             loop.RunUntil([&] { return form.heard.HitCount() >= before + kPiece; }, loop.Now() + 1s);
+            const auto quiet = SamplesDuration(form.captureSession.BufferSamples()) + 50ms;
+            for (int last = -1; last != form.heard.HitCount();) {
+                last = form.heard.HitCount();
+                loop.RunUntil([&] { return form.heard.HitCount() != last; }, loop.Now() + quiet);
+            }
             hits += form.heard.HitCount() - before;
             feeder.Acknowledge(k);
         }
