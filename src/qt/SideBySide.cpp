@@ -6,6 +6,8 @@
 #include <QRegion>
 #include <algorithm>
 
+#include "qt/PaintedTexts.h"
+
 namespace korvane::qt {
 
 namespace {
@@ -32,6 +34,8 @@ SideBySide::SideBySide(QLabel& lead, QLabel& follower)
     // The pair changes up to 64 times a second: painting its own background, a label repaints alone,
     // not the frame behind it. The background is the window's, as the frame's inside is.
     for (QLabel* label : {&lead_, &follower_}) label->setAutoFillBackground(true);
+    // The hundredths show the same hundred texts over and over.
+    new PaintedTexts(follower_);
     lead_.installEventFilter(this);
     follower_.installEventFilter(this);
     // The widgets stacked above the pair: where they stand decides what the labels leave out.

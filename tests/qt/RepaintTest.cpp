@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <chrono>
 #include <memory>
 
 #include "qt/MainWindow.h"
+#include "qt/PaintedTexts.h"
 #include "support/FormFixture.h"
 
 using namespace korvane;
@@ -61,8 +64,12 @@ class RepaintTest : public QObject {
     void aRideRepaintsOnlyTheHundredths() {
         fx->device.Stream([](std::int64_t) { return std::int16_t{0}; });
         fx->form->startButton.Click();
-        fx->RunFor(1050ms);
-        Settle();
+        // Every hundredths text of a second has been shown once.
+        fx->RunFor(50ms);
+        for (int step = 0; step < 100; ++step) {
+            fx->RunFor(10ms);
+            Settle();
+        }
         QLabel* labels[] = {window->findChild<QLabel*>(QStringLiteral("elapsedHundredthsLabel")),
                             window->findChild<QLabel*>(QStringLiteral("remainingHundredthsLabel"))};
         QVERIFY(labels[0] && labels[1]);
@@ -90,6 +97,37 @@ class RepaintTest : public QObject {
         QVERIFY2(changes[0] >= 55 && changes[1] >= 55, qPrintable(QString::number(changes[0])));
         QVERIFY(stepsWithoutResize >= 30);
         fx->form->stopButton.Click();
+    }
+
+    // What the hundredths show from what they keep is what the label itself paints, pixel for pixel, in
+    // the window as it is drawn for the screen.
+    void keptHundredthsLookAsTheLabelPaintsThem() {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("remainingHundredthsLabel"));
+        QVERIFY(label);
+        auto shown = [&] {
+            QList<QImage> images;
+            for (int n = 0; n < 100; ++n) {
+                fx->form->remainingHundredthsLabel.SetCaption(":" + std::string(n < 10 ? "0" : "") +
+                                                              std::to_string(n));
+                Settle();
+                const QImage whole = window->screen()->grabWindow(window->winId()).toImage();
+                const qreal ratio = whole.devicePixelRatio();
+                const QRect at(label->mapTo(window.get(), QPoint()) * ratio, label->size() * ratio);
+                images.push_back(whole.copy(at));
+            }
+            return images;
+        };
+        shown();  // each text painted by the label, then kept
+        const QList<QImage> kept = shown();
+        QObject* keeper = nullptr;
+        for (QObject* child : label->children()) {
+            if (dynamic_cast<qt::PaintedTexts*>(child)) keeper = child;
+        }
+        QVERIFY(keeper);
+        delete keeper;
+        label->update();
+        const QList<QImage> painted = shown();
+        for (int n = 0; n < 100; ++n) QVERIFY2(kept[n] == painted[n], qPrintable(QString::number(n)));
     }
 };
 
