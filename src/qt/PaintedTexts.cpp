@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace korvane::qt {
 
@@ -25,6 +26,11 @@ bool PaintedTexts::Current() {
     enabled_ = label_.isEnabled();
     ratio_ = ratio;
     return false;
+}
+
+QRegion PaintedTexts::Shown() const {
+    const QRegion mask = label_.mask();
+    return mask.isEmpty() ? QRegion(label_.rect()) : mask & label_.rect();
 }
 
 bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
@@ -58,7 +64,7 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
     static_cast<QObject&>(label_).event(event);
     QBackingStore* store = label_.window()->backingStore();
     if (!store || !target || target != store->paintDevice() || target->devType() != QInternal::Image ||
-        !static_cast<QPaintEvent*>(event)->region().contains(label_.rect()))
+        !(Shown() - static_cast<QPaintEvent*>(event)->region()).isEmpty())
         return true;
     const auto& surface = *static_cast<const QImage*>(target);
     const QRect at(corner, pixels);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPalette>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -28,6 +29,8 @@ class PaintedTexts : public QObject {
   private:
     // Whether what is kept was painted as the label now stands; if not, it is let go.
     bool Current();
+    // What of the label is painted at all (what a widget above covers is left out).
+    QRegion Shown() const;
 
     // More would be texts that do not come back.
     static constexpr qsizetype kMost = 128;
