@@ -8,8 +8,10 @@
 // For each: the process's CPU per second (as % of one core) and the main thread's wake-ups per second
 // (its voluntary context switches: every time it went to sleep and was woken).
 //
-//     korvane-windowcheck [seconds]      (10 when not given)
+//     korvane-windowcheck [--paints] [seconds]      (10 when not given)
 //
+// With --paints it also counts what repaints during the ride, by widget (the counting itself costs
+// CPU, so the figures of such a run are not the ones to compare).
 // It runs in a fresh temporary folder (settings and rides go there and are removed afterwards).
 // To see where the time goes: perf record -g -- korvane-windowcheck 10 (perf is in Debian's linux-perf),
 // or valgrind --tool=callgrind on a short run.
@@ -142,18 +144,22 @@ void Print(const char* what, const Cost& f, const Cost& reference) {
 
 int main(int argc, char** argv) {
     int seconds = 10;
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool paints = !args.empty() && args.front() == "--paints";
+    if (paints) args.erase(args.begin());
+    if (args.size() == 1 && args[0] == "--help") {
         std::printf(
-            "usage: %s [seconds]   (10 when not given)\n"
+            "usage: %s [--paints] [seconds]   (10 when not given)\n"
             "The main window (offscreen, or QT_QPA_PLATFORM=xcb under Xvfb) on a fake sound source in real\n"
             "time, smallest buffer, a click every 2 s: CPU and main-thread wake-ups per second, idle with\n"
             "Autostart off and with a ride running, against the headless race clock in the same run.\n"
+            "--paints: also the paints per second of each widget during the ride (which costs CPU).\n"
             "Profile: perf record -g (Debian's linux-perf) or valgrind --tool=callgrind (valgrind).\n",
             argv[0]);
         return 0;
     }
-    if (argc > 2 || (argc == 2 && (seconds = std::atoi(argv[1])) <= 0)) {
-        std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+    if (args.size() > 1 || (args.size() == 1 && (seconds = std::atoi(args[0].c_str())) <= 0)) {
+        std::fprintf(stderr, "usage: %s [--paints] [seconds]\n", argv[0]);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -201,11 +207,12 @@ int main(int argc, char** argv) {
         }
         window.GetBinder().Run([&] { form.startButton.Click(); });
         {
-            const PaintCensus census(app);
+            std::optional<PaintCensus> census;
+            if (paints) census.emplace(app);
             const CostMeter measure;
             RunFor(seconds);
             riding = measure.Done();
-            census.PrintPerSecond(riding.seconds);
+            if (census) census->PrintPerSecond(riding.seconds);
         }
         window.GetBinder().Run([&] { form.stopButton.Click(); });
         std::printf("window ride: %s%s on the clock, %d buffers delivered, %d passes logged\n",
