@@ -4,8 +4,6 @@
 //
 //     korvane-clockcheck [seconds]      (120 when not given)
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "ProcessCost.h"
 #include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
 #include "ui/Clock.h"
@@ -44,13 +43,6 @@ class PrintedDialogs : public korvane::ui::Dialogs {
         std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
     }
 };
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 double Ms(Nanos d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -105,7 +97,7 @@ int main(int argc, char** argv) {
         ++secondsShown;
     };
 
-    const double cpuBefore = CpuSeconds();
+    const korvane::tools::CostMeter cost;
     form.startButton.Click();
     start = DueAt(form.countingTick);
     const Nanos end = start + std::chrono::seconds(seconds);
@@ -115,14 +107,14 @@ int main(int argc, char** argv) {
         ++wakeups;
     }
     const Nanos stopped = clock.Now();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const korvane::tools::Cost spent = cost.Done();
 
     const korvane::RaceClock::Counters& c = form.clock.State();
     const double countedS =
         c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec + c.hundredths / 100.0;
     const double steadyS = std::chrono::duration<double>(stopped - start).count();
     const double driftMs = (countedS - steadyS) * 1000.0;
-    const double cpuPerSecond = cpu / steadyS;
+    const double cpuPerSecond = spent.cpuPercent / 100.0;
 
     std::printf("race clock on the real-time loop for %d s\n", seconds);
     std::printf("  counted elapsed:  %.4f s (%s%s)\n", countedS, form.elapsedLabel.Caption().c_str(),

@@ -8,27 +8,34 @@
 // For each: the process's CPU per second (as % of one core) and the main thread's wake-ups per second
 // (its voluntary context switches: every time it went to sleep and was woken).
 //
-//     korvane-windowcheck [seconds]      (10 when not given)
+//     korvane-windowcheck [--paints] [seconds]      (10 when not given)
 //
+// With --paints it also counts what repaints during the ride, by widget (the counting itself costs
+// CPU, so the figures of such a run are not the ones to compare).
 // It runs in a fresh temporary folder (settings and rides go there and are removed afterwards).
 // To see where the time goes: perf record -g -- korvane-windowcheck 10 (perf is in Debian's linux-perf),
 // or valgrind --tool=callgrind on a short run.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QHash>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ProcessCost.h"
 #include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
 #include "qt/Binder.h"
@@ -62,45 +69,8 @@ class PrintedDialogs : public korvane::ui::Dialogs {
     }
 };
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The calling thread's voluntary context switches: how often it slept and was woken.
-long long Wakeups() {
-    std::ifstream status("/proc/thread-self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "voluntary_ctxt_switches:") {
-            long long n = 0;
-            status >> n;
-            return n;
-        }
-    }
-    return 0;
-}
-
-struct Figures {
-    double cpuPercent = 0;
-    double wakeupsPerSecond = 0;
-};
-
-class Measure {
-  public:
-    Measure() : cpu_(CpuSeconds()), wakeups_(Wakeups()), start_(std::chrono::steady_clock::now()) {}
-    Figures Done() const {
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        return {(CpuSeconds() - cpu_) / s * 100.0, static_cast<double>(Wakeups() - wakeups_) / s};
-    }
-
-  private:
-    double cpu_;
-    long long wakeups_;
-    std::chrono::steady_clock::time_point start_;
-};
+using korvane::tools::Cost;
+using korvane::tools::CostMeter;
 
 // A click of 5 ms every 2 s on silence, at 22050 samples a second.
 std::int16_t ClickEveryTwoSeconds(std::int64_t n) {
@@ -110,7 +80,7 @@ std::int16_t ClickEveryTwoSeconds(std::int64_t n) {
 }
 
 // The clock alone on the real-time loop, no window, no sound: the reference.
-Figures HeadlessClock(int seconds) {
+Cost HeadlessClock(int seconds) {
     korvane::ui::SteadyClock clock;
     korvane::ui::EventLoop loop(clock);
     PrintedDialogs dialogs;
@@ -118,11 +88,11 @@ Figures HeadlessClock(int seconds) {
     korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
-    const Measure measure;
+    const CostMeter measure;
     form.startButton.Click();
     const Nanos end = clock.Now() + std::chrono::seconds(seconds);
     while (clock.Now() < end) loop.WaitAndProcess(end);
-    const Figures figures = measure.Done();
+    const Cost figures = measure.Done();
     form.stopButton.Click();
     return figures;
 }
@@ -134,7 +104,37 @@ void RunFor(int seconds) {
     wait.exec();
 }
 
-void Print(const char* what, const Figures& f, const Figures& reference) {
+// Counts the paints of every widget while it is installed: what repaints during a ride, and how often.
+class PaintCensus : public QObject {
+  public:
+    explicit PaintCensus(QApplication& app) : app_(app) { app_.installEventFilter(this); }
+    ~PaintCensus() override { app_.removeEventFilter(this); }
+    void PrintPerSecond(double seconds) const {
+        std::vector<std::pair<int, QString>> byCount;
+        for (auto it = paints_.cbegin(); it != paints_.cend(); ++it)
+            byCount.emplace_back(it.value(), it.key());
+        std::sort(byCount.begin(), byCount.end(), std::greater<>());
+        std::printf("paints per second of ride, by widget:\n");
+        for (const auto& [count, name] : byCount)
+            std::printf("  %8.1f  %s\n", count / seconds, name.toUtf8().constData());
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QString name = watched->objectName();
+            ++paints_[QString::fromLatin1(watched->metaObject()->className()) +
+                      (name.isEmpty() ? QString() : QStringLiteral(" ") + name)];
+        }
+        return false;
+    }
+
+  private:
+    QApplication& app_;
+    QHash<QString, int> paints_;
+};
+
+void Print(const char* what, const Cost& f, const Cost& reference) {
     std::printf("  %-34s CPU %7.3f %% of a core (%6.2f x clock)   wake-ups %7.1f /s (%6.2f x clock)\n", what,
                 f.cpuPercent, f.cpuPercent / reference.cpuPercent, f.wakeupsPerSecond,
                 f.wakeupsPerSecond / reference.wakeupsPerSecond);
@@ -144,18 +144,22 @@ void Print(const char* what, const Figures& f, const Figures& reference) {
 
 int main(int argc, char** argv) {
     int seconds = 10;
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool paints = !args.empty() && args.front() == "--paints";
+    if (paints) args.erase(args.begin());
+    if (args.size() == 1 && args[0] == "--help") {
         std::printf(
-            "usage: %s [seconds]   (10 when not given)\n"
+            "usage: %s [--paints] [seconds]   (10 when not given)\n"
             "The main window (offscreen, or QT_QPA_PLATFORM=xcb under Xvfb) on a fake sound source in real\n"
             "time, smallest buffer, a click every 2 s: CPU and main-thread wake-ups per second, idle with\n"
             "Autostart off and with a ride running, against the headless race clock in the same run.\n"
+            "--paints: also the paints per second of each widget during the ride (which costs CPU).\n"
             "Profile: perf record -g (Debian's linux-perf) or valgrind --tool=callgrind (valgrind).\n",
             argv[0]);
         return 0;
     }
-    if (argc > 2 || (argc == 2 && (seconds = std::atoi(argv[1])) <= 0)) {
-        std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+    if (args.size() > 1 || (args.size() == 1 && (seconds = std::atoi(args[0].c_str())) <= 0)) {
+        std::fprintf(stderr, "usage: %s [--paints] [seconds]\n", argv[0]);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -170,8 +174,8 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(folder);
     setenv("XDG_DATA_HOME", folderName, 1);
 
-    Figures idle;
-    Figures riding;
+    Cost idle;
+    Cost riding;
     {
         using namespace korvane;
         QApplication app(argc, argv);
@@ -197,22 +201,25 @@ int main(int argc, char** argv) {
         RunFor(1);
 
         {
-            const Measure measure;
+            const CostMeter measure;
             RunFor(seconds);
             idle = measure.Done();
         }
         window.GetBinder().Run([&] { form.startButton.Click(); });
         {
-            const Measure measure;
+            std::optional<PaintCensus> census;
+            if (paints) census.emplace(app);
+            const CostMeter measure;
             RunFor(seconds);
             riding = measure.Done();
+            if (census) census->PrintPerSecond(riding.seconds);
         }
         window.GetBinder().Run([&] { form.stopButton.Click(); });
         std::printf("window ride: %s%s on the clock, %d buffers delivered, %d passes logged\n",
                     form.elapsedLabel.Caption().c_str(), form.elapsedHundredthsLabel.Caption().c_str(),
                     device.Delivered(), form.passes.NextRow() - 1);
     }
-    const Figures clock = HeadlessClock(seconds);
+    const Cost clock = HeadlessClock(seconds);
 
     std::filesystem::current_path("/");
     std::error_code ignored;

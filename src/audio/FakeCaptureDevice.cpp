@@ -17,7 +17,12 @@ void FakeCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) {
     calls.push_back("Open");
     if (refuseOpen) throw Error("Нет звукового входа «fake»: " + *refuseOpen);
     format_ = format;
-    gate_.Arm(std::move(onFilled));
+    // Counted in the completion itself, so that a completion carries nothing of its own.
+    gate_.Arm([this, onFilled = std::move(onFilled)](std::span<std::int16_t> buffer) {
+        if (!onFilled) return;
+        onFilled(buffer);
+        ++delivered_;
+    });
     open_ = true;
 }
 
@@ -56,7 +61,7 @@ void FakeCaptureDevice::SetSample(std::size_t index, std::int16_t value) {
 
 void FakeCaptureDevice::Complete(ui::Nanos after) {
     if (queued_.empty() || !returning_) return;
-    gate_.PostAt(loop_.Now() + after, std::exchange(queued_, {}), [this] { ++delivered_; });
+    gate_.PostAt(loop_.Now() + after, std::exchange(queued_, {}));
 }
 
 void FakeCaptureDevice::Stream(Source source) {
@@ -76,8 +81,9 @@ void FakeCaptureDevice::ResumeReturning() {
 void FakeCaptureDevice::StreamQueued() {
     if (!source_ || !started_ || !returning_ || queued_.empty()) return;
     for (std::int16_t& sample : queued_) sample = source_(streamed_++);
-    gate_.PostAt(std::max(loop_.Now(), startTime_ + SamplesDuration(streamed_)), std::exchange(queued_, {}),
-                 [this] { ++delivered_; });
+    // Timed by its sound, not by when the form handed the buffer back: a loop that serves completions on a
+    // later wake-up still meters each before the ticks that come after its sound.
+    gate_.PostAt(startTime_ + SamplesDuration(streamed_), std::exchange(queued_, {}));
 }
 
 }  // namespace korvane::audio

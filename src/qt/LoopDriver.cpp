@@ -29,7 +29,9 @@ void LoopDriver::Serve() {
 }
 
 void LoopDriver::Rearm() {
-    const std::optional<ui::Nanos> next = loop_.NextEventTime();
+    // The sound's buffers wait for the next tick's wake-up when one comes soon: a ride wakes for its ticks,
+    // not for every buffer as well.
+    const std::optional<ui::Nanos> next = loop_.ArmWake();
     if (!next) {
         timer_.stop();
         return;

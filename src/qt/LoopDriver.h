@@ -10,8 +10,9 @@ namespace korvane::qt {
 
 // Runs the form's loop in real time inside Qt's: one single-shot timer sleeps until the loop's next
 // deadline, serves everything due and sleeps again. Nothing due, nothing armed: an idle window uses no
-// CPU. A post from another thread (the sound source) wakes the driver with a queued call; the loop
-// itself is only ever served on this object's thread.
+// CPU. A post from another thread (the sound source) wakes the driver with a queued call, unless it is a
+// feed message the armed wake-up serves in time; the loop itself is only ever served on this object's
+// thread.
 class LoopDriver : public QObject {
     Q_OBJECT
   public:

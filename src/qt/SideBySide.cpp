@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
+#include <QRegion>
 #include <algorithm>
+
+#include "qt/PaintedTexts.h"
 
 namespace korvane::qt {
 
@@ -31,14 +34,31 @@ SideBySide::SideBySide(QLabel& lead, QLabel& follower)
     // The pair changes up to 64 times a second: painting its own background, a label repaints alone,
     // not the frame behind it. The background is the window's, as the frame's inside is.
     for (QLabel* label : {&lead_, &follower_}) label->setAutoFillBackground(true);
+    // The hundredths show the same hundred texts over and over.
+    new PaintedTexts(follower_);
     lead_.installEventFilter(this);
     follower_.installEventFilter(this);
+    // The widgets stacked above the pair: where they stand decides what the labels leave out.
+    if (QWidget* parent = lead_.parentWidget()) {
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = std::min(siblings.indexOf(&lead_), siblings.indexOf(&follower_)) + 1;
+             i < siblings.size(); ++i) {
+            if (siblings[i] != &lead_ && siblings[i] != &follower_ && siblings[i]->isWidgetType())
+                siblings[i]->installEventFilter(this);
+        }
+    }
     Place();
 }
 
 bool SideBySide::eventFilter(QObject* watched, QEvent* event) {
-    // A new text makes its label as large as the text: the pair is placed again.
-    if (event->type() == QEvent::Resize) Place();
+    const QEvent::Type type = event->type();
+    if (watched == &lead_ || watched == &follower_) {
+        // A new text makes its label as large as the text: the pair is placed again.
+        if (type == QEvent::Resize) Place();
+    } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+               type == QEvent::Hide) {
+        for (QLabel* label : {&lead_, &follower_}) LeaveCovered(*label);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -56,7 +76,28 @@ void SideBySide::Place() {
     }
     lead_.setGeometry(left_, top_, lead_.sizeHint().width(), height_);
     follower_.setGeometry(left_ + lead_.width(), top_, follower_.sizeHint().width(), height_);
+    for (QLabel* label : {&lead_, &follower_}) LeaveCovered(*label);
     placing_ = false;
+}
+
+void SideBySide::LeaveCovered(QLabel& label) {
+    // A label that reached under a widget stacked above it would repaint that widget with each of its
+    // 64 texts a second. What lies under such a widget is hidden anyway, and the label's background is
+    // the one behind it: the label neither paints nor repaints there.
+    QWidget* parent = label.parentWidget();
+    if (!parent) return;
+    const QObjectList& siblings = parent->children();
+    QRegion shown(label.rect());
+    for (qsizetype i = siblings.indexOf(&label) + 1; i < siblings.size(); ++i) {
+        auto* above = qobject_cast<QWidget*>(siblings[i]);
+        if (!above || above->isWindow() || !above->isVisibleTo(parent)) continue;
+        shown -= QRegion(above->geometry().translated(-label.pos()));
+    }
+    if (shown == QRegion(label.rect())) {
+        label.clearMask();
+    } else {
+        label.setMask(shown);
+    }
 }
 
 void KeepSideBySide(QWidget& window) {

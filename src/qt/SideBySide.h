@@ -19,6 +19,8 @@ class SideBySide : public QObject {
 
   private:
     void Place();
+    // The label leaves out what a widget stacked above it covers.
+    static void LeaveCovered(QLabel& label);
 
     QLabel& lead_;
     QLabel& follower_;

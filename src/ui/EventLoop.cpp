@@ -33,14 +33,30 @@ void EventLoop::Unregister(Timer* timer) {
 }
 
 void EventLoop::PostAt(Nanos when, Message message) {
+    Enqueue(Posted{when, 0, std::move(message)});
+}
+
+void EventLoop::PostFeed(Nanos when, const void* owner, Message message) {
+    Enqueue(Posted{when, 0, std::move(message), owner, true});
+}
+
+void EventLoop::Enqueue(Posted posted) {
     std::function<void()> wakeup;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Posted{when, nextSeq_++, std::move(message)});
-        wakeup = wakeup_;
+        posted.seq = nextSeq_++;
+        // A feed message the armed wake-up serves in time needs no wake-up of its own.
+        const bool served = posted.feed && armedWake_ && *armedWake_ <= posted.when + kFeedWait;
+        queue_.push_back(std::move(posted));
+        if (!served) wakeup = wakeup_;
     }
     posted_.notify_all();
     if (wakeup) wakeup();
+}
+
+void EventLoop::Withdraw(const void* owner) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(queue_, [owner](const Posted& p) { return p.owner == owner; });
 }
 
 void EventLoop::SetWakeup(std::function<void()> wakeup) {
@@ -48,13 +64,31 @@ void EventLoop::SetWakeup(std::function<void()> wakeup) {
     wakeup_ = std::move(wakeup);
 }
 
-std::optional<Nanos> EventLoop::NextEventTime() {
+std::optional<Nanos> EventLoop::NextTick() const {
     std::optional<Nanos> next;
     if (ticksRunning_ == 0) {
         for (const Timer* t : timers_) {
             if (t->enabled_ && (!next || t->deadline_ < *next)) next = t->deadline_;
         }
     }
+    return next;
+}
+
+std::optional<Nanos> EventLoop::ArmWake() {
+    const std::optional<Nanos> tick = NextTick();
+    std::optional<Nanos> next = tick;
+    std::lock_guard lock(mutex_);
+    for (const Posted& p : queue_) {
+        // Served on the tick's wake-up, before the tick, as it would have been on a wake-up of its own.
+        if (p.feed && tick && *tick <= p.when + kFeedWait) continue;
+        if (!next || p.when < *next) next = p.when;
+    }
+    armedWake_ = next;
+    return next;
+}
+
+std::optional<Nanos> EventLoop::NextEventTime() {
+    std::optional<Nanos> next = NextTick();
     std::lock_guard lock(mutex_);
     for (const Posted& p : queue_) {
         if (!next || p.when < *next) next = p.when;

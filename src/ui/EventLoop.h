@@ -33,6 +33,15 @@ class EventLoop {
     void Post(Message message) { PostAt(clock_.Now(), std::move(message)); }
     void PostAt(Nanos when, Message message);
 
+    // From any thread: a message that only feeds what the timers' handlers read (a filled sound buffer
+    // for the counters). It is served in the same place as PostAt's, before every tick due after `when`;
+    // but a real-time driver need not wake for it when a tick falls due within kFeedWait after it: the
+    // message is then served on that tick's wake-up, with whatever else has come in by then. `owner`
+    // names it for Withdraw.
+    void PostFeed(Nanos when, const void* owner, Message message);
+    // Loop thread: every message of `owner` not yet dispatched is dropped.
+    void Withdraw(const void* owner);
+
     // Runs everything already due (timers and messages), in time order; coinciding deadlines are served
     // in the order the timers were created. May be called from inside a handler. Inside a timer's handler
     // it serves posted messages only: every tick ordered before the running one has already been served,
@@ -49,6 +58,11 @@ class EventLoop {
     // The moment of the next timer deadline or posted message that can be served now, if there is one.
     std::optional<Nanos> NextEventTime();
 
+    // Loop thread, for a real-time driver: when it has to wake next. Like NextEventTime, except that a
+    // feed message a tick serves soon enough counts at that tick. The answer is kept, so that a feed
+    // message posted before the driver wakes calls the wakeup only when that wake-up would be too late.
+    std::optional<Nanos> ArmWake();
+
     // Called from the posting thread after a post, so a real-time driver can wake up.
     void SetWakeup(std::function<void()> wakeup);
     void SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
@@ -62,7 +76,13 @@ class EventLoop {
         Nanos when;
         std::uint64_t seq;
         Message message;
+        const void* owner = nullptr;
+        bool feed = false;
     };
+
+    void Enqueue(Posted posted);
+    // The earliest enabled deadline, when ticks may be served now.
+    std::optional<Nanos> NextTick() const;
 
     void Register(Timer* timer) { timers_.push_back(timer); }
     void Unregister(Timer* timer);
@@ -76,10 +96,16 @@ class EventLoop {
     std::vector<Posted> queue_;
     std::uint64_t nextSeq_ = 0;
     std::function<void()> wakeup_;
+    // What ArmWake last answered (guarded by mutex_).
+    std::optional<Nanos> armedWake_;
     ErrorSink errorSink_;
     // Timer handlers now running (nested when a handler pumps); while any runs, no tick is served.
     int ticksRunning_ = 0;
 };
+
+// How long a feed message may wait for a tick's wake-up: the display tick comes every 10 ms while a ride
+// runs, and the stall watch allows half a second without sound.
+inline constexpr Nanos kFeedWait = std::chrono::milliseconds(20);
 
 // The error box's text: a full stop is added when the last character sorts after ".".
 std::string ErrorBoxText(const std::string& message);

@@ -12,9 +12,12 @@
 
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
+#include "ui/Timer.h"
 
 namespace korvane::audio {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::size_t kRing = 22050 * 30;  // 30 s of the capture format
 
@@ -158,6 +161,80 @@ TEST_P(ResetWithABufferOut, NothingReachesTheReleasedBufferAndTheNextStartBegins
 INSTANTIATE_TEST_SUITE_P(SoundFeed, ResetWithABufferOut,
                          ::testing::Values(ResetCase{"CompletionPosted", 150}, ResetCase{"PartlyFilled", 60}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The form's loop serves a completion late (a driver waits for the next tick's wake-up): the buffer handed
+// back fills at once from what is kept, and that completion is timed when its sound came in, so it is
+// metered before the ticks that came after the sound, as it would have been had the loop woken for it.
+struct ArrivalCase {
+    const char* name;
+    std::vector<std::size_t> fragments;  // handed over 1 ms apart from 0, in samples
+    std::vector<std::string> order;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LateLoop : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(LateLoop, AHandedBackBufferFilledFromWhatIsKeptIsTimedWhenItsSoundCame) {
+    ui::SimClock clock;
+    ui::EventLoop loop{clock};
+    SoundFeed feed{loop};
+    std::vector<std::int16_t> buffer(100);
+    std::vector<std::string> order;
+    int completions = 0;
+    feed.Open(CaptureFormat{}, [&](std::span<std::int16_t> b) {
+        order.push_back("buffer " + std::to_string(++completions));
+        feed.AddBuffer(b);
+    });
+    ui::Timer tick(loop, "tick", 10ms);
+    tick.OnTimer = [&] { order.push_back("tick"); };
+    tick.SetEnabled(true);
+    feed.AddBuffer(buffer);
+    feed.Start();
+    const std::vector<std::int16_t> sound = Noise(1000, 9);
+    std::size_t handed = 0;
+    for (std::size_t count : GetParam().fragments) {
+        feed.Take(sound.data() + handed, count);
+        handed += count;
+        clock.AdvanceTo(clock.Now() + 1ms);
+    }
+    // The first wake-up after the sound: the tick at 10 ms.
+    clock.AdvanceTo(12ms);
+    loop.ProcessMessages();
+    EXPECT_EQ(order, GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoundFeed, LateLoop,
+    ::testing::Values(ArrivalCase{"OneFragmentOfTwoBuffersAndABit", {220}, {"buffer 1", "buffer 2", "tick"}},
+                      ArrivalCase{"TwoFragments", {150, 150}, {"buffer 1", "buffer 2", "buffer 3", "tick"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoundFeed, SoundHandedOverAfterATickIsMeteredAfterIt) {
+    ui::SimClock clock;
+    ui::EventLoop loop{clock};
+    SoundFeed feed{loop};
+    std::vector<std::int16_t> buffer(100);
+    std::vector<std::string> order;
+    feed.Open(CaptureFormat{}, [&](std::span<std::int16_t> b) {
+        order.push_back("buffer");
+        feed.AddBuffer(b);
+    });
+    ui::Timer tick(loop, "tick", 10ms);
+    tick.OnTimer = [&] { order.push_back("tick"); };
+    tick.SetEnabled(true);
+    feed.AddBuffer(buffer);
+    feed.Start();
+    const std::vector<std::int16_t> sound = Noise(200, 10);
+    feed.Take(sound.data(), 50);
+    clock.AdvanceTo(11ms);
+    // The second half of the first buffer and all of the second come after the tick at 10 ms.
+    feed.Take(sound.data() + 50, 150);
+    loop.ProcessMessages();
+    EXPECT_EQ(order, (std::vector<std::string>{"tick", "buffer", "buffer"}));
+}
 
 }  // namespace
 }  // namespace korvane::audio

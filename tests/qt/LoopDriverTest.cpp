@@ -44,6 +44,32 @@ class LoopDriverTest : public QObject {
         QVERIFY(!driver.Armed());
     }
 
+    // The sound's buffers are feed messages: the driver sleeps on to the tick that comes soon after one
+    // (its wake-up serves the buffer first), but wakes for an ordinary message.
+    void sleepsOnToTheTickAfterAFeedMessage_data() {
+        QTest::addColumn<bool>("feed");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("feed") << true << 10;
+        QTest::newRow("ordinary") << false << 3;
+    }
+    void sleepsOnToTheTickAfterAFeedMessage() {
+        QFETCH(bool, feed);
+        QFETCH(int, delayMs);
+        ui::SimClock clock;
+        ui::EventLoop loop(clock);
+        ui::Timer timer(loop, "displayTick", 10ms);
+        qt::LoopDriver driver(loop);
+        timer.SetEnabled(true);
+        const int owner = 0;
+        if (feed) {
+            loop.PostFeed(3ms, &owner, [] {});
+        } else {
+            loop.PostAt(3ms, [] {});
+        }
+        driver.Rearm();
+        QCOMPARE(driver.ArmedDelayMs(), delayMs);
+    }
+
     void timerTicksInRealTime() {
         ui::SteadyClock clock;
         ui::EventLoop loop(clock);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -235,6 +237,95 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {"t", "m10", "m15", "t"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A buffer's completion posted as a feed message: when a real-time driver has to wake for it, and whether
+// the post calls the wakeup. The tick is at `tick` (none when zero); the driver armed before the post.
+struct FeedCase {
+    const char* name;
+    Nanos tick;
+    Nanos post;
+    bool feed;
+    Nanos wake;     // what ArmWake answers with the message in the queue
+    bool wakesNow;  // the post called the wakeup
+};
+
+void PrintTo(const FeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FeedMessage : public ::testing::TestWithParam<FeedCase> {};
+
+TEST_P(FeedMessage, WaitsForATickSoonAfterAndIsServedBeforeIt) {
+    const FeedCase& c = GetParam();
+    SimClock clock;
+    EventLoop loop(clock);
+    std::vector<std::string> order;
+    Timer timer(loop, "tick", c.tick);
+    timer.OnTimer = [&] { order.push_back("tick"); };
+    if (c.tick > Nanos(0)) timer.SetEnabled(true);
+    int wakeups = 0;
+    loop.SetWakeup([&] { ++wakeups; });
+    loop.ArmWake();
+    const int owner = 0;
+    auto message = [&] { order.push_back("message"); };
+    if (c.feed) {
+        loop.PostFeed(c.post, &owner, message);
+    } else {
+        loop.PostAt(c.post, message);
+    }
+    EXPECT_EQ(wakeups, c.wakesNow ? 1 : 0);
+    EXPECT_EQ(loop.ArmWake(), std::optional<Nanos>(c.wake));
+    // However late the wake-up, the message keeps its place before the tick.
+    clock.AdvanceTo(std::max(c.tick, c.post));
+    loop.ProcessMessages();
+    const std::vector<std::string> served = c.tick > Nanos(0) && c.tick < c.post
+                                                ? std::vector<std::string>{"tick", "message"}
+                                            : c.tick > Nanos(0) ? std::vector<std::string>{"message", "tick"}
+                                                                : std::vector<std::string>{"message"};
+    EXPECT_EQ(order, served);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventLoop, FeedMessage,
+    ::testing::Values(FeedCase{"ServedOnTheDisplayTick", 10ms, 3ms, true, 10ms, false},
+                      FeedCase{"ServedOnATickJustWithinTheWait", 23ms, 3ms, true, 23ms, false},
+                      FeedCase{"AfterTheTickWaitsForTheNextWakeUp", 10ms, 15ms, true, 10ms, false},
+                      FeedCase{"ATickTooFarAfterWakesForTheMessage", 24ms, 3ms, true, 3ms, true},
+                      FeedCase{"NoTickWakesForTheMessage", 0ms, 3ms, true, 3ms, true},
+                      FeedCase{"AnOrdinaryMessageAlwaysWakes", 10ms, 3ms, false, 3ms, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Inside a tick's handler no other tick is served: a feed message posted there cannot wait for one.
+TEST(EventLoop, AFeedMessagePostedInsideATickWakesForItself) {
+    SimClock clock;
+    EventLoop loop(clock);
+    Timer timer(loop, "tick", 10ms);
+    int owner = 0;
+    std::optional<Nanos> wake;
+    timer.OnTimer = [&] {
+        loop.PostFeed(clock.Now() + 1ms, &owner, [] {});
+        wake = loop.ArmWake();
+    };
+    timer.SetEnabled(true);
+    loop.RunUntil([&] { return wake.has_value(); }, 15ms);
+    EXPECT_EQ(wake, std::optional<Nanos>(11ms));
+}
+
+TEST(EventLoop, WithdrawDropsEveryMessageOfItsOwnerAndNoOther) {
+    SimClock clock;
+    EventLoop loop(clock);
+    int mine = 0;
+    int theirs = 0;
+    std::vector<std::string> served;
+    loop.PostFeed(1ms, &mine, [&] { served.push_back("mine 1"); });
+    loop.PostFeed(1ms, &theirs, [&] { served.push_back("theirs"); });
+    loop.PostAt(2ms, [&] { served.push_back("ordinary"); });
+    loop.PostFeed(3ms, &mine, [&] { served.push_back("mine 3"); });
+    loop.Withdraw(&mine);
+    loop.PostFeed(4ms, &mine, [&] { served.push_back("mine after"); });
+    loop.RunUntil([] { return false; }, 10ms);
+    EXPECT_EQ(served, (std::vector<std::string>{"theirs", "ordinary", "mine after"}));
+}
 
 }  // namespace
 }  // namespace korvane::ui

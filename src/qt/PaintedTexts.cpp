@@ -1,0 +1,78 @@
+#include "qt/PaintedTexts.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
+namespace korvane::qt {
+
+PaintedTexts::PaintedTexts(QLabel& label) : QObject(&label), label_(label) {
+    label_.installEventFilter(this);
+}
+
+bool PaintedTexts::Current() {
+    const qreal ratio = label_.devicePixelRatioF();
+    if (label_.font() == font_ && label_.palette() == palette_ && label_.isEnabled() == enabled_ &&
+        ratio == ratio_ && images_.size() < kMost)
+        return true;
+    images_.clear();
+    font_ = label_.font();
+    palette_ = label_.palette();
+    enabled_ = label_.isEnabled();
+    ratio_ = ratio;
+    return false;
+}
+
+QRegion PaintedTexts::Shown() const {
+    const QRegion mask = label_.mask();
+    return mask.isEmpty() ? QRegion(label_.rect()) : mask & label_.rect();
+}
+
+bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &label_ || event->type() != QEvent::Paint) return false;
+    // Only a label that shows its plain text and nothing else paints the same for the same text.
+    if (!label_.autoFillBackground() || label_.textFormat() != Qt::PlainText ||
+        label_.frameShape() != QFrame::NoFrame)
+        return false;
+    const bool current = Current();
+    const QString text = label_.text();
+    const QSize pixels = label_.size() * ratio_;
+    const auto found = current ? images_.constFind(text) : images_.cend();
+    // A text is as large as it always was, unless the label was placed anew.
+    if (found != images_.cend() && found->size() == pixels) {
+        QPainter painter(&label_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(), *found);
+        return true;
+    }
+    // The label paints a new text as ever; a whole painting into the window's surface is taken from there
+    // (not one into a grab of the window).
+    QPaintDevice* target = nullptr;
+    QPoint corner;
+    {
+        QPainter probe(&label_);
+        if (probe.isActive() && probe.paintEngine()) {
+            target = probe.paintEngine()->paintDevice();
+            corner = probe.deviceTransform().map(QPointF(0, 0)).toPoint();
+        }
+    }
+    static_cast<QObject&>(label_).event(event);
+    QBackingStore* store = label_.window()->backingStore();
+    if (!store || !target || target != store->paintDevice() || target->devType() != QInternal::Image ||
+        !(Shown() - static_cast<QPaintEvent*>(event)->region()).isEmpty())
+        return true;
+    const auto& surface = *static_cast<const QImage*>(target);
+    const QRect at(corner, pixels);
+    if (!surface.rect().contains(at)) return true;
+    QImage image = surface.copy(at);
+    image.setDevicePixelRatio(ratio_);
+    images_.insert(text, image);
+    return true;
+}
+
+}  // namespace korvane::qt

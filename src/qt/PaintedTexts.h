@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPalette>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+
+class QLabel;
+
+namespace korvane::qt {
+
+// Keeps what a label painted for each text it shows over and over (a clock's hundredths: a hundred texts,
+// 64 a second) and shows it again by copying, without laying the text out anew. What is kept is the
+// label's own painting as it went into the window's surface, background and all, so the window shows
+// what it showed before, pixel for pixel.
+// It is let go when the label's font, palette, state or the screen's pixel ratio changes; a text whose label
+// has another size than when it was kept is painted and kept anew.
+class PaintedTexts : public QObject {
+  public:
+    explicit PaintedTexts(QLabel& label);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Whether what is kept was painted as the label now stands; if not, it is let go.
+    bool Current();
+    // What of the label is painted at all (what a widget above covers is left out).
+    QRegion Shown() const;
+
+    // More would be texts that do not come back.
+    static constexpr qsizetype kMost = 128;
+
+    QLabel& label_;
+    QHash<QString, QImage> images_;
+    QFont font_;
+    QPalette palette_;
+    bool enabled_ = true;
+    qreal ratio_ = 1;
+};
+
+}  // namespace korvane::qt
