@@ -174,6 +174,7 @@ void MainForm::SetUpWindow() {
 void MainForm::OnCreate() {
     SetUpWindow();
     ShowSettings(ReadSettingsFile());
+    LoadStartList();
     OnBufferChanged();
     OnSensitivityChanged();
     OnDeadTimeChanged();

@@ -79,6 +79,7 @@ void MainForm::ShowSettings(const Settings& s) {
     deadTimeSlider.SetPosition(s.delay);
     rideLengthSpinner.SetPosition(s.rideMinutes);
     lengthFilterBox.SetChecked(s.lengthFilter);
+    SetEventName(s.eventName);
 }
 
 Settings MainForm::SettingsShown() const {
@@ -90,6 +91,7 @@ Settings MainForm::SettingsShown() const {
     s.delay = deadTimeSlider.Position();
     s.rideMinutes = rideLengthSpinner.Position();
     s.lengthFilter = lengthFilterBox.Checked();
+    s.eventName = eventName_;
     return s;
 }
 

@@ -55,12 +55,15 @@ void MainForm::SetStandingsWatched(bool watched) {
 
 // Under the best lap's heading its time and its rider; the leader's number after the leader's caption.
 void MainForm::ShowStandings() {
-    const Standings& standings = standingsSchedule.Current();
+    NameStandings();
+    const Standings& standings = namedStandings_;
     const Standings::Competitor* leader = standings.Leader();
     const std::optional<Standings::BestLap>& best = standings.best;
     bestLapLabel.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
     leaderLabel.SetCaption(best ? "№ " + standings.competitors[best->competitor].number : "");
-    leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
+    std::string leaderText = leader ? leader->number : kUnknown;
+    if (leader && !leader->name.empty()) leaderText += " " + leader->name;
+    leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + leaderText);
     StandingsChanged.Emit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,9 +20,16 @@ struct Settings {
     std::int32_t delay = 10;        // 1..10, in tenths of a second
     std::int32_t rideMinutes = 60;  // 0..1440
     bool lengthFilter = false;
+    // The event's name for the results sheet's title: one line, at most kMaxEventName bytes.
+    std::string eventName = {};
 
     bool operator==(const Settings&) const = default;
 };
+
+inline constexpr std::size_t kMaxEventName = 200;
+// The event name as a settings value can hold it: line breaks and other control characters become
+// spaces, the ends are trimmed, and it is cut to kMaxEventName bytes at a character's boundary.
+std::string CleanEventName(std::string_view text);
 
 // The settings a file's text gives: a key that is missing or unreadable keeps its default, a value
 // beyond its control's range takes the nearest end, and only the low 16 bits of the ride time count,

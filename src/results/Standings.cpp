@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "results/StartList.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -166,7 +167,9 @@ std::vector<std::string> StandingsCells(const Standings::Competitor& c) {
             FormatGap(c)};
 }
 
-std::string FormatStandingsTsv(const Standings& s) {
+namespace {
+
+std::string StandingsTsv(const Standings& s, bool named) {
     std::string out;
     const auto line = [&out](const std::vector<std::string>& cells) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -176,9 +179,30 @@ std::string FormatStandingsTsv(const Standings& s) {
         }
         out += '\n';
     };
-    line(StandingsHeader());
-    for (const Standings::Competitor& c : s.competitors) line(StandingsCells(c));
+    line(named ? WithNameColumn(StandingsHeader(), kNameHeader) : StandingsHeader());
+    for (const Standings::Competitor& c : s.competitors)
+        line(named ? WithNameColumn(StandingsCells(c), c.name) : StandingsCells(c));
     return out;
+}
+
+}  // namespace
+
+std::string FormatStandingsTsv(const Standings& s) {
+    return StandingsTsv(s, false);
+}
+
+void NameCompetitors(Standings& s, const StartList& riders) {
+    for (Standings::Competitor& c : s.competitors) c.name = riders.NameOf(c.number);
+}
+
+std::vector<std::string> WithNameColumn(std::vector<std::string> cells, std::string name) {
+    const std::size_t at = std::min(kNameColumn, cells.size());
+    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
+    return cells;
+}
+
+std::string FormatNamedStandingsTsv(const Standings& s) {
+    return StandingsTsv(s, true);
 }
 
 }  // namespace korvane

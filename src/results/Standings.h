@@ -38,6 +38,9 @@ struct Standings {
         int lapsBehind = 0;
         std::optional<Hundredths> timeBehind;
 
+        // The rider's name from the start list; empty when the number is not on it.
+        std::string name;
+
         int LapCount() const { return static_cast<int>(laps.size()); }
         Hundredths LastPass() const { return laps.empty() ? 0 : laps.back().pass; }
     };
@@ -79,5 +82,16 @@ const std::vector<std::string>& StandingsHeader();
 std::vector<std::string> StandingsCells(const Standings::Competitor& competitor);
 // The header line and one line per competitor, cells separated by TAB, each line ending in "\n".
 std::string FormatStandingsTsv(const Standings& standings);
+
+class StartList;
+// Gives each competitor the name the start list has for its number.
+void NameCompetitors(Standings& standings, const StartList& riders);
+// Where tables that show names put the name: right after the number.
+inline constexpr std::size_t kNameColumn = 2;
+inline constexpr const char* kNameHeader = "Имя";
+// A row of cells (StandingsHeader or StandingsCells) with the name column put in.
+std::vector<std::string> WithNameColumn(std::vector<std::string> cells, std::string name);
+// FormatStandingsTsv with the name column.
+std::string FormatNamedStandingsTsv(const Standings& standings);
 
 }  // namespace korvane
