@@ -1,5 +1,6 @@
 #include "qt/MainWindow.h"
 
+#include "qt/RidersPage.h"
 #include "qt/StatisticsPage.h"
 
 #include <QCloseEvent>
@@ -104,6 +105,8 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     auto* statistics = new StatisticsPage;
     statistics->Follow(form_);
     SetPage(QStringLiteral("StatisticsPage"), statistics);
+
+    SetPage(QStringLiteral("RidersPage"), new RidersPage(form_));
 }
 
 MainWindow::~MainWindow() = default;

@@ -16,16 +16,31 @@ void StandingsModel::SetStandings(const Standings& standings) {
     endResetModel();
 }
 
+void StandingsModel::SetNamed(bool named) {
+    if (named == named_) return;
+    beginResetModel();
+    named_ = named;
+    endResetModel();
+}
+
+std::vector<std::string> StandingsModel::Header() const {
+    return named_ ? WithNameColumn(StandingsHeader(), kNameHeader) : StandingsHeader();
+}
+
+std::vector<std::string> StandingsModel::Cells(const Standings::Competitor& c) const {
+    return named_ ? WithNameColumn(StandingsCells(c), c.name) : StandingsCells(c);
+}
+
 int StandingsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(standings_.competitors.size());
 }
 
 int StandingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(StandingsHeader().size());
+    return parent.isValid() ? 0 : static_cast<int>(Header().size());
 }
 
 bool StandingsModel::IsBestLap(const QModelIndex& index) const {
-    return standings_.best && index.column() == kBestLapColumn &&
+    return standings_.best && index.column() == BestLapColumn() &&
            static_cast<std::size_t>(index.row()) == standings_.best->competitor;
 }
 
@@ -34,10 +49,11 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
     const Standings::Competitor& c = standings_.competitors[index.row()];
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(StandingsCells(c)[index.column()]);
+            return QString::fromStdString(Cells(c)[static_cast<std::size_t>(index.column())]);
         case Qt::TextAlignmentRole:
-            return index.column() == 1 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignCenter);
+            return index.column() == 1 || (named_ && index.column() == static_cast<int>(kNameColumn))
+                       ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                       : QVariant(Qt::AlignCenter);
         case Qt::FontRole:
             if (IsBestLap(index)) {
                 QFont bold;
@@ -67,7 +83,7 @@ QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     // Two short lines instead of one long one: the page is narrow, and the times below are shorter
     // than their column names.
-    return QString::fromStdString(StandingsHeader()[section]).replace(' ', '\n');
+    return QString::fromStdString(Header()[static_cast<std::size_t>(section)]).replace(' ', '\n');
 }
 
 Qt::ItemFlags StandingsModel::flags(const QModelIndex& index) const {

@@ -25,6 +25,10 @@ class StandingsModel : public QAbstractTableModel {
     void SetChartedCount(int count) { charted_ = count; }
 
     static constexpr int kBestLapColumn = 4;
+    // With names, the name column follows the number and the columns after it move one on.
+    void SetNamed(bool named);
+    bool Named() const { return named_; }
+    int BestLapColumn() const { return kBestLapColumn + (named_ ? 1 : 0); }
     static QColor BestLapBackground() { return QColor(255, 214, 102); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +42,9 @@ class StandingsModel : public QAbstractTableModel {
 
     Standings standings_;
     int charted_ = 0;
+    bool named_ = false;
+    std::vector<std::string> Header() const;
+    std::vector<std::string> Cells(const Standings::Competitor& c) const;
 };
 
 }  // namespace korvane

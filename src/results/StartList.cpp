@@ -66,4 +66,47 @@ bool StartList::Remove(std::string_view number) {
     return true;
 }
 
+std::optional<std::string> StartList::Edit(std::size_t index, Field field, std::string text,
+                                           std::size_t maxNumber) {
+    if (index >= riders_.size()) return "нет такой строки";
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) {
+            if (field == Field::Number) return "в номере не может быть перевода строки или табуляции";
+            c = ' ';
+        }
+    if (field != Field::Number) {
+        (field == Field::Name ? riders_[index].name : riders_[index].team) = std::move(text);
+        return std::nullopt;
+    }
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text == riders_[index].number) return std::nullopt;
+    if (text.empty()) return "у участника должен быть номер";
+    if (text.size() > maxNumber) return "номер длиннее " + std::to_string(maxNumber) + " байт";
+    if (Find(text)) return "номер " + text + " уже есть в списке";
+    Rider rider = riders_[index];
+    riders_.erase(riders_.begin() + static_cast<std::ptrdiff_t>(index));
+    rider.number = std::move(text);
+    Set(std::move(rider));
+    return std::nullopt;
+}
+
+std::string StartList::NextNumber() const {
+    // The list is in order of number: the all-digit numbers come first, the greatest last of them.
+    for (auto it = riders_.rbegin(); it != riders_.rend(); ++it) {
+        if (!AllDigits(it->number)) continue;
+        std::string next(WithoutLeadingZeros(it->number));
+        // Adds one to any length of digits.
+        for (std::size_t i = next.size(); i-- > 0;) {
+            if (next[i] != '9') {
+                ++next[i];
+                return next;
+            }
+            next[i] = '0';
+        }
+        return "1" + next;
+    }
+    return "1";
+}
+
 }  // namespace korvane

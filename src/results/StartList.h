@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,15 @@ class StartList {
     // replaced one.
     bool Set(Rider rider);
     bool Remove(std::string_view number);
+
+    enum class Field { Number, Name, Team };
+    // The operator's edit of a field of the rider at `index` (in order of number): the rider moves to
+    // the place of a new number. A number that is empty, already another rider's, longer than
+    // `maxNumber` bytes or holds a control character is refused with the reason in Russian, and
+    // nothing changes; names and classes are kept on one line.
+    std::optional<std::string> Edit(std::size_t index, Field field, std::string text, std::size_t maxNumber);
+    // A number for a new rider: one more than the greatest all-digit number on the list.
+    std::string NextNumber() const;
     void Clear() { riders_.clear(); }
 
     bool operator==(const StartList&) const = default;
