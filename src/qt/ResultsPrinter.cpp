@@ -156,7 +156,8 @@ void DrawTable(QPainter& p, PageFlow& flow, const ResultsSheet::Table& table) {
         for (std::size_t c : columns) {
             const QRectF need = bm.boundingRect(QRectF(0, 0, l.widths[c] - 2 * l.padding, 1000),
                                                 Qt::TextWordWrap | Qt::AlignHCenter, Q(table.header[c]));
-            headerLines = std::max(headerLines, static_cast<int>(std::lround(need.height() / bm.lineSpacing())));
+            headerLines =
+                std::max(headerLines, static_cast<int>(std::lround(need.height() / bm.lineSpacing())));
         }
         const double headerHeight = bm.lineSpacing() * headerLines + rowHeight - fm.height();
 
@@ -166,8 +167,8 @@ void DrawTable(QPainter& p, PageFlow& flow, const ResultsSheet::Table& table) {
         const double captionHeight = QFontMetricsF(captionFont, dev).height() * 1.5;
         flow.Need(captionHeight + headerHeight + rowHeight);
         p.setFont(captionFont);
-        p.drawText(QRectF(flow.Area().left(), flow.Y(), width, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   caption);
+        p.drawText(QRectF(flow.Area().left(), flow.Y(), width, captionHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, caption);
         flow.Advance(captionHeight);
 
         const auto drawHeader = [&] {
@@ -193,8 +194,8 @@ void DrawTable(QPainter& p, PageFlow& flow, const ResultsSheet::Table& table) {
             for (std::size_t c : columns) {
                 const QString text = c < row.size() ? Q(row[c]) : QString();
                 const double inner = l.widths[c] - 2 * l.padding;
-                p.drawText(QRectF(x + l.padding, flow.Y(), inner, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                           fm.elidedText(text, Qt::ElideRight, inner));
+                p.drawText(QRectF(x + l.padding, flow.Y(), inner, rowHeight),
+                           Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, inner));
                 x += l.widths[c];
             }
             flow.Advance(rowHeight);
@@ -207,7 +208,8 @@ void DrawTable(QPainter& p, PageFlow& flow, const ResultsSheet::Table& table) {
 
 bool PaintResultsSheet(const ResultsSheet& sheet, QPagedPaintDevice& device) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
+                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                     QPageLayout::Millimeter));
     QPainter p;
     if (!p.begin(&device)) return false;
     p.setPen(Qt::black);
@@ -216,8 +218,8 @@ bool PaintResultsSheet(const ResultsSheet& sheet, QPagedPaintDevice& device) {
     const QFont titleFont = SheetFont(kTitlePoints, true);
     p.setFont(titleFont);
     const QFontMetricsF tm(titleFont, &device);
-    const QRectF titleNeed = tm.boundingRect(QRectF(0, 0, flow.Area().width(), 10000), Qt::TextWordWrap,
-                                             Q(sheet.title));
+    const QRectF titleNeed =
+        tm.boundingRect(QRectF(0, 0, flow.Area().width(), 10000), Qt::TextWordWrap, Q(sheet.title));
     p.drawText(QRectF(flow.Area().left(), flow.Y(), flow.Area().width(), titleNeed.height()),
                Qt::AlignLeft | Qt::TextWordWrap, Q(sheet.title));
     flow.Advance(titleNeed.height() + tm.descent());
@@ -225,8 +227,8 @@ bool PaintResultsSheet(const ResultsSheet& sheet, QPagedPaintDevice& device) {
     p.setFont(subtitleFont);
     const double line = QFontMetricsF(subtitleFont, &device).height() * 1.3;
     for (const std::string& text : sheet.subtitle) {
-        p.drawText(QRectF(flow.Area().left(), flow.Y(), flow.Area().width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-                   Q(text));
+        p.drawText(QRectF(flow.Area().left(), flow.Y(), flow.Area().width(), line),
+                   Qt::AlignLeft | Qt::AlignVCenter, Q(text));
         flow.Advance(line);
     }
     flow.Advance(line / 2);

@@ -44,7 +44,8 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
             [this] { form_.SetEventName(qt::ToCore(eventName_->text())); });
 
     table_->setObjectName("RidersTable");
-    table_->setHorizontalHeaderLabels({QStringLiteral("Номер"), QStringLiteral("Имя"), QStringLiteral("Класс/команда")});
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Номер"), QStringLiteral("Имя"), QStringLiteral("Класс/команда")});
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setAlternatingRowColors(true);
@@ -74,8 +75,9 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
         if (!path.isEmpty()) ImportFile(path);
     });
     connect(exportButton_, &QPushButton::clicked, this, [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить список участников"),
-                                                    QStringLiteral("riders.csv"), QStringLiteral("CSV (*.csv)"));
+        QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить список участников"),
+                                         QStringLiteral("riders.csv"), QStringLiteral("CSV (*.csv)"));
         if (path.isEmpty()) return;
         if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
         ExportFile(path);
@@ -135,8 +137,8 @@ void RidersPage::CellEdited(int row, int column) {
         return;
     }
     // Deferred: the edit that raised this is still under way in the table.
-    QMetaObject::invokeMethod(this, [this, list = std::move(list)]() mutable { Keep(std::move(list)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, list = std::move(list)]() mutable { Keep(std::move(list)); }, Qt::QueuedConnection);
 }
 
 void RidersPage::AddRider() {
@@ -166,8 +168,8 @@ bool RidersPage::ImportFile(const QString& path) {
     const StartListImport read = ReadStartListFile(qt::ToCore(path));
     // An import is a list, not an empty file that happens to exist.
     if (!read.list || read.list->Empty()) {
-        const std::string why = read.list ? "«" + qt::ToCore(path) + "»: в файле нет ни одного участника с номером"
-                                          : read.error;
+        const std::string why =
+            read.list ? "«" + qt::ToCore(path) + "»: в файле нет ни одного участника с номером" : read.error;
         form_.Dialogs().ShowError(form_.App.Title(), "Список участников не загружен: " + why + ".");
         return false;
     }

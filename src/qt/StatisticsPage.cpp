@@ -173,19 +173,24 @@ void StatisticsPage::OnPrint() {
     dialog.setWindowTitle(QStringLiteral("Печать результатов"));
     if (dialog.exec() != QDialog::Accepted) return;
     if (!qt::PrintResultsSheet(form_->MakeResultsSheet(), printer))
-        form_->Dialogs().ShowError(form_->App.Title(), "Не удалось напечатать результаты: принтер не принял лист.");
+        form_->Dialogs().ShowError(form_->App.Title(),
+                                   "Не удалось напечатать результаты: принтер не принял лист.");
 }
 
 void StatisticsPage::OnSavePdf() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить результаты в PDF"),
-                                                      QStringLiteral("results.pdf"), QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить результаты в PDF"),
+                                     QStringLiteral("results.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (!path.isEmpty()) SavePdf(WithExtension(path, QStringLiteral(".pdf")));
 }
 
 void StatisticsPage::OnSaveCsv(bool standings) {
-    const QString path = QFileDialog::getSaveFileName(
-        this, standings ? QStringLiteral("Сохранить итоги в CSV") : QStringLiteral("Сохранить таблицу кругов в CSV"),
-        standings ? QStringLiteral("results.csv") : QStringLiteral("laps.csv"), QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this,
+                                     standings ? QStringLiteral("Сохранить итоги в CSV")
+                                               : QStringLiteral("Сохранить таблицу кругов в CSV"),
+                                     standings ? QStringLiteral("results.csv") : QStringLiteral("laps.csv"),
+                                     QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     if (standings) {
         SaveStandingsCsv(WithExtension(path, QStringLiteral(".csv")));

@@ -106,16 +106,28 @@ bool Blank(const CsvRecord& r) {
     return true;
 }
 
-// The separator the text is written with: the one that gives the most records of two fields or more.
-// On a tie TAB, then semicolon, then comma: names often hold commas, rarely the other two.
+// The separator the text is written with: the one found outside quotes on the most lines. On a tie
+// TAB, then semicolon, then comma: names often hold commas, rarely the other two. Counted without
+// judging the quotes, so that a quote left open is reported by the parse with that separator rather
+// than hidden by another that happens to parse.
 char DetectSeparator(std::string_view text) {
     char best = ',';
     std::size_t bestScore = 0;
     for (const char sep : {'\t', ';', ','}) {
-        const CsvParse parse = ParseCsv(text, sep, kMaxRiders + 100);
-        if (!parse.error.empty()) continue;
         std::size_t score = 0;
-        for (const CsvRecord& r : parse.records) score += r.fields.size() >= 2 ? 1 : 0;
+        bool quoted = false;
+        bool seen = false;
+        for (const char c : text) {
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && c == sep) {
+                seen = true;
+            } else if (!quoted && (c == '\n' || c == '\r')) {
+                score += seen ? 1 : 0;
+                seen = false;
+            }
+        }
+        score += seen ? 1 : 0;
         if (score > bestScore) {
             best = sep;
             bestScore = score;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "export/ResultsCsv.h"
-#include "results/StartList.h"
 #include "results/Standings.h"
+#include "results/StartList.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
         for (const auto& row : race.rows) width = std::max(width, row.size());
         ui::StringGrid grid("lapTable", static_cast<int>(width), static_cast<int>(race.rows.size()) + 1);
         grid.SetCell(0, 0, "Участник №");
-        for (std::size_t k = 1; k < width; ++k) grid.SetCell(static_cast<int>(k), 0, "Круг " + std::to_string(k));
+        for (std::size_t k = 1; k < width; ++k)
+            grid.SetCell(static_cast<int>(k), 0, "Круг " + std::to_string(k));
         for (std::size_t r = 0; r < race.rows.size(); ++r)
             for (std::size_t c = 0; c < race.rows[r].size(); ++c)
                 grid.SetCell(static_cast<int>(c), static_cast<int>(r) + 1, race.rows[r][c]);

@@ -203,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "файл в кодировке UTF-16; сохраните его в UTF-8 или Windows-1251"},
         BadCase{"QuoteNeverClosed", "1,Иван\n2,\"Пётр\n3,Анна\n",
                 "строка 2: кавычка открыта и не закрыта до конца файла"},
+        BadCase{"SemicolonQuoteNeverClosed", "1;\"Иванов\n2;Петров\n",
+                "строка 1: кавычка открыта и не закрыта до конца файла"},
         BadCase{"NumberTooLong", "1,А\n" + std::string(65, '9') + ",Б\n", "строка 2: номер длиннее 64 байт"},
         BadCase{"LineBreakInNumber", "\"1\n2\",А\n", "строка 1: в номере «1 2» перевод строки или табуляция"},
         BadCase{"FieldTooLong", "1," + std::string(5000, 'x') + "\n", "строка 1: поле длиннее 4096 байт"},
