@@ -118,7 +118,8 @@ std::vector<ui::Control*> MainForm::Controls() {
             &bestLapCaption,
             &leaderLabel,
             &bestLapLabel,
-            &leaderCaption};
+            &leaderCaption,
+            &leaderNameLabel};
 }
 
 std::string MainForm::ParentOf(const std::string& name) {
@@ -157,6 +158,7 @@ std::string MainForm::ParentOf(const std::string& name) {
         {"leaderLabel", "infoGroup"},
         {"bestLapLabel", "infoGroup"},
         {"leaderCaption", "infoGroup"},
+        {"leaderNameLabel", "infoGroup"},
     };
     auto it = parents.find(name);
     return it == parents.end() ? std::string() : it->second;

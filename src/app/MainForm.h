@@ -171,6 +171,8 @@ class MainForm {
     ui::Label leaderLabel{"leaderLabel", ""};
     ui::Label bestLapLabel{"bestLapLabel", "—"};
     ui::Label leaderCaption{"leaderCaption", "Лидер номер: —"};
+    // The leader's name from the start list, under the number; empty without one.
+    ui::Label leaderNameLabel{"leaderNameLabel", ""};
 
     // Created in the order in which coinciding deadlines are served: the counting tick, the one-second
     // tick, the display tick, the detector tick, the autostart watch.

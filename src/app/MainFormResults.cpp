@@ -61,9 +61,8 @@ void MainForm::ShowStandings() {
     const std::optional<Standings::BestLap>& best = standings.best;
     bestLapLabel.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
     leaderLabel.SetCaption(best ? "№ " + standings.competitors[best->competitor].number : "");
-    std::string leaderText = leader ? leader->number : kUnknown;
-    if (leader && !leader->name.empty()) leaderText += " " + leader->name;
-    leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + leaderText);
+    leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
+    leaderNameLabel.SetCaption(leader ? leader->name : "");
     StandingsChanged.Emit();
 }
 

@@ -65,7 +65,8 @@ ResultsSheet MainForm::MakeResultsSheet() const {
     ResultsSheetInfo info;
     info.eventName = eventName_;
     info.started = Journal.StartedText();
-    info.rideMinutes = clock.RideMinutes();
+    // Before a first Start the clock has no length yet: the one set for the ride is shown.
+    info.rideMinutes = info.started.empty() ? rideLengthSpinner.Position() : clock.RideMinutes();
     return korvane::MakeResultsSheet(namedStandings_, lapTable, info);
 }
 

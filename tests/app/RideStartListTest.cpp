@@ -77,7 +77,8 @@ TEST_F(RideStartList, IsCopiedAtStartAndComesBackWithTheRide) {
     ASSERT_TRUE(OfferRestore(*fx.form));
     EXPECT_EQ(fx.form->Riders(), started);
     fx.RunFor(std::chrono::seconds(1));
-    EXPECT_EQ(fx.form->leaderCaption.Caption(), "Лидер номер: 7 Ёлкин, Пётр");
+    EXPECT_EQ(fx.form->leaderCaption.Caption(), "Лидер номер: 7");
+    EXPECT_EQ(fx.form->leaderNameLabel.Caption(), "Ёлкин, Пётр");
     EXPECT_FALSE(fx.form->MakeResultsSheet().subtitle.empty());
 }
 

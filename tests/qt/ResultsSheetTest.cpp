@@ -1,5 +1,9 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPageSize>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
@@ -8,6 +12,7 @@
 #include <fstream>
 
 #include "export/ResultsSheet.h"
+#include "qt/MainWindow.h"
 #include "qt/ResultsPrinter.h"
 #include "qt/RidersPage.h"
 #include "qt/StatisticsPage.h"
@@ -181,8 +186,8 @@ class ResultsSheetTest : public QObject {
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("12"));
         QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Ёлкин Пётр"));
         QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).isValid(), true);
-        QCOMPARE(QString::fromStdString(fx.form->leaderCaption.Caption()),
-                 QStringLiteral("Лидер номер: 12 Ёлкин Пётр"));
+        QCOMPARE(fx.form->leaderCaption.Caption(), std::string("Лидер номер: 12"));
+        QCOMPARE(fx.form->leaderNameLabel.Caption(), std::string("Ёлкин Пётр"));
 
         // Written where asked; a folder that is not there is told in Russian and nothing is written.
         QVERIFY(page.SaveStandingsCsv(QStringLiteral("results.csv")));
@@ -235,6 +240,69 @@ class ResultsSheetTest : public QObject {
         // The list comes back at the next start.
         test::FormFixture again;
         QCOMPARE(again.form->Riders().NameOf("3"), std::string("Иванова Анна"));
+    }
+    // In the window: the statistics page with the names, the start-list page whole within its area.
+    // With KORVANE_SCREENSHOT_DIR set, the statistics page and the sheet's first page are saved there.
+    void windowShowsTheNamesAndTheStartList() {
+        test::TempWorkingDir cwd;
+        test::FormFixture fx;
+        const Race race(5, 6);
+        fx.form->SetStartList(race.list);
+        fx.form->SetEventName("Кубок города, 2-й этап");
+        ui::StringGrid& table = fx.form->lapTable;
+        table.SetColCount(race.grid.ColCount());
+        table.SetRowCount(race.grid.RowCount());
+        for (int row = 0; row < race.grid.RowCount(); ++row)
+            for (int col = 0; col < race.grid.ColCount(); ++col)
+                table.SetCell(col, row, race.grid.Cell(col, row));
+        qt::MainWindow window(*fx.form);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        fx.form->pageTabs.SelectTab(2);
+        fx.RunFor(std::chrono::seconds(1));
+        QCoreApplication::processEvents();
+        auto* stats = window.findChild<QTableView*>(QStringLiteral("StatisticsTable"));
+        QVERIFY(stats && stats->isVisible());
+        QCOMPARE(stats->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Имя"));
+        for (int row = 0; row < 5; ++row) {
+            const QString name = stats->model()->index(row, 2).data().toString();
+            QCOMPARE(name, QString::fromStdString(Race::NameOf(row)));
+            QVERIFY2(stats->columnWidth(2) >= stats->fontMetrics().horizontalAdvance(name), qPrintable(name));
+        }
+        for (const char* button : {"StatisticsPrintButton", "StatisticsPdfButton", "StatisticsCsvButton"}) {
+            auto* b = window.findChild<QPushButton*>(QString::fromLatin1(button));
+            QVERIFY(b && b->isVisible());
+            QVERIFY2(b->width() >= b->sizeHint().width() && b->height() >= b->minimumSizeHint().height(),
+                     button);
+            QVERIFY(QRect(QPoint(0, 0), window.size())
+                        .contains(QRect(b->mapTo(&window, QPoint(0, 0)), b->size())));
+        }
+        auto* leaderName = window.findChild<QLabel*>(QStringLiteral("leaderNameLabel"));
+        QVERIFY(leaderName && leaderName->isVisible());
+        QCOMPARE(leaderName->text(), QString::fromStdString(Race::NameOf(0)));
+        QVERIFY(leaderName->heightForWidth(leaderName->width()) <= leaderName->height());
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window.grab().save(dir + QStringLiteral("/statistics-names.png"));
+
+        fx.form->pageTabs.SelectTab(4);
+        QCoreApplication::processEvents();
+        auto* riders = window.findChild<QTableWidget*>(QStringLiteral("RidersTable"));
+        QVERIFY(riders && riders->isVisible());
+        QCOMPARE(riders->rowCount(), 5);
+        QWidget* area = window.PageArea(QStringLiteral("RidersPage"));
+        for (QPushButton* b : area->findChildren<QPushButton*>()) {
+            QVERIFY2(b->isVisible() && b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+            QVERIFY(area->rect().contains(QRect(b->mapTo(area, QPoint(0, 0)), b->size())));
+        }
+        QVERIFY(riders->height() >= 3 * riders->verticalHeader()->defaultSectionSize());
+
+        if (!dir.isEmpty()) {
+            const QString pdf = WritePdf(fx.form->MakeResultsSheet(), QStringLiteral("results.pdf"));
+            QProcess p;
+            p.start(QStringLiteral("pdftoppm"), {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                                 dir + QStringLiteral("/results-pdf")});
+            QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        }
     }
 };
 
