@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <map>
+#include <optional>
 
 #include "export/Csv.h"
 #include "export/SaveFile.h"
@@ -110,8 +111,8 @@ bool Blank(const CsvRecord& r) {
 // TAB, then semicolon, then comma: names often hold commas, rarely the other two. Counted without
 // judging the quotes, so that a quote left open is reported by the parse with that separator rather
 // than hidden by another that happens to parse.
-char DetectSeparator(std::string_view text) {
-    char best = ',';
+std::optional<char> DetectSeparator(std::string_view text) {
+    std::optional<char> best;
     std::size_t bestScore = 0;
     for (const char sep : {'\t', ';', ','}) {
         std::size_t score = 0;
@@ -160,9 +161,19 @@ StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed) {
     if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
     const std::string text = IsUtf8(bytes) ? std::string(bytes) : Windows1251ToUtf8(bytes);
 
-    const char separator = DetectSeparator(text);
-    const CsvParse parse = ParseCsv(text, separator, kMaxRiders + 100);
+    const std::optional<char> separator = DetectSeparator(text);
+    CsvParse parse = ParseCsv(text, separator.value_or(','), kMaxRiders + 100);
     if (!parse.error.empty()) return Refuse(parse.error);
+    // A plain text list, "12 Иванов Иван": the number is the first word, the name the rest of the line.
+    if (!separator) {
+        for (CsvRecord& r : parse.records) {
+            if (r.fields.size() != 1) continue;
+            const std::string line = Trimmed(r.fields[0]);
+            const std::size_t gap = line.find_first_of(" \t");
+            if (gap == std::string::npos) continue;
+            r.fields = {line.substr(0, gap), Trimmed(line.substr(gap))};
+        }
+    }
 
     std::size_t first = 0;
     while (first < parse.records.size() && Blank(parse.records[first])) ++first;

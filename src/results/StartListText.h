@@ -13,6 +13,7 @@ namespace korvane {
 // A start list read from a file's bytes. The encoding (UTF-8, with or without its mark, or
 // Windows-1251), the separator (comma, semicolon or TAB) and a header row are told from the text.
 // With a header its columns are found by their names; without one they are number, name, class/team.
+// A text with none of the separators is a plain list, one rider a line: the number, a space, the name.
 struct StartListImport {
     std::optional<StartList> list;  // nothing when the file is refused
     std::string error;              // why it is refused, in Russian
