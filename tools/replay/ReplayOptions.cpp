@@ -120,7 +120,8 @@ Options (defaults are the window's):
   --standings         print the standings after the lap table, after a second empty line; with
                       --riders a name column follows the number
   --riders FILE       the start list: a CSV or text file as the window imports it (UTF-8 or
-                      Windows-1251; comma, semicolon or TAB; a header row or none); what it
+                      Windows-1251; comma, semicolon or TAB, or a plain list of number and
+                      name; a header row or none); what it
                       leaves out or takes twice is told on standard error
   --csv FILE          save the standings as CSV (UTF-8 with a byte-order mark, comma separated,
                       RFC 4180 quoting), with names when --riders is given; FILE as given
