@@ -40,8 +40,9 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
     eventName_->setMaxLength(static_cast<int>(kMaxEventName));
     eventName_->setPlaceholderText(QStringLiteral("для заголовка листа результатов"));
     eventName_->setText(qt::ToQt(form_.EventName()));
-    connect(eventName_, &QLineEdit::editingFinished, this,
-            [this] { form_.SetEventName(qt::ToCore(eventName_->text())); });
+    // Taken at every change: the window may close with the field still being edited.
+    connect(eventName_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { form_.SetEventName(qt::ToCore(text)); });
 
     table_->setObjectName("RidersTable");
     table_->setHorizontalHeaderLabels(

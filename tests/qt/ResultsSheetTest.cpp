@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QProcess>
 #include <QPushButton>
@@ -236,6 +237,10 @@ class ResultsSheetTest : public QObject {
         QTRY_COMPARE(fx.form->Riders().NameOf("3"), std::string("Иванова Анна"));
         QCOMPARE(ParseStartList(test::ReadBytes(kStartListFile)).list->NameOf("3"),
                  std::string("Иванова Анна"));
+
+        // The event's name typed on the page is what the settings file keeps at close.
+        page.EventName()->setText(QStringLiteral("Кубок города\nэтап 2"));
+        QCOMPARE(fx.form->SettingsShown().eventName, std::string("Кубок города этап 2"));
 
         // The list comes back at the next start.
         test::FormFixture again;
