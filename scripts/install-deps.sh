@@ -19,6 +19,8 @@ packages=(
     python3 python3-xlrd libreoffice-calc-nogui
     # The Debian package's check.
     dpkg-dev file desktop-file-utils appstream lintian
+    # The results sheet's tests read the PDF back with pdftotext and draw its first page with pdftoppm.
+    poppler-utils
 )
 
 missing=()

@@ -37,6 +37,8 @@ class JournalHost {
     virtual void Post(std::function<void()> message) = 0;
     // Shows an error box with the window's title.
     virtual void ShowError(const std::string& message) = 0;
+    // The start list as its file keeps it, for the ride's own copy; empty when there is no list.
+    virtual std::string StartListFile() const { return {}; }
 };
 
 }  // namespace korvane

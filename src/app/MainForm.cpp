@@ -122,7 +122,8 @@ std::vector<ui::Control*> MainForm::Controls() {
             &bestLapCaption,
             &leaderLabel,
             &bestLapLabel,
-            &leaderCaption};
+            &leaderCaption,
+            &leaderNameLabel};
 }
 
 std::string MainForm::ParentOf(const std::string& name) {
@@ -161,6 +162,7 @@ std::string MainForm::ParentOf(const std::string& name) {
         {"leaderLabel", "infoGroup"},
         {"bestLapLabel", "infoGroup"},
         {"leaderCaption", "infoGroup"},
+        {"leaderNameLabel", "infoGroup"},
     };
     auto it = parents.find(name);
     return it == parents.end() ? std::string() : it->second;
@@ -187,6 +189,7 @@ void MainForm::OnCreate() {
             InputChanged.Emit();
         });
     }
+    LoadStartList();
     OnBufferChanged();
     OnSensitivityChanged();
     OnDeadTimeChanged();

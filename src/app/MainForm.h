@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "audio/InputMeter.h"
 #include "audio/InputSources.h"
 #include "audio/MeterStream.h"
+#include "export/ResultsSheet.h"
 #include "race/RaceClock.h"
 #include "race/RunControl.h"
 #include "results/LiveLapTable.h"
@@ -24,6 +26,7 @@
 #include "results/PassLog.h"
 #include "results/Standings.h"
 #include "results/StandingsSchedule.h"
+#include "results/StartList.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
@@ -176,6 +179,8 @@ class MainForm {
     ui::Label leaderLabel{"leaderLabel", ""};
     ui::Label bestLapLabel{"bestLapLabel", "—"};
     ui::Label leaderCaption{"leaderCaption", "Лидер номер: —"};
+    // The leader's name from the start list, under the number; empty without one.
+    ui::Label leaderNameLabel{"leaderNameLabel", ""};
 
     // Created in the order in which coinciding deadlines are served: the counting tick, the one-second
     // tick, the display tick, the detector tick, the autostart watch.
@@ -232,7 +237,7 @@ class MainForm {
     // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
     // run no more often than a few times a second; the information group shows them, and
     // StandingsChanged follows every recompute.
-    const Standings& CurrentStandings() const { return standingsSchedule.Current(); }
+    const Standings& CurrentStandings() const { return namedStandings_; }
     ui::Signal<> StandingsChanged;
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
@@ -259,8 +264,31 @@ class MainForm {
     // Opens the meter's stream when it is wanted and closes it when not.
     void FollowMeter();
     void MeterCaptureFeed(std::span<const std::int16_t> samples);
+    // The start list (app/MainFormRiders.cpp): the names of the numbers, kept in riders.csv beside
+    // options.ini, read at OnCreate, copied into each ride's journal folder at its Start.
+    const StartList& Riders() const { return startList_; }
+    // Replaces the list and names the standings with it. With `keep` the file is written first: when
+    // that fails korvane::Error is thrown with a message in Russian and nothing changes.
+    void SetStartList(StartList list, bool keep = true);
+    // Reads riders.csv; a file that cannot be read is told in an error box and the list stays empty.
+    void LoadStartList();
+    // A restored ride's own copy, when it has one: it becomes the list.
+    void RestoreStartList(const std::filesystem::path& copy);
+    ui::Signal<> StartListChanged;
+    // The event's name for the results sheet, kept in options.ini.
+    const std::string& EventName() const { return eventName_; }
+    void SetEventName(const std::string& name);
+    // The results sheet of the race as it stands, and its CSV files.
+    ResultsSheet MakeResultsSheet() const;
+    std::string StandingsCsvFile() const;
+    std::string LapTableCsvFile() const;
 
   private:
+    StartList startList_;
+    Standings namedStandings_;
+    std::string eventName_;
+    void NameStandings();
+
     void WireHandlers();
     void WireStandings();
     // Run-control clicks that come while the capture's close waits for its buffer are held and run, in

@@ -87,6 +87,7 @@ void MainForm::ShowSettings(const Settings& s) {
         env_.capture.SetSource(s.input);
         if (env_.meterCapture) env_.meterCapture->SetSource(s.input);
     }
+    SetEventName(s.eventName);
 }
 
 Settings MainForm::SettingsShown() const {
@@ -99,6 +100,7 @@ Settings MainForm::SettingsShown() const {
     s.rideMinutes = rideLengthSpinner.Position();
     s.lengthFilter = lengthFilterBox.Checked();
     s.input = inputChoice.Chosen();
+    s.eventName = eventName_;
     return s;
 }
 

@@ -22,6 +22,7 @@ class MainFormJournalHost final : public JournalHost {
     void StartRideSamples() override;
     void Post(std::function<void()> message) override;
     void ShowError(const std::string& message) override;
+    std::string StartListFile() const override;
 
   private:
     MainForm& form_;

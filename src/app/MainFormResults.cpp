@@ -74,13 +74,15 @@ void MainForm::SetStandingsWatched(bool watched) {
 
 // Under the best lap's heading its time and its rider; the leader's number after the leader's caption.
 void MainForm::ShowStandings() {
-    const Standings& standings = standingsSchedule.Current();
+    NameStandings();
+    const Standings& standings = namedStandings_;
     const Standings::Competitor* leader = standings.Leader();
     const std::optional<Standings::BestLap>& best = standings.best;
     bestLapLabel.SetCaption(best ? FormatPassTime(best->duration) : kUnknown);
     bestLapLabel.SetHint(BestLapHint(standings));
     leaderLabel.SetCaption(best ? "№ " + standings.competitors[best->competitor].number : "");
     leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
+    leaderNameLabel.SetCaption(leader ? leader->name : "");
     StandingsChanged.Emit();
 }
 

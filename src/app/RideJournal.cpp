@@ -1,5 +1,8 @@
 #include "app/RideJournal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 #include <system_error>
@@ -129,6 +132,7 @@ std::string RideJournal::OpenNew() {
     }
     nextPart_ = 1;
     settingsWritten_ = false;
+    CopyStartList();
     std::string lines = JournalHeaderLine(JournalTimeText(local)) + SettingsLineIfChanged();
     // Numbers typed in before the first Start.
     const ui::StringGrid& log = host_.PassLog();
@@ -136,6 +140,30 @@ std::string RideJournal::OpenNew() {
         for (int col = 0; col < 2; ++col)
             if (!log.Cell(col, row).empty()) lines += JournalEditLine(col, row, log.Cell(col, row));
     return lines;
+}
+
+// The ride keeps the names it was started with, whatever becomes of the list later. A new file only,
+// never through a link; a failure costs the copy, not the ride.
+void RideJournal::CopyStartList() {
+    const std::string bytes = host_.StartListFile();
+    if (bytes.empty()) return;
+    const std::filesystem::path path = StartListPath(folder_, stem_);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; fd >= 0 && error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return;
+    if (fd >= 0) ::unlink(path.c_str());
+    Problem("Не удалось сохранить список участников заезда " + Quoted(path) + ": " + SystemErrorText(error) +
+            ". Хронометраж продолжается, но этот заезд не сохранит имена.");
 }
 
 void RideJournal::StartRecording() {
@@ -182,6 +210,7 @@ void RideJournal::RideStarted(bool resume) {
         if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
         CloseAbandoned();
         host_.StartRideSamples();
+        started_ = NowText();
     }
     if (!enabled_) return;
     std::string lines;
@@ -292,6 +321,7 @@ void RideJournal::Attach(JournalFile file, const JournalContents& contents) {
     folder_ = path.parent_path();
     stem_ = path.stem().string();
     nextPart_ = 1;
+    started_ = contents.started;
     settingsWritten_ = contents.settings.has_value();
     if (contents.settings) written_ = *contents.settings;
     std::string lines = JournalRestoredLine(NowText());

@@ -74,6 +74,8 @@ class RideJournal {
     void Attach(JournalFile file, const JournalContents& contents);
 
     bool IsOpen() const { return file_.IsOpen(); }
+    // Local date and time of the ride's first Start as the journal writes it; empty before one.
+    const std::string& StartedText() const { return started_; }
     const std::filesystem::path& Path() const { return file_.Path(); }
     const std::string& Stem() const { return stem_; }
     // The recording being written, if any.
@@ -104,6 +106,7 @@ class RideJournal {
     void Write(const std::string& lines, JournalFile::Flush flush = JournalFile::Flush::Now);
     void Problem(const std::string& message);
     void StartRecording();
+    void CopyStartList();
     void FinishRecording();
     void ReapRecorders();
     void FlushPendingStop();
@@ -125,6 +128,7 @@ class RideJournal {
     bool enabled_ = true;
     bool offerClaimed_ = false;
     int nextPart_ = 1;
+    std::string started_;
     std::unique_ptr<RideRecorder> recorder_;
     std::vector<std::unique_ptr<RideRecorder>> finishing_;
     WallClock wallClock_;

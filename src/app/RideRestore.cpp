@@ -197,7 +197,9 @@ bool OfferRestore(MainForm& f) {
     }
 
     if (restore) {
+        const std::filesystem::path journal = found.Path();
         RestoreRide(f, j, clock);
+        f.RestoreStartList(StartListPath(journal.parent_path(), journal.stem().string()));
         f.Journal.Attach(found.TakeFile(), j);
         found.MakeRoom();
         // The race went on while the program was away, and goes on now.

@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kJournalExtension = ".journal";
 constexpr std::string_view kRecordingExtension = ".flac";
 constexpr std::string_view kPartTag = ".part";
+constexpr std::string_view kStartListExtension = ".riders.csv";
 
 std::filesystem::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
@@ -74,6 +75,10 @@ std::filesystem::path JournalPath(const std::filesystem::path& folder, std::stri
     return folder / (std::string(stem) + std::string(kJournalExtension));
 }
 
+std::filesystem::path StartListPath(const std::filesystem::path& folder, std::string_view stem) {
+    return folder / (std::string(stem) + std::string(kStartListExtension));
+}
+
 std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view stem, int part) {
     std::string name(stem);
     if (part > 1) name += std::string(kPartTag) + std::to_string(part);
@@ -84,6 +89,8 @@ std::optional<std::string> RideStemOfFile(std::string_view name) {
     std::string_view stem;
     if (name.ends_with(kJournalExtension)) {
         stem = name.substr(0, name.size() - kJournalExtension.size());
+    } else if (name.ends_with(kStartListExtension)) {
+        stem = name.substr(0, name.size() - kStartListExtension.size());
     } else if (name.ends_with(kRecordingExtension)) {
         stem = name.substr(0, name.size() - kRecordingExtension.size());
         if (const std::size_t dot = stem.find('.'); dot != std::string_view::npos) {

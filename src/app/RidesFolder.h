@@ -28,6 +28,8 @@ std::optional<RideStemKey> ParseRideStem(std::string_view stem);
 // one session of the program ("<stem>.flac", then "<stem>.part2.flac" and so on).
 std::filesystem::path JournalPath(const std::filesystem::path& folder, std::string_view stem);
 std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view stem, int part);
+// The copy of the start list a ride was started with ("<stem>.riders.csv").
+std::filesystem::path StartListPath(const std::filesystem::path& folder, std::string_view stem);
 // The stem a ride file belongs to ("x.journal", "x.flac", "x.part2.flac" -> "x"), or nothing.
 std::optional<std::string> RideStemOfFile(std::string_view fileName);
 

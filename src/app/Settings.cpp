@@ -23,6 +23,7 @@ namespace {
 const char* const kFileName = "options.ini";
 const char* const kPath = "./options.ini";
 const char* const kSection = "Options";
+const char* const kEventNameKey = "EventName";
 
 // The bytes of a regular file, or nothing when it cannot be read. Anything else under the name (a
 // folder, a pipe, a device) is refused without being opened for long, so that it can never block.
@@ -52,7 +53,8 @@ std::optional<std::string> ReadRegularFile(const char* path) {
 // The names our temporary files are made for in the working folder: the settings file and the exports,
 // whose names always end in the extension the export appends.
 bool OurTarget(std::string_view name) {
-    return name == kFileName || name.ends_with(".txt") || name.ends_with(".xls");
+    return name == kFileName || name.ends_with(".txt") || name.ends_with(".xls") || name.ends_with(".csv") ||
+           name.ends_with(".pdf");
 }
 
 bool IsSymbolicLink(const char* path) {
@@ -66,6 +68,21 @@ std::optional<std::int32_t> ReadKey(const IniFile& ini, const char* key) {
 }
 
 }  // namespace
+
+std::string CleanEventName(std::string_view text) {
+    std::string out;
+    for (char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    out = out.substr(first, out.find_last_not_of(' ') - first + 1);
+    if (out.size() > kMaxEventName) {
+        std::size_t cut = kMaxEventName;
+        // Back to the first byte of a character.
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+    }
+    return out;
+}
 
 Settings ParseSettings(std::string_view text) {
     const IniFile ini(text);
@@ -83,6 +100,7 @@ Settings ParseSettings(std::string_view text) {
     s.lengthFilter = ini.ReadBool(kSection, "FilterConst", defaults.lengthFilter);
     if (const auto input = ini.ReadString(kSection, "Input"); input && audio::ValidInputName(*input))
         s.input = *input;
+    s.eventName = CleanEventName(ini.ReadString(kSection, kEventNameKey).value_or(""));
     return s;
 }
 
@@ -96,6 +114,10 @@ std::string SettingsText(std::string_view text, const Settings& s) {
     ini.WriteInteger(kSection, "RideTime", s.rideMinutes);
     ini.WriteBool(kSection, "FilterConst", s.lengthFilter);
     if (!s.input.empty()) ini.WriteString(kSection, "Input", s.input);
+    // A file that never had an event name gets no empty key.
+    const std::string eventName = CleanEventName(s.eventName);
+    if (!eventName.empty() || ini.ReadString(kSection, kEventNameKey))
+        ini.WriteString(kSection, kEventNameKey, eventName);
     return ini.Text();
 }
 

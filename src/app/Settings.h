@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,16 @@ struct Settings {
     // The sound input chosen, by the sound server's name of it; empty for the server's default. Written
     // after the other keys, and only once one was chosen.
     std::string input = {};
+    // The event's name for the results sheet's title: one line, at most kMaxEventName bytes.
+    std::string eventName = {};
 
     bool operator==(const Settings&) const = default;
 };
+
+inline constexpr std::size_t kMaxEventName = 200;
+// The event name as a settings value can hold it: line breaks and other control characters become
+// spaces, the ends are trimmed, and it is cut to kMaxEventName bytes at a character's boundary.
+std::string CleanEventName(std::string_view text);
 
 // The settings a file's text gives: a key that is missing or unreadable keeps its default, a value
 // beyond its control's range takes the nearest end, and only the low 16 bits of the ride time count,

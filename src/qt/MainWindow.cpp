@@ -1,6 +1,7 @@
 #include "qt/MainWindow.h"
 
 #include "qt/InputPage.h"
+#include "qt/RidersPage.h"
 #include "qt/StatisticsPage.h"
 
 #include <QCloseEvent>
@@ -109,6 +110,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     auto* input = new InputPage;
     input->Follow(form_, [this](const std::function<void()>& action) { binder_->Run(action); });
     SetPage(QStringLiteral("InputPage"), input);
+    SetPage(QStringLiteral("RidersPage"), new RidersPage(form_));
 }
 
 MainWindow::~MainWindow() = default;

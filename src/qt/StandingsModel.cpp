@@ -17,24 +17,38 @@ void StandingsModel::SetStandings(const Standings& standings) {
     endResetModel();
 }
 
+void StandingsModel::SetNamed(bool named) {
+    if (named == named_) return;
+    beginResetModel();
+    named_ = named;
+    endResetModel();
+}
+
+std::vector<std::string> StandingsModel::Header() const {
+    return StandingsHeaderRow(named_, true);
+}
+
+std::vector<std::string> StandingsModel::Cells(const Standings::Competitor& c) const {
+    return StandingsRow(c, named_, true);
+}
+
 int StandingsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(standings_.competitors.size());
 }
 
 int StandingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(StandingsHeader().size() + ExactStandingsHeader().size());
+    return parent.isValid() ? 0 : static_cast<int>(Header().size());
 }
 
 bool StandingsModel::IsBestLap(const QModelIndex& index) const {
     const std::size_t row = static_cast<std::size_t>(index.row());
     if (index.column() == BestExactLapColumn())
         return standings_.bestExact && row == standings_.bestExact->competitor;
-    return standings_.best && index.column() == kBestLapColumn && row == standings_.best->competitor;
+    return standings_.best && index.column() == BestLapColumn() && row == standings_.best->competitor;
 }
 
 std::string StandingsModel::CellText(const Standings::Competitor& c, int column) const {
-    if (column < ExactColumn()) return StandingsCells(c)[static_cast<std::size_t>(column)];
-    return ExactStandingsCells(c)[static_cast<std::size_t>(column - ExactColumn())];
+    return Cells(c)[static_cast<std::size_t>(column)];
 }
 
 QVariant StandingsModel::data(const QModelIndex& index, int role) const {
@@ -44,8 +58,9 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return QString::fromStdString(CellText(c, index.column()));
         case Qt::TextAlignmentRole:
-            return index.column() == 1 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignCenter);
+            return index.column() == 1 || (named_ && index.column() == static_cast<int>(kNameColumn))
+                       ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                       : QVariant(Qt::AlignCenter);
         case Qt::FontRole:
             if (IsBestLap(index)) {
                 QFont bold;
@@ -65,7 +80,7 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
             QStringList tips;
             if (IsBestLap(index)) {
                 const int lap =
-                    index.column() == kBestLapColumn ? standings_.best->lap : standings_.bestExact->lap;
+                    index.column() == BestLapColumn() ? standings_.best->lap : standings_.bestExact->lap;
                 tips << QStringLiteral("Лучший круг заезда: круг %1").arg(lap);
             }
             if (index.column() >= ExactColumn() && CellText(c, index.column()).ends_with(kExactLapMark))
@@ -82,10 +97,10 @@ QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     // Two short lines instead of one long one: the page is narrow, and the times below are shorter
     // than their column names.
-    if (section < ExactColumn()) return QString::fromStdString(StandingsHeader()[section]).replace(' ', '\n');
+    const QString name = QString::fromStdString(Header()[static_cast<std::size_t>(section)]);
+    if (section < ExactColumn()) return QString(name).replace(' ', '\n');
     // "Лучший" over "круг, точно": two lines like the others.
-    QString name = QString::fromStdString(ExactStandingsHeader()[section - ExactColumn()]);
-    return name.replace(name.indexOf(' '), 1, '\n');
+    return QString(name).replace(name.indexOf(' '), 1, '\n');
 }
 
 Qt::ItemFlags StandingsModel::flags(const QModelIndex& index) const {

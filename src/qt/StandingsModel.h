@@ -25,9 +25,13 @@ class StandingsModel : public QAbstractTableModel {
     void SetChartedCount(int count) { charted_ = count; }
 
     static constexpr int kBestLapColumn = 4;
+    // With names, the name column follows the number and the columns after it move one on.
+    void SetNamed(bool named);
+    bool Named() const { return named_; }
+    int BestLapColumn() const { return kBestLapColumn + (named_ ? 1 : 0); }
     // The exact columns follow the others.
-    static int ExactColumn() { return static_cast<int>(StandingsHeader().size()); }
-    static int BestExactLapColumn() { return ExactColumn(); }
+    int ExactColumn() const { return static_cast<int>(StandingsHeader().size()) + (named_ ? 1 : 0); }
+    int BestExactLapColumn() const { return ExactColumn(); }
     static QColor BestLapBackground() { return QColor(255, 214, 102); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -42,6 +46,9 @@ class StandingsModel : public QAbstractTableModel {
 
     Standings standings_;
     int charted_ = 0;
+    bool named_ = false;
+    std::vector<std::string> Header() const;
+    std::vector<std::string> Cells(const Standings::Competitor& c) const;
 };
 
 }  // namespace korvane

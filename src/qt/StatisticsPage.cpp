@@ -15,8 +15,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
 #include "app/MainForm.h"
+#include "export/SaveFile.h"
+#include "qt/ResultsPrinter.h"
 #include "qt/StandingsModel.h"
+#include "qt/Text.h"
 
 namespace korvane {
 
@@ -27,7 +37,10 @@ StatisticsPage::StatisticsPage(QWidget* parent)
       chart_(new QChart),
       chartView_(new QChartView(chart_)),
       splitter_(new QSplitter(Qt::Vertical)),
-      exactLegend_(new QLabel(QString::fromStdString(ExactLapLegend()))) {
+      exactLegend_(new QLabel(QString::fromStdString(ExactLapLegend()))),
+      printButton_(new QPushButton(QStringLiteral("Печать…"))),
+      pdfButton_(new QPushButton(QStringLiteral("Сохр. PDF"))),
+      csvButton_(new QPushButton(QStringLiteral("Сохр. CSV"))) {
     table_->setObjectName("StatisticsTable");
     table_->setModel(model_);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -71,7 +84,28 @@ StatisticsPage::StatisticsPage(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(splitter_);
+
+    // The results to hand out, in a row under the chart: the table keeps its width.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    printButton_->setObjectName("StatisticsPrintButton");
+    pdfButton_->setObjectName("StatisticsPdfButton");
+    csvButton_->setObjectName("StatisticsCsvButton");
+    auto* csvMenu = new QMenu(csvButton_);
+    csvMenu->addAction(QStringLiteral("Итоги…"), this, [this] { OnSaveCsv(true); });
+    csvMenu->addAction(QStringLiteral("Таблица кругов…"), this, [this] { OnSaveCsv(false); });
+    csvButton_->setMenu(csvMenu);
+    for (QPushButton* b : {printButton_, pdfButton_, csvButton_}) {
+        b->setEnabled(false);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    connect(printButton_, &QPushButton::clicked, this, &StatisticsPage::OnPrint);
+    connect(pdfButton_, &QPushButton::clicked, this, &StatisticsPage::OnSavePdf);
+    layout->addLayout(buttons);
 
     FitToFont();
     SetStandings(Standings{});
@@ -95,6 +129,8 @@ void StatisticsPage::FitToFont() {
 }
 
 void StatisticsPage::Follow(MainForm& form) {
+    form_ = &form;
+    for (QPushButton* b : {printButton_, pdfButton_, csvButton_}) b->setEnabled(true);
     QPointer<StatisticsPage> self(this);
     form.StandingsChanged.Connect([self, &form] {
         if (self) self->SetStandings(form.CurrentStandings());
@@ -102,7 +138,81 @@ void StatisticsPage::Follow(MainForm& form) {
     SetStandings(form.CurrentStandings());
 }
 
+bool StatisticsPage::SaveBytes(const QString& path, const std::string& bytes) {
+    if (!form_) return false;
+    try {
+        SaveExportFile(qt::ToCore(path), bytes);
+        return true;
+    } catch (const std::exception& e) {
+        form_->Dialogs().ShowError(form_->App.Title(), e.what());
+        return false;
+    }
+}
+
+bool StatisticsPage::SavePdf(const QString& path) {
+    if (!form_) return false;
+    QByteArray pdf;
+    QString problem;
+    if (!qt::ResultsPdf(form_->MakeResultsSheet(), pdf, problem)) {
+        form_->Dialogs().ShowError(form_->App.Title(), "PDF не сохранён: " + qt::ToCore(problem));
+        return false;
+    }
+    return SaveBytes(path, std::string(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+}
+
+bool StatisticsPage::SaveStandingsCsv(const QString& path) {
+    return form_ && SaveBytes(path, form_->StandingsCsvFile());
+}
+
+bool StatisticsPage::SaveLapTableCsv(const QString& path) {
+    return form_ && SaveBytes(path, form_->LapTableCsvFile());
+}
+
+namespace {
+
+// The name the operator picked, with the extension its kind of file has.
+QString WithExtension(QString path, const QString& extension) {
+    if (!path.endsWith(extension, Qt::CaseInsensitive)) path += extension;
+    return path;
+}
+
+}  // namespace
+
+void StatisticsPage::OnPrint() {
+    if (!form_) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать результатов"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!qt::PrintResultsSheet(form_->MakeResultsSheet(), printer))
+        form_->Dialogs().ShowError(form_->App.Title(),
+                                   "Не удалось напечатать результаты: принтер не принял лист.");
+}
+
+void StatisticsPage::OnSavePdf() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить результаты в PDF"),
+                                     QStringLiteral("results.pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (!path.isEmpty()) SavePdf(WithExtension(path, QStringLiteral(".pdf")));
+}
+
+void StatisticsPage::OnSaveCsv(bool standings) {
+    const QString path =
+        QFileDialog::getSaveFileName(this,
+                                     standings ? QStringLiteral("Сохранить итоги в CSV")
+                                               : QStringLiteral("Сохранить таблицу кругов в CSV"),
+                                     standings ? QStringLiteral("results.csv") : QStringLiteral("laps.csv"),
+                                     QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    if (standings) {
+        SaveStandingsCsv(WithExtension(path, QStringLiteral(".csv")));
+    } else {
+        SaveLapTableCsv(WithExtension(path, QStringLiteral(".csv")));
+    }
+}
+
 void StatisticsPage::SetStandings(const Standings& standings) {
+    model_->SetNamed(form_ && !form_->Riders().Empty());
     model_->SetChartedCount(
         std::min<int>(kMaxChartedCompetitors, static_cast<int>(standings.competitors.size())));
     model_->SetStandings(standings);

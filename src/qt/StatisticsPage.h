@@ -5,6 +5,7 @@
 #include "results/Standings.h"
 
 class QChart;
+class QPushButton;
 class QChartView;
 class QLabel;
 class QSplitter;
@@ -31,6 +32,15 @@ class StatisticsPage : public QWidget {
     static constexpr int kMaxChartedCompetitors = 30;
 
     QTableView* Table() const { return table_; }
+
+    // The results to hand out, from the form followed (nothing without one). Each writes through a
+    // temporary file; a failure is shown in the form's error box. True when the file was written.
+    bool SavePdf(const QString& path);
+    bool SaveStandingsCsv(const QString& path);
+    bool SaveLapTableCsv(const QString& path);
+    QPushButton* PrintButton() const { return printButton_; }
+    QPushButton* PdfButton() const { return pdfButton_; }
+    QPushButton* CsvButton() const { return csvButton_; }
     QChart* Chart() const { return chart_; }
     const StandingsModel* Model() const { return model_; }
     // What the mark of the exact columns means; shown while a cell carries it.
@@ -49,6 +59,15 @@ class StatisticsPage : public QWidget {
     QChartView* chartView_;
     QSplitter* splitter_;
     QLabel* exactLegend_;
+
+    bool SaveBytes(const QString& path, const std::string& bytes);
+    void OnPrint();
+    void OnSavePdf();
+    void OnSaveCsv(bool standings);
+    MainForm* form_ = nullptr;
+    QPushButton* printButton_;
+    QPushButton* pdfButton_;
+    QPushButton* csvButton_;
 };
 
 }  // namespace korvane

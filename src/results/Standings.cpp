@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "race/RideSamples.h"
+#include "results/StartList.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -355,11 +356,29 @@ bool AnyExactLapMarked(const Standings& s) {
     });
 }
 
-std::string FormatStandingsTsv(const Standings& s) {
-    return FormatStandingsTsv(s, false);
+namespace {
+
+std::vector<std::string> Joined(std::vector<std::string> cells, const std::vector<std::string>& more) {
+    cells.insert(cells.end(), more.begin(), more.end());
+    return cells;
 }
 
-std::string FormatStandingsTsv(const Standings& s, bool exact) {
+}  // namespace
+
+std::vector<std::string> StandingsHeaderRow(bool named, bool exact) {
+    std::vector<std::string> cells =
+        named ? WithNameColumn(StandingsHeader(), kNameHeader) : StandingsHeader();
+    return exact ? Joined(std::move(cells), ExactStandingsHeader()) : cells;
+}
+
+std::vector<std::string> StandingsRow(const Standings::Competitor& c, bool named, bool exact) {
+    std::vector<std::string> cells = named ? WithNameColumn(StandingsCells(c), c.name) : StandingsCells(c);
+    return exact ? Joined(std::move(cells), ExactStandingsCells(c)) : cells;
+}
+
+namespace {
+
+std::string StandingsTsv(const Standings& s, bool named, bool exact) {
     std::string out;
     const auto line = [&out](const std::vector<std::string>& cells) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -369,20 +388,34 @@ std::string FormatStandingsTsv(const Standings& s, bool exact) {
         }
         out += '\n';
     };
-    const auto join = [](std::vector<std::string> cells, const std::vector<std::string>& more) {
-        cells.insert(cells.end(), more.begin(), more.end());
-        return cells;
-    };
-    if (!exact) {
-        line(StandingsHeader());
-        for (const Standings::Competitor& c : s.competitors) line(StandingsCells(c));
-        return out;
-    }
-    line(join(StandingsHeader(), ExactStandingsHeader()));
-    for (const Standings::Competitor& c : s.competitors)
-        line(join(StandingsCells(c), ExactStandingsCells(c)));
-    if (AnyExactLapMarked(s)) out += ExactLapLegend() + "\n";
+    line(StandingsHeaderRow(named, exact));
+    for (const Standings::Competitor& c : s.competitors) line(StandingsRow(c, named, exact));
+    if (exact && AnyExactLapMarked(s)) out += ExactLapLegend() + "\n";
     return out;
+}
+
+}  // namespace
+
+std::string FormatStandingsTsv(const Standings& s) {
+    return StandingsTsv(s, false, false);
+}
+
+std::string FormatStandingsTsv(const Standings& s, bool exact) {
+    return StandingsTsv(s, false, exact);
+}
+
+void NameCompetitors(Standings& s, const StartList& riders) {
+    for (Standings::Competitor& c : s.competitors) c.name = riders.NameOf(c.number);
+}
+
+std::vector<std::string> WithNameColumn(std::vector<std::string> cells, std::string name) {
+    const std::size_t at = std::min(kNameColumn, cells.size());
+    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
+    return cells;
+}
+
+std::string FormatNamedStandingsTsv(const Standings& s, bool exact) {
+    return StandingsTsv(s, true, exact);
 }
 
 }  // namespace korvane

@@ -55,6 +55,9 @@ struct Standings {
         std::optional<Microseconds> averageLapExact;
         bool averageLapExactMeasured = false;
 
+        // The rider's name from the start list; empty when the number is not on it.
+        std::string name;
+
         int LapCount() const { return static_cast<int>(laps.size()); }
         Hundredths LastPass() const { return laps.empty() ? 0 : laps.back().pass; }
     };
@@ -124,5 +127,19 @@ bool AnyExactLapMarked(const Standings& standings);
 // FormatStandingsTsv with the exact columns after the others; when a cell carries the mark, the legend
 // follows as a last line.
 std::string FormatStandingsTsv(const Standings& standings, bool exact);
+class StartList;
+// Gives each competitor the name the start list has for its number.
+void NameCompetitors(Standings& standings, const StartList& riders);
+// Where tables that show names put the name: right after the number.
+inline constexpr std::size_t kNameColumn = 2;
+inline constexpr const char* kNameHeader = "Имя";
+// A row of cells (StandingsHeader or StandingsCells) with the name column put in.
+std::vector<std::string> WithNameColumn(std::vector<std::string> cells, std::string name);
+// The header and a competitor's cells as every table of the standings shows them: the seven columns, the
+// name after the number when `named`, the exact columns after the others when `exact`.
+std::vector<std::string> StandingsHeaderRow(bool named, bool exact);
+std::vector<std::string> StandingsRow(const Standings::Competitor& competitor, bool named, bool exact);
+// FormatStandingsTsv with the name column (and the exact columns after the others when asked).
+std::string FormatNamedStandingsTsv(const Standings& standings, bool exact = false);
 
 }  // namespace korvane

@@ -687,6 +687,36 @@ TEST_F(SettingsTest, StartRemovesWhatKilledWritesLeftBehind) {
               (std::set<std::string>{temporary("notes.md", dead), temporary("options.ini", ::getppid())}));
 }
 
+// The event name is a key of its own after the seven: a file that never had one gets none.
+TEST(SettingsEventName, IsANewKeyAfterTheOthersOnlyWhenGiven) {
+    const std::string seven =
+        "[Options]\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst=0\r\n";
+    EXPECT_EQ(SettingsText("", Settings{}), seven);
+    EXPECT_EQ(SettingsText("", Settings{.eventName = "Кубок «Весна», этап 2"}),
+              seven + "EventName=Кубок «Весна», этап 2\r\n");
+    // Emptied by the operator: the key stays, empty, so the old name does not come back.
+    EXPECT_EQ(SettingsText(seven + "EventName=Старое\r\n", Settings{}), seven + "EventName=\r\n");
+}
+
+TEST(SettingsEventName, ReadsBackInEveryEncodingOfTheFile) {
+    const Settings s{.eventName = "Открытое первенство; 2-й этап"};
+    EXPECT_EQ(ParseSettings(SettingsText("", s)), s);
+    EXPECT_EQ(ParseSettings(SettingsText(Utf16Le(u"[Options]\r\nX=1\r\n"), s)).eventName, s.eventName);
+}
+
+TEST(SettingsEventName, IsOneLineOfBoundedLength) {
+    EXPECT_EQ(CleanEventName("  Кубок\r\nгорода\t "), "Кубок  города");
+    // 150 two-byte letters: cut at 200 bytes, on a letter's boundary.
+    std::string longName;
+    for (int i = 0; i < 150; ++i) longName += "Ж";
+    EXPECT_EQ(CleanEventName(longName).size(), 200u);
+    EXPECT_EQ(CleanEventName("x" + longName).size(), 199u);
+    EXPECT_EQ(ParseSettings("[Options]\r\nEventName=a\x01"
+                            "b\r\n")
+                  .eventName,
+              "a b");
+}
+
 }  // namespace
 }  // namespace korvane
 

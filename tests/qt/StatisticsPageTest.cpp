@@ -96,7 +96,7 @@ class StatisticsPageTest : public QObject {
         QCOMPARE(model->rowCount(), 4);
         for (int row = 0; row < model->rowCount(); ++row) {
             // The exact columns have a best lap of their own (exactColumnsShowTheSoundsTimes).
-            for (int col = 0; col < StandingsModel::ExactColumn(); ++col) {
+            for (int col = 0; col < page.Model()->ExactColumn(); ++col) {
                 const QModelIndex index = model->index(row, col);
                 const bool best = row == 1 && col == 4;
                 QCOMPARE(index.data(Qt::FontRole).value<QFont>().bold(), best);
@@ -224,7 +224,7 @@ class StatisticsPageTest : public QObject {
         StatisticsPage page;
         page.SetStandings(ComputeStandings(lapTable, log));
         const QTableView* table = page.Table();
-        const int exact = StandingsModel::ExactColumn();
+        const int exact = page.Model()->ExactColumn();
         QCOMPARE(table->model()->headerData(exact, Qt::Horizontal).toString(),
                  QString("Лучший\nкруг, точно"));
         QCOMPARE(table->model()->headerData(exact + 1, Qt::Horizontal).toString(),

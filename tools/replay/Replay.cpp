@@ -8,11 +8,21 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "app/MainForm.h"
+#include "app/RidesFolder.h"
+#include "app/Settings.h"
 #include "audio/FileCaptureDevice.h"
+#include "export/ResultsCsv.h"
+#include "export/ResultsSheet.h"
+#include "export/SaveFile.h"
 #include "race/RideSamples.h"
 #include "replay/ReplayDialogs.h"
 #include "results/Standings.h"
+#include "results/StartListText.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
 
@@ -107,6 +117,7 @@ std::string Fixed6(double seconds) {
 
 std::string TablesText(const MainForm& f, const std::vector<std::optional<double>>& exact, bool standings,
                        bool exactStandings) {
+    const bool named = !f.Riders().Empty();
     std::string text;
     for (int row = 0; row < f.passes.NextRow(); ++row) {
         text += f.passLog.RowStruck(row) ? std::string(kStrikeLine) : f.passLog.Cell(0, row);
@@ -128,7 +139,9 @@ std::string TablesText(const MainForm& f, const std::vector<std::optional<double
     }
     if (standings) {
         text += '\n';
-        text += FormatStandingsTsv(ComputeStandings(f.lapTable, f.passLog), exactStandings);
+        Standings s = ComputeStandings(f.lapTable, f.passLog);
+        NameCompetitors(s, f.Riders());
+        text += named ? FormatNamedStandingsTsv(s, exactStandings) : FormatStandingsTsv(s, exactStandings);
     }
     return text;
 }
@@ -147,7 +160,67 @@ bool Print(const std::string& text, std::ostream& out, std::ostream& err) {
     return false;
 }
 
+PdfMaker& ThePdfMaker() {
+    static PdfMaker maker;
+    return maker;
+}
+
+// The recording's ride stem, when it is named as the journal names it, gives the Start; else the
+// time it was last written.
+std::string StartedText(const std::string& recording) {
+    const std::filesystem::path path(recording);
+    if (const auto stem = RideStemOfFile(path.filename().string())) {
+        if (const auto key = ParseRideStem(*stem)) {
+            std::string text = key->started;
+            // "2026-12-22_14-03-05" as the journal writes it, "2026-12-22 14:03:05".
+            if (text.size() == 19) {
+                text[10] = ' ';
+                text[13] = ':';
+                text[16] = ':';
+            }
+            return text;
+        }
+    }
+    struct stat st {};
+    if (::stat(recording.c_str(), &st) != 0) return {};
+    std::tm local{};
+    localtime_r(&st.st_mtime, &local);
+    return JournalTimeText(local);
+}
+
+// The start list of --riders: a missing or refused file stops the replay before it times anything.
+bool LoadRiders(const std::string& path, MainForm& form, std::ostream& err) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        err << "korvane-replay: the start list " << path << " does not exist\n";
+        return false;
+    }
+    StartListImport read = ReadStartListFile(path);
+    if (!read.list) {
+        err << "korvane-replay: the start list is refused: " << read.error << "\n";
+        return false;
+    }
+    for (const std::string& note : read.notes) err << "korvane-replay: " << path << ": " << note << "\n";
+    form.SetStartList(std::move(*read.list), false);
+    return true;
+}
+
+// Writes one results file; false, with the message on `err`, when it cannot be written.
+bool SaveResults(const std::string& path, const std::string& bytes, std::ostream& err) {
+    try {
+        SaveExportFile(path, bytes);
+        return true;
+    } catch (const std::exception& e) {
+        err << "korvane-replay: " << e.what() << "\n";
+        return false;
+    }
+}
+
 }  // namespace
+
+void SetPdfMaker(PdfMaker maker) {
+    ThePdfMaker() = std::move(maker);
+}
 
 int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     NumbersFile numbers;
@@ -168,6 +241,7 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     // No one watches the standings during a replay; they are computed once at the end when asked for.
     form.SetStandingsWatched(false);
     form.SetUpWindow();
+    if (o.ridersFile && !LoadRiders(*o.ridersFile, form, err)) return kReplayBadInput;
 
     form.bufferSlider.SetPosition(o.buffer);
     form.sensitivitySlider.SetPosition(o.sensitivity);
@@ -233,6 +307,28 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     };
     save(o.txtFile, form.saveTextButton);
     save(o.xlsFile, form.saveWorkbookButton);
+
+    if (o.csvFile || o.pdfFile) {
+        Standings standings = ComputeStandings(form.lapTable, form.passLog);
+        NameCompetitors(standings, form.Riders());
+        if (o.csvFile && !SaveResults(*o.csvFile, StandingsCsv(standings, !form.Riders().Empty()), err))
+            status = kReplayExportFailed;
+        if (o.pdfFile) {
+            ResultsSheetInfo info;
+            info.eventName = CleanEventName(o.eventName);
+            info.started = StartedText(o.recording);
+            info.rideMinutes = form.clock.RideMinutes();
+            const ResultsSheet sheet = MakeResultsSheet(standings, form.lapTable, info);
+            std::string bytes;
+            std::string error = "this korvane-replay was built without the window's drawing, which makes PDF";
+            if (!ThePdfMaker() || !ThePdfMaker()(sheet, bytes, error)) {
+                err << "korvane-replay: cannot make the PDF: " << error << "\n";
+                status = kReplayExportFailed;
+            } else if (!SaveResults(*o.pdfFile, bytes, err)) {
+                status = kReplayExportFailed;
+            }
+        }
+    }
     return status;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "export/ResultsSheet.h"
 #include "replay/ReplayOptions.h"
 
 namespace korvane::replay {
@@ -14,6 +16,11 @@ inline constexpr int kReplayExportFailed = 1;
 // The tables could not be written whole to the output (a full disk, a closed descriptor).
 inline constexpr int kReplayOutputFailed = 1;
 inline constexpr int kReplayBadInput = 2;
+
+// Draws the results sheet as a PDF document's bytes; false with the reason in `error`. The window's
+// program provides it (the drawing is Qt's); without one, --pdf fails with a message.
+using PdfMaker = std::function<bool(const ResultsSheet& sheet, std::string& bytes, std::string& error)>;
+void SetPdfMaker(PdfMaker maker);
 
 // Re-times the recording: the form without a window, in simulated time, with Start pressed (or
 // Autostart armed) at the recording's first sample, until the recording ends or the clock ends the

@@ -67,6 +67,18 @@ ParseResult ParseReplayOptions(const std::vector<std::string>& args) {
         } else if (a == "--xls") {
             if (!value(v)) return fail("--xls wants a file name");
             o.xlsFile = v;
+        } else if (a == "--riders") {
+            if (!value(v)) return fail("--riders wants a file");
+            o.ridersFile = v;
+        } else if (a == "--csv") {
+            if (!value(v)) return fail("--csv wants a file name");
+            o.csvFile = v;
+        } else if (a == "--pdf") {
+            if (!value(v)) return fail("--pdf wants a file name");
+            o.pdfFile = v;
+        } else if (a == "--event") {
+            if (!value(v)) return fail("--event wants a name");
+            o.eventName = v;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return fail("unknown option " + a);
         } else if (o.recording.empty()) {
@@ -105,7 +117,17 @@ Options (defaults are the window's):
                       writer to open it, and then for each line
   --txt FILE          save the lap table as text, as the window does (".txt" is appended)
   --xls FILE          save the lap table as a workbook (".xls" is appended)
-  --standings         print the standings after the lap table, after a second empty line
+  --standings         print the standings after the lap table, after a second empty line; with
+                      --riders a name column follows the number
+  --riders FILE       the start list: a CSV or text file as the window imports it (UTF-8 or
+                      Windows-1251; comma, semicolon or TAB, or a plain list of number and
+                      name; a header row or none); what it
+                      leaves out or takes twice is told on standard error
+  --csv FILE          save the standings as CSV (UTF-8 with a byte-order mark, comma separated,
+                      RFC 4180 quoting), with names when --riders is given; FILE as given
+  --pdf FILE          save the results sheet as PDF (A4): the title, the standings with names,
+                      the lap table; FILE as given
+  --event NAME        the event's name for the results sheet's title
   --exact             add a third field to each pass: the exact time of its first loud sample, in
                       seconds from the Start (six decimals); with --standings, two more columns:
                       the best and the average lap measured between those samples, M:SS.mmm
@@ -116,8 +138,8 @@ with its cells separated by TAB. Diagnostics, and the messages the window would 
 standard error. The settings file options.ini is not read.
 
 Exit status: 0 on success, 1 when an export fails or the standard output cannot be written, 2 for
-a bad option, a numbers file that cannot be read or holds a line too long, or a recording that
-cannot be read.
+a bad option, a numbers file that cannot be read or holds a line too long, a start list that is
+refused, or a recording that cannot be read.
 )";
 }
 

@@ -21,6 +21,11 @@ struct ReplayOptions {
     std::optional<std::string> numbersFile;
     std::optional<std::string> txtFile;
     std::optional<std::string> xlsFile;
+    // The start list, and the results files made with its names.
+    std::optional<std::string> ridersFile;
+    std::optional<std::string> csvFile;
+    std::optional<std::string> pdfFile;
+    std::string eventName;
 };
 
 struct ParseResult {

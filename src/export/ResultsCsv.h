@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "results/Standings.h"
+
+namespace korvane {
+
+namespace ui {
+class StringGrid;
+}
+
+// The results for spreadsheet programs and websites: UTF-8 with its byte-order mark, RFC 4180 quoting,
+// comma separated, CR LF line ends.
+
+// The standings table as the statistics page shows it, a header row first; with `names` the name
+// column after the number; the exact columns last (a cell timed by time texts ends in the mark).
+std::string StandingsCsv(const Standings& standings, bool names);
+// The lap table's cells as they stand: its header row, then every row that has a number or a pass.
+std::string LapTableCsv(const ui::StringGrid& lapTable);
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "results/StartList.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace korvane {
+
+class MainForm;
+
+// The "Участники" page: the event's name, and the start list of the form it follows as a table of
+// number, name and class/team, edited in place, sorted by number; rows added and removed; a list
+// imported from a CSV or text file and exported as UTF-8 CSV. The list and its rules are the form's
+// and the start list's; the page shows them and passes on what the operator does.
+class RidersPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit RidersPage(MainForm& form, QWidget* parent = nullptr);
+
+    QTableWidget* Table() const { return table_; }
+    QLineEdit* EventName() const { return eventName_; }
+
+    // What the buttons do once a file is picked. False when nothing changed (the reason was shown).
+    bool ImportFile(const QString& path);
+    bool ExportFile(const QString& path);
+    void AddRider();
+    void RemoveSelected();
+
+  private:
+    void Reload();
+    void CellEdited(int row, int column);
+    void Keep(StartList list);
+
+    MainForm& form_;
+    QLineEdit* eventName_;
+    QTableWidget* table_;
+    QPushButton* addButton_;
+    QPushButton* removeButton_;
+    QPushButton* importButton_;
+    QPushButton* exportButton_;
+    bool reloading_ = false;
+};
+
+}  // namespace korvane

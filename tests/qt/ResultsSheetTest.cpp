@@ -1,0 +1,322 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "export/ResultsSheet.h"
+#include "qt/MainWindow.h"
+#include "qt/ResultsPrinter.h"
+#include "qt/RidersPage.h"
+#include "qt/StatisticsPage.h"
+#include "results/StartList.h"
+#include "results/StartListText.h"
+#include "support/FormFixture.h"
+#include "support/TempWorkingDir.h"
+#include "ui/StringGrid.h"
+
+namespace korvane {
+namespace {
+
+std::string Time(int hundredths) {
+    return FormatPassTime(hundredths);
+}
+
+// A race of `riders` riders over `laps` laps: rider i (number 10 + i) laps in 60 s plus i tenths, so
+// the places follow the numbers; names in Cyrillic, some with a comma.
+struct Race {
+    ui::StringGrid grid{"lapTable", 1, 1};
+    StartList list;
+    std::vector<std::string> passTimes;
+
+    Race(int riders, int laps) {
+        grid.SetColCount(laps + 1);
+        grid.SetRowCount(riders + 1);
+        grid.SetCell(0, 0, "Участник №");
+        for (int k = 1; k <= laps; ++k) grid.SetCell(k, 0, "Круг " + std::to_string(k));
+        for (int i = 0; i < riders; ++i) {
+            const std::string number = std::to_string(10 + i);
+            grid.SetCell(0, i + 1, number);
+            for (int k = 1; k <= laps; ++k) {
+                passTimes.push_back(Time(k * (6000 + 10 * i)));
+                grid.SetCell(k, i + 1, passTimes.back());
+            }
+            list.Set({number, NameOf(i), ""});
+        }
+    }
+
+    static std::string NameOf(int i) {
+        static const char* const surnames[] = {"Ёлкин", "Щукина", "Жуков, мл.", "Эйхвальд"};
+        return std::string(surnames[i % 4]) + " Участник" + std::to_string(i);
+    }
+
+    ResultsSheet Sheet() const {
+        Standings s = ComputeStandings(grid);
+        NameCompetitors(s, list);
+        return MakeResultsSheet(s, grid, {"Кубок «Весна», этап 2", "2026-12-22 14:03:05", 45});
+    }
+};
+
+QString WritePdf(const ResultsSheet& sheet, const QString& path) {
+    QByteArray bytes;
+    QString error;
+    if (!qt::ResultsPdf(sheet, bytes, error)) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(bytes);
+    return path;
+}
+
+// What poppler's pdftotext reads from the pages, in reading order or as laid out.
+QString PdfText(const QString& path, const QStringList& options = {}) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options + QStringList{path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("pdftotext failed");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const QString& path) {
+    // pdftotext ends every page with a form feed.
+    return static_cast<int>(PdfText(path).count(QChar('\f')));
+}
+
+}  // namespace
+
+class ResultsSheetTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void sheetShowsTitleNamesInPlaceOrderAndEveryLapTime() {
+        QTemporaryDir dir;
+        const Race race(6, 4);
+        const QString pdf = WritePdf(race.Sheet(), dir.filePath("results.pdf"));
+        QVERIFY(!pdf.isEmpty());
+        const QString text = PdfText(pdf, {QStringLiteral("-layout")});
+        QVERIFY2(text.contains(QStringLiteral("Кубок «Весна», этап 2")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Старт: 22.12.2026 14:03:05")));
+        QVERIFY(text.contains(QStringLiteral("Время заезда: 45 мин")));
+        // One line of the standings per rider, in order of place: the place, the number, the name.
+        qsizetype from = 0;
+        for (int i = 0; i < 6; ++i) {
+            const QRegularExpression line(
+                QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s")
+                    .arg(i + 1)
+                    .arg(10 + i)
+                    .arg(QRegularExpression::escape(QString::fromStdString(Race::NameOf(i)))),
+                QRegularExpression::MultilineOption);
+            const QRegularExpressionMatch m = line.match(text, from);
+            QVERIFY2(m.hasMatch(),
+                     qPrintable(QStringLiteral("place %1 not in order in\n%2").arg(i + 1).arg(text)));
+            from = m.capturedEnd();
+        }
+        for (const std::string& time : race.passTimes)
+            QVERIFY2(text.contains(QString::fromStdString(time)), time.c_str());
+        const QString raw = PdfText(pdf);
+        QCOMPARE(PdfPages(pdf), 1);
+        QVERIFY(raw.indexOf(QStringLiteral("Итоги")) <
+                raw.indexOf(QStringLiteral("Время прохождения кругов")));
+    }
+
+    // The page is A4 portrait.
+    void sheetIsA4Portrait() {
+        QTemporaryDir dir;
+        const QString pdf = WritePdf(Race(2, 2).Sheet(), dir.filePath("a4.pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("595 x 842 pts (A4)")));
+    }
+
+    // A long race runs onto several pages, each with its table's header at the top.
+    void longRaceGivesSeveralPagesWithTheHeaderOnEach() {
+        QTemporaryDir dir;
+        const Race race(200, 3);
+        const QString pdf = WritePdf(race.Sheet(), dir.filePath("long.pdf"));
+        const int pages = PdfPages(pdf);
+        QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+        int standingsPages = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = PdfText(pdf, {"-f", QString::number(page), "-l", QString::number(page)});
+            // Both tables' headers begin with the rider's number column.
+            QVERIFY2(text.contains(QStringLiteral("Участник")), qPrintable(QString::number(page)));
+            if (text.contains(QStringLiteral("Отставание"))) ++standingsPages;
+            if (page > 1) QVERIFY(text.contains(QStringLiteral("Стр. %1").arg(page)));
+        }
+        QVERIFY(standingsPages >= 2);
+        const QString all = PdfText(pdf);
+        for (int i = 0; i < 200; ++i)
+            QVERIFY2(all.contains(QString::fromStdString(Race::NameOf(i))), Race::NameOf(i).c_str());
+    }
+
+    // A lap table wider than the page is set in slices, each with the number column.
+    void wideLapTableIsSlicedWithTheNumberOnEach() {
+        QTemporaryDir dir;
+        const Race race(3, 30);
+        const QString pdf = WritePdf(race.Sheet(), dir.filePath("wide.pdf"));
+        const QString text = PdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("(часть 1 из")));
+        for (const std::string& time : race.passTimes)
+            QVERIFY2(text.contains(QString::fromStdString(time)), time.c_str());
+    }
+
+    // The statistics page names the riders of the form's start list, after the number.
+    void statisticsPageShowsNames() {
+        test::TempWorkingDir cwd;
+        test::FormFixture fx;
+        StartList list;
+        list.Set({"12", "Ёлкин Пётр", ""});
+        fx.form->SetStartList(list);
+        StatisticsPage page;
+        page.Follow(*fx.form);
+        fx.form->lapTable.SetColCount(2);
+        fx.form->lapTable.SetRowCount(2);
+        fx.form->lapTable.SetCell(0, 1, "12");
+        fx.form->lapTable.SetCell(1, 1, "00:01:05:32");
+        fx.RunFor(std::chrono::seconds(1));
+        const QAbstractItemModel* model = page.Table()->model();
+        QCOMPARE(model->columnCount(), 10);  // the seven, the name, the two exact
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Имя"));
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("12"));
+        QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Ёлкин Пётр"));
+        QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).isValid(), true);
+        QCOMPARE(fx.form->leaderCaption.Caption(), std::string("Лидер номер: 12"));
+        QCOMPARE(fx.form->leaderNameLabel.Caption(), std::string("Ёлкин Пётр"));
+
+        // Written where asked; a folder that is not there is told in Russian and nothing is written.
+        QVERIFY(page.SaveStandingsCsv(QStringLiteral("results.csv")));
+        QVERIFY(page.SavePdf(QStringLiteral("results.pdf")));
+        QVERIFY(PdfText(QStringLiteral("results.pdf")).contains(QStringLiteral("Ёлкин Пётр")));
+        // The exact columns too; this lap has no sound of its own, so it carries the mark and the legend.
+        QVERIFY(PdfText(QStringLiteral("results.pdf")).contains(QStringLiteral("точно")));
+        QVERIFY(PdfText(QStringLiteral("results.pdf")).contains(QStringLiteral("1:05.320*")));
+        QVERIFY(PdfText(QStringLiteral("results.pdf"))
+                    .contains(QString::fromStdString(ExactLapLegend()).left(20)));
+        QVERIFY(!page.SaveLapTableCsv(QStringLiteral("missing/laps.csv")));
+        QVERIFY(!fx.dialogs.boxes.empty());
+        QCOMPARE(QString::fromStdString(fx.dialogs.boxes.back().kind), QStringLiteral("error"));
+        QVERIFY2(QString::fromStdString(fx.dialogs.boxes.back().text)
+                     .startsWith(QStringLiteral("Не удалось сохранить файл «missing/laps.csv»")),
+                 fx.dialogs.boxes.back().text.c_str());
+    }
+
+    // An import that is refused changes neither the list nor its file; one that is taken replaces
+    // both and tells what it left out.
+    void ridersPageImportsAndRefuses() {
+        test::TempWorkingDir cwd;
+        test::FormFixture fx;
+        RidersPage page(*fx.form);
+        {
+            std::ofstream("good.csv") << "Номер;Имя\n5;Петров\n5;Петров Пётр\n3;Иванова\n";
+            std::ofstream("bad.csv") << "1;\"Иванов\n2;Петров\n";
+        }
+        QVERIFY(page.ImportFile(QStringLiteral("good.csv")));
+        QCOMPARE(page.Table()->rowCount(), 2);
+        QCOMPARE(page.Table()->item(0, 0)->text(), QStringLiteral("3"));
+        QCOMPARE(page.Table()->item(1, 1)->text(), QStringLiteral("Петров Пётр"));
+        QVERIFY(QString::fromStdString(fx.dialogs.boxes.back().text)
+                    .contains(QStringLiteral("номер 5 указан дважды")));
+        const std::string kept = test::ReadBytes(kStartListFile);
+        QCOMPARE(ParseStartList(kept).list->Size(), std::size_t{2});
+
+        QVERIFY(!page.ImportFile(QStringLiteral("bad.csv")));
+        QCOMPARE(fx.dialogs.boxes.back().kind, std::string("error"));
+        QVERIFY(
+            QString::fromStdString(fx.dialogs.boxes.back().text).contains(QStringLiteral("кавычка открыта")));
+        QCOMPARE(fx.form->Riders().Size(), std::size_t{2});
+        QCOMPARE(test::ReadBytes(kStartListFile), kept);
+
+        // An edit that would make two riders of one number is refused.
+        page.Table()->item(0, 0)->setText(QStringLiteral("5"));
+        QCOMPARE(fx.dialogs.boxes.back().kind, std::string("error"));
+        QCOMPARE(page.Table()->item(0, 0)->text(), QStringLiteral("3"));
+        // A name typed in is kept in the file.
+        page.Table()->item(0, 1)->setText(QStringLiteral("Иванова Анна"));
+        QTRY_COMPARE(fx.form->Riders().NameOf("3"), std::string("Иванова Анна"));
+        QCOMPARE(ParseStartList(test::ReadBytes(kStartListFile)).list->NameOf("3"),
+                 std::string("Иванова Анна"));
+
+        // The event's name typed on the page is what the settings file keeps at close.
+        page.EventName()->setText(QStringLiteral("Кубок города\nэтап 2"));
+        QCOMPARE(fx.form->SettingsShown().eventName, std::string("Кубок города этап 2"));
+
+        // The list comes back at the next start.
+        test::FormFixture again;
+        QCOMPARE(again.form->Riders().NameOf("3"), std::string("Иванова Анна"));
+    }
+    // In the window: the statistics page with the names, the start-list page whole within its area.
+    // With KORVANE_SCREENSHOT_DIR set, the statistics page and the sheet's first page are saved there.
+    void windowShowsTheNamesAndTheStartList() {
+        test::TempWorkingDir cwd;
+        test::FormFixture fx;
+        const Race race(5, 6);
+        fx.form->SetStartList(race.list);
+        fx.form->SetEventName("Кубок города, 2-й этап");
+        ui::StringGrid& table = fx.form->lapTable;
+        table.SetColCount(race.grid.ColCount());
+        table.SetRowCount(race.grid.RowCount());
+        for (int row = 0; row < race.grid.RowCount(); ++row)
+            for (int col = 0; col < race.grid.ColCount(); ++col)
+                table.SetCell(col, row, race.grid.Cell(col, row));
+        qt::MainWindow window(*fx.form);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        fx.form->pageTabs.SelectTab(2);
+        fx.RunFor(std::chrono::seconds(1));
+        QCoreApplication::processEvents();
+        auto* stats = window.findChild<QTableView*>(QStringLiteral("StatisticsTable"));
+        QVERIFY(stats && stats->isVisible());
+        QCOMPARE(stats->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Имя"));
+        for (int row = 0; row < 5; ++row) {
+            const QString name = stats->model()->index(row, 2).data().toString();
+            QCOMPARE(name, QString::fromStdString(Race::NameOf(row)));
+            QVERIFY2(stats->columnWidth(2) >= stats->fontMetrics().horizontalAdvance(name), qPrintable(name));
+        }
+        for (const char* button : {"StatisticsPrintButton", "StatisticsPdfButton", "StatisticsCsvButton"}) {
+            auto* b = window.findChild<QPushButton*>(QString::fromLatin1(button));
+            QVERIFY(b && b->isVisible());
+            QVERIFY2(b->width() >= b->sizeHint().width() && b->height() >= b->minimumSizeHint().height(),
+                     button);
+            QVERIFY(QRect(QPoint(0, 0), window.size())
+                        .contains(QRect(b->mapTo(&window, QPoint(0, 0)), b->size())));
+        }
+        auto* leaderName = window.findChild<QLabel*>(QStringLiteral("leaderNameLabel"));
+        QVERIFY(leaderName && leaderName->isVisible());
+        QCOMPARE(leaderName->text(), QString::fromStdString(Race::NameOf(0)));
+        QVERIFY(leaderName->heightForWidth(leaderName->width()) <= leaderName->height());
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window.grab().save(dir + QStringLiteral("/statistics-names.png"));
+
+        fx.form->pageTabs.SelectTab(4);
+        QCoreApplication::processEvents();
+        auto* riders = window.findChild<QTableWidget*>(QStringLiteral("RidersTable"));
+        QVERIFY(riders && riders->isVisible());
+        QCOMPARE(riders->rowCount(), 5);
+        QWidget* area = window.PageArea(QStringLiteral("RidersPage"));
+        for (QPushButton* b : area->findChildren<QPushButton*>()) {
+            QVERIFY2(b->isVisible() && b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+            QVERIFY(area->rect().contains(QRect(b->mapTo(area, QPoint(0, 0)), b->size())));
+        }
+        QVERIFY(riders->height() >= 3 * riders->verticalHeader()->defaultSectionSize());
+
+        if (!dir.isEmpty()) {
+            const QString pdf = WritePdf(fx.form->MakeResultsSheet(), QStringLiteral("results.pdf"));
+            QProcess p;
+            p.start(QStringLiteral("pdftoppm"), {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                                 dir + QStringLiteral("/results-pdf")});
+            QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        }
+    }
+};
+
+}  // namespace korvane
+
+QTEST_MAIN(korvane::ResultsSheetTest)
+#include "ResultsSheetTest.moc"
