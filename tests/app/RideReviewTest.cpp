@@ -1,0 +1,286 @@
+#include "app/RideReview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/RideDriver.h"
+#include "app/RidesFolder.h"
+#include "audio/SoundEnvelope.h"
+#include "support/FolderSnapshot.h"
+#include "support/FormFixture.h"
+#include "support/TempDataHome.h"
+#include "support/TempDir.h"
+#include "ui/Error.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The golden replay cases: each case's recording re-timed through the review's code gives the very
+// pass times (and exact moments) that korvane-replay printed for the same settings.
+struct GoldenCase {
+    std::string name;
+    std::string track;
+    RetimeSettings settings;
+};
+
+std::vector<GoldenCase> ReadCases() {
+    std::vector<GoldenCase> cases;
+    std::ifstream in(std::string(KORVANE_GOLDEN) + "/cases.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        GoldenCase c;
+        words >> c.name >> c.track;
+        std::string w;
+        while (words >> w) {
+            auto next = [&] {
+                std::string v;
+                words >> v;
+                return v;
+            };
+            if (w == "--buffer") c.settings.buffer = std::stoi(next());
+            if (w == "--sensitivity") c.settings.sensitivity = std::stoi(next());
+            if (w == "--delay") c.settings.delay = std::stoi(next());
+            if (w == "--ride") c.settings.rideMinutes = next();
+            if (w == "--filter") c.settings.filter = true;
+            if (w == "--autostart") c.settings.autostart = true;
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// The pass log's times and exact moments as the replay printed them: "time" or "time<TAB>exact".
+std::vector<std::string> PrintedPasses(const std::string& out, bool exact) {
+    std::vector<std::string> passes;
+    std::istringstream in(out);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && !line.empty()) {
+        const std::string rest = line.substr(line.find('\t') + 1);
+        passes.push_back(exact ? rest : rest.substr(0, rest.find('\t')));
+    }
+    return passes;
+}
+
+TEST(RideReview, ReTimesEveryGoldenRecordingAsTheReplayPrintedIt) {
+    test::TempDir dir;
+    const std::string make = std::string(KORVANE_GOLDEN_TRACKS) + " " + dir.Path();
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const auto cases = ReadCases();
+    ASSERT_GE(cases.size(), 10u);
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected =
+            test::TempDir::Read(std::string(KORVANE_GOLDEN) + "/expected/" + c.name + ".out");
+        const bool exact = expected.find('.') != std::string::npos;
+        const RetimedRide ride = RetimeRide(dir.Path(c.track), c.settings);
+        ASSERT_EQ(ride.outcome, Retiming::Outcome::Done);
+        std::vector<std::string> got;
+        for (const RetimedPass& p : ride.passes) {
+            char seconds[64];
+            std::snprintf(seconds, sizeof seconds, "%.6f", p.exactSeconds);
+            got.push_back(exact ? p.time + "\t" + seconds : p.time);
+        }
+        EXPECT_EQ(got, PrintedPasses(expected, exact));
+    }
+}
+
+LoggedPass Logged(const std::string& time, bool struck = false) {
+    return {0, "", time, struck};
+}
+
+RetimedPass Retimed(const std::string& time) {
+    return {0, time, {}, 0.0};
+}
+
+struct CompareCase {
+    const char* name;
+    std::vector<LoggedPass> logged;
+    std::vector<RetimedPass> retimed;
+    int moved;
+    int added;
+    int lost;
+};
+
+class ComparePassesTest : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(ComparePassesTest, CountsMovedNewAndLost) {
+    const CompareCase& c = GetParam();
+    const PassDifferences d = ComparePasses(c.logged, c.retimed, 100);
+    EXPECT_EQ(d.moved, c.moved);
+    EXPECT_EQ(d.added, c.added);
+    EXPECT_EQ(d.lost, c.lost);
+    EXPECT_EQ(d.items.size(), c.retimed.size() + static_cast<std::size_t>(c.lost));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComparePassesTest,
+    ::testing::Values(
+        CompareCase{"Same",
+                    {Logged("00:00:01:09"), Logged("00:00:05:00")},
+                    {Retimed("00:00:01:09"), Retimed("00:00:05:00")},
+                    0,
+                    0,
+                    0},
+        CompareCase{"MovedWithinTheDeadTime", {Logged("00:00:01:09")}, {Retimed("00:00:01:59")}, 1, 0, 0},
+        CompareCase{
+            "BeyondTheDeadTimeIsLostAndNew", {Logged("00:00:01:09")}, {Retimed("00:00:02:19")}, 0, 1, 1},
+        CompareCase{"ASecondRiderCaught",
+                    {Logged("00:00:01:09")},
+                    {Retimed("00:00:01:09"), Retimed("00:00:01:39")},
+                    0,
+                    1,
+                    0},
+        // The unchanged pass keeps its own partner; the neighbour is no move of it.
+        CompareCase{"ExactPairsFirst",
+                    {Logged("00:00:01:00"), Logged("00:00:01:50")},
+                    {Retimed("00:00:01:50")},
+                    0,
+                    0,
+                    1},
+        CompareCase{
+            "AStruckRowCountsNowhere", {Logged("00:00:01:09", true)}, {Retimed("00:00:01:09")}, 0, 1, 0},
+        CompareCase{"NothingReTimed", {Logged("00:00:01:09"), Logged("00:00:03:09")}, {}, 0, 0, 2}),
+    [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
+
+TEST(RideReview, DifferencesAreToldInWords) {
+    PassDifferences d;
+    EXPECT_EQ(DifferencesText(d), "Отличий нет");
+    d.added = 1;
+    EXPECT_EQ(DifferencesText(d), "1 отличие: новых 1, пропавших 0, сдвинутых 0");
+    d.lost = 2;
+    EXPECT_EQ(DifferencesText(d), "3 отличия: новых 1, пропавших 2, сдвинутых 0");
+    d.moved = 8;
+    EXPECT_EQ(DifferencesText(d), "11 отличий: новых 1, пропавших 2, сдвинутых 8");
+}
+
+// A ride recorded and journaled by the form itself, reviewed: listed, opened, re-timed, and its folder
+// holds the same bytes afterwards.
+TEST(RideReview, OpeningAPastRideListsItReTimesItAndChangesNothing) {
+    test::TempDataHome home;
+    {
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        ride.Start();
+        ride.RunFor(500ms);
+        ride.Pass();
+        ride.Type(0, 1, "7");
+        ride.RunFor(1s);
+        ride.Pass();
+        fx.form->StrikePasses({2}, true);
+        ride.RunFor(1s);
+        ride.Pass();
+        ride.RunFor(300ms);
+        ride.Stop();
+        fx.form->Journal.RideEnded(RideEnd::WindowClosed);
+    }
+    const auto before = test::FolderSnapshot(RidesFolder());
+    const auto rides = ListRidesForReview(RidesFolder());
+    ASSERT_EQ(rides.size(), 1u);
+    EXPECT_EQ(rides[0].passes, 3);
+    EXPECT_FALSE(rides[0].length.empty());
+
+    const ReviewedRide reviewed = OpenReviewedRide(rides[0].journal);
+    ASSERT_EQ(reviewed.passes.size(), 3u);
+    EXPECT_EQ(reviewed.passes[0].number, "7");
+    EXPECT_TRUE(reviewed.passes[1].struck);
+    const RetimedRide retimed = RetimeRide(reviewed.recording, reviewed.settings);
+    ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
+    // The recording re-timed with the ride's own settings gives the ride's own passes.
+    ASSERT_EQ(retimed.passes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(retimed.passes[i].time, reviewed.passes[i].time);
+    const PassDifferences d = ComparePasses(reviewed.passes, retimed.passes, 100);
+    // The struck row counts nowhere: its crossing, heard again, is new.
+    EXPECT_EQ(d.added, 1);
+    EXPECT_EQ(d.moved + d.lost, 0);
+    const auto envelope = audio::SoundEnvelope::OfRecording(reviewed.recording.string());
+    EXPECT_GT(envelope.Samples(), 22050 * 3);
+    EXPECT_EQ(test::FolderSnapshot(RidesFolder()), before);
+}
+
+TEST(RideReview, AJournalThatIsNoRideIsRefusedInWords) {
+    test::TempDir dir;
+    const std::string path = dir.Path("2026-12-22_14-03-05.journal");
+    test::TempDir::Write(path, "not a journal\n");
+    try {
+        OpenReviewedRide(path);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("нет журнала заезда"), std::string::npos);
+    }
+}
+
+// Each column's lowest and highest sample against the samples themselves, from the whole recording in
+// a few columns to a column narrower than a bin.
+TEST(SoundEnvelope, ColumnsHoldTheLowestAndHighestOfTheirSamples) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    std::vector<std::int16_t> samples(200'003);
+    for (auto& s : samples) s = static_cast<std::int16_t>(value(random) / (1 + value(random) % 7 + 7));
+    audio::SoundEnvelope envelope;
+    // In blocks that split bins.
+    for (std::size_t at = 0; at < samples.size(); at += 1001)
+        envelope.Append(std::span<const std::int16_t>(samples.data() + at,
+                                                      std::min<std::size_t>(1001, samples.size() - at)));
+    envelope.Finish();
+    EXPECT_EQ(envelope.Samples(), 200'003);
+    for (const double perColumn : {66667.67, 4096.0, 1000.0, 64.0, 16.0}) {
+        SCOPED_TRACE(perColumn);
+        std::vector<audio::SoundEnvelope::Bin> columns(3);
+        const double first = 64.0 * 37;
+        envelope.Columns(first, perColumn, columns);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto from = static_cast<std::size_t>(first + static_cast<double>(c) * perColumn);
+            const auto to = std::min(
+                samples.size(), static_cast<std::size_t>(first + static_cast<double>(c + 1) * perColumn));
+            if (from >= samples.size()) {
+                EXPECT_TRUE(columns[c].Empty());
+                continue;
+            }
+            const auto [lo, hi] = std::minmax_element(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      samples.begin() + static_cast<std::ptrdiff_t>(to));
+            // Bins are whole: a column may reach a bin's width beyond its samples, never fall short.
+            EXPECT_LE(columns[c].low, *lo);
+            EXPECT_GE(columns[c].high, *hi);
+            const std::size_t slackFrom =
+                from - std::min<std::size_t>(from, static_cast<std::size_t>(perColumn) * 4 + 16);
+            const std::size_t slackTo =
+                std::min(samples.size(), to + static_cast<std::size_t>(perColumn) * 4 + 16);
+            const auto [slo, shi] =
+                std::minmax_element(samples.begin() + static_cast<std::ptrdiff_t>(slackFrom),
+                                    samples.begin() + static_cast<std::ptrdiff_t>(slackTo));
+            EXPECT_GE(columns[c].low, *slo);
+            EXPECT_LE(columns[c].high, *shi);
+        }
+    }
+    // Past the end, nothing.
+    std::vector<audio::SoundEnvelope::Bin> beyond(2);
+    envelope.Columns(300'000, 100, beyond);
+    EXPECT_TRUE(beyond[0].Empty() && beyond[1].Empty());
+}
+
+TEST(SoundEnvelope, KeepsAQuarterOfTheSamplesBytesAndAThirdMoreForTheCoarserLevels) {
+    audio::SoundEnvelope envelope;
+    envelope.Append(std::vector<std::int16_t>(16 * 4096, 7));
+    envelope.Finish();
+    const std::size_t samplesBytes = 16 * 4096 * sizeof(std::int16_t);
+    EXPECT_LE(envelope.Bytes(), samplesBytes / 4 * 4 / 3 + 64);
+    EXPECT_EQ(envelope.Levels(), 7u);
+}
+
+}  // namespace
+}  // namespace korvane
