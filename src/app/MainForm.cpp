@@ -67,6 +67,7 @@ void MainForm::WireHandlers() {
     autostartWatch.OnTimer = [this] { OnAutostartWatch(); };
     countingTick.OnTimer = [this] { OnCountingTick(); };
     captureWatch.OnTimer = [this] { OnCaptureWatch(); };
+    reviewButton.OnClick = [this] { OnReviewClicked(); };
 }
 
 std::vector<ui::Control*> MainForm::Controls() {
@@ -118,7 +119,8 @@ std::vector<ui::Control*> MainForm::Controls() {
             &bestLapCaption,
             &leaderLabel,
             &bestLapLabel,
-            &leaderCaption};
+            &leaderCaption,
+            &reviewButton};
 }
 
 std::string MainForm::ParentOf(const std::string& name) {

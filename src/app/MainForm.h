@@ -108,6 +108,11 @@ class MainForm {
     // to the grid directly).
     void PassLogEdited(int col, int row, const std::string& text);
 
+    // The review of a ride: the button asks whoever shows the window to open it.
+    ui::Button reviewButton{"reviewButton", "Разбор заезда"};
+    ui::Signal<> ReviewRequested;
+    void OnReviewClicked() { ReviewRequested.Emit(); }
+
     ui::Form Window{711, 527};
     ui::Application App;
 

@@ -1,5 +1,8 @@
 #include "qt/MainWindow.h"
 
+#include "app/RidesFolder.h"
+#include "qt/ReviewWindow.h"
+
 #include "qt/StatisticsPage.h"
 
 #include <QCloseEvent>
@@ -104,6 +107,16 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     auto* statistics = new StatisticsPage;
     statistics->Follow(form_);
     SetStatisticsPage(statistics);
+
+    // The review opens in a window of its own, on the rides folder, the ride just stopped first.
+    form_.ReviewRequested.Connect([alive, this] {
+        if (!alive.lock()) return;
+        if (!review_) review_ = std::make_unique<ReviewWindow>(RidesFolder());
+        review_->Refresh();
+        review_->show();
+        review_->raise();
+        review_->activateWindow();
+    });
 }
 
 MainWindow::~MainWindow() = default;

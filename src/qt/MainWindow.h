@@ -10,7 +10,8 @@
 
 namespace korvane {
 class MainForm;
-}
+class ReviewWindow;
+}  // namespace korvane
 
 namespace korvane::qt {
 
@@ -43,6 +44,9 @@ class MainWindow : public QWidget {
     // position, or where the window system cannot tell positions, the window system places it.
     void PlaceWindow();
 
+    // The review of a ride, once its button has opened it.
+    ReviewWindow* Review() const { return review_.get(); }
+
   signals:
     // After every user action, once the loop has served what fell due.
     void ActionDone();
@@ -56,6 +60,7 @@ class MainWindow : public QWidget {
     // Destroyed before the widgets, so no widget's dying signal reaches it.
     std::unique_ptr<Binder> binder_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<ReviewWindow> review_;
 };
 
 // Where a window whose frame is `frame` in size opens when its frame's top-left corner was saved at
