@@ -219,7 +219,7 @@ void ReviewView::DrawMark(QPainter& painter, double seconds, const QColor& color
     QPen pen(color, 1);
     if (dashed) pen.setStyle(Qt::DashLine);
     painter.setPen(pen);
-    const int xi = static_cast<int>(std::floor(x));
+    const auto xi = static_cast<int>(std::lround(x));
     painter.drawLine(xi, 0, xi, plot - 1);
     QFont font = painter.font();
     font.setStrikeOut(struck);

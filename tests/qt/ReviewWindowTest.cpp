@@ -1,0 +1,148 @@
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "app/MainForm.h"
+#include "app/RideReview.h"
+#include "app/RidesFolder.h"
+#include "audio/FileCaptureDevice.h"
+#include "audio/HitCounters.h"
+#include "qt/ReviewView.h"
+#include "qt/ReviewWindow.h"
+#include "support/ClickTrack.h"
+#include "support/FakeDialogs.h"
+#include "support/FolderSnapshot.h"
+#include "support/TempDir.h"
+#include "ui/EventLoop.h"
+
+using namespace korvane;
+
+namespace {
+
+// A ride as the window times it: the form on a recording of clicks, in simulated time, with its journal
+// and recording written to the rides folder.
+void RecordRide(const std::vector<double>& clicks, double seconds, int delay) {
+    test::TempDir dir;
+    const std::string wav = dir.Path("line.wav");
+    test::ClickTrack::Of(seconds, clicks).Write(wav);
+    ui::SimClock clock;
+    ui::EventLoop loop(clock);
+    test::FakeDialogs dialogs;
+    audio::FileCaptureDevice device(loop, wav);
+    MainForm form(FormEnv{loop, dialogs, device});
+    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
+    form.SetUpWindow();
+    form.deadTimeSlider.SetPosition(delay);
+    loop.Dispatch([&] { form.startButton.Click(); });
+    loop.RunUntil([&] { return device.Ended(); }, ui::Nanos::max());
+    loop.Dispatch([&] { form.stopButton.Click(); });
+    loop.ProcessMessages();
+    form.Journal.RideEnded(RideEnd::WindowClosed);
+}
+
+QColor PixelAt(const QImage& image, int x, int y) {
+    return QColor(image.pixel(x, y));
+}
+
+}  // namespace
+
+class ReviewWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Ten seconds of a quiet line with two clicks, the whole ride across 1000 pixels: each mark stands
+    // at its pass's time on the axis, in the colour of its difference, and the threshold line at the
+    // very sample the meter first counts as loud.
+    void MarksStandAtTheirTimesAndTheThresholdAtTheMetersBound() {
+        auto envelope = std::make_shared<audio::SoundEnvelope>();
+        std::vector<std::int16_t> samples(22050 * 10, 0);
+        for (int i = 0; i < 60; ++i) samples[22050 * 2 + i] = samples[22050 * 5 + i] = 20000;
+        envelope->Append(samples);
+        envelope->Finish();
+
+        ReviewView view;
+        view.resize(1000, 300);
+        view.SetEnvelope(envelope);
+        view.SetSensitivity(8);
+        const std::vector<LoggedPass> logged = {{1, "", "00:00:02:09", false}};
+        RetimedRide retimed;
+        retimed.outcome = Retiming::Outcome::Done;
+        retimed.passes = {{1, "00:00:02:09", std::chrono::milliseconds(2100), 2.0},
+                          {2, "00:00:05:09", std::chrono::milliseconds(5100), 5.0}};
+        const PassDifferences d = ComparePasses(logged, retimed.passes, 100);
+        QCOMPARE(d.added, 1);
+        view.SetLogged(logged);
+        view.SetRetimed(retimed, d, 1.0);
+        const QImage image = view.grab().toImage();
+
+        // The time axis: the whole ride across the width.
+        QVERIFY(std::abs(view.XOfSeconds(5.0) - 500.0) < 0.5);
+        const int y = view.PlotHeight() - 30;
+        const int same = static_cast<int>(std::lround(view.XOfSeconds(2.09)));
+        const int added = static_cast<int>(std::lround(view.XOfSeconds(5.09)));
+        QCOMPARE(same, 209);
+        QCOMPARE(PixelAt(image, same, y), ReviewView::MarkColor(PassDifferences::Kind::Same));
+        QCOMPARE(PixelAt(image, added, y), ReviewView::MarkColor(PassDifferences::Kind::New));
+        // Between the marks, no mark colour.
+        QVERIFY(PixelAt(image, 300, y) != ReviewView::MarkColor(PassDifferences::Kind::Same));
+
+        // The meter counts the line's sample as loud, and the one below it as quiet.
+        const int high = view.ThresholdSamples().first;
+        HitCounters heard;
+        heard.Meter(std::vector<std::int16_t>{static_cast<std::int16_t>(high - 1)}, 80);
+        QCOMPARE(heard.HitCount(), 0);
+        heard.Meter(std::vector<std::int16_t>{static_cast<std::int16_t>(high)}, 80);
+        QCOMPARE(heard.HitCount(), 1);
+        QCOMPARE(PixelAt(image, 700, view.YOfSample(high)), ReviewView::ThresholdColor());
+        QCOMPARE(PixelAt(image, 700, view.YOfSample(view.ThresholdSamples().second)),
+                 ReviewView::ThresholdColor());
+        // Sensitivity 1 puts the line lower.
+        view.SetSensitivity(1);
+        QVERIFY(view.YOfSample(view.ThresholdSamples().first) > view.YOfSample(high));
+
+        // The wheel zooms about the pointer: the moment under it stays there.
+        const double under = view.FirstSecond() + 250 * view.SecondsPerPixel();
+        QWheelEvent wheel(QPointF(250, 100), view.mapToGlobal(QPointF(250, 100)), QPoint(), QPoint(0, 240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        QVERIFY(view.SecondsPerPixel() < 0.01 * 0.7);
+        QVERIFY(std::abs(view.FirstSecond() + 250 * view.SecondsPerPixel() - under) < 1e-6);
+    }
+
+    // A ride timed with a dead time of 0.3 s, reviewed: with its own settings nothing differs; with a
+    // dead time of a second the close second rider is lost, and the count says so. The rides folder
+    // holds the same bytes after.
+    void ADeadTimeChangedReTimesAndCountsTheDifference() {
+        // The test's own data folder: the rides of an earlier run go.
+        std::filesystem::remove_all(RidesFolder());
+        RecordRide({1.0, 1.5, 3.0, 5.0}, 7.0, 3);
+        const auto before = test::FolderSnapshot(RidesFolder());
+        ReviewWindow window(RidesFolder());
+        window.resize(1100, 500);
+        window.show();
+        window.Refresh();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Разбор заезда"));
+        QCOMPARE(window.Rides()->count(), 1);
+        QVERIFY(window.Rides()->item(0)->text().contains(QStringLiteral("4 отсечки")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
+        QCOMPARE(window.DeadTimeBox()->value(), 3);
+        QCOMPARE(window.DifferencesLabel()->text(), QStringLiteral("Отличий нет"));
+
+        window.DeadTimeBox()->setValue(10);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
+        QCOMPARE(window.DifferencesLabel()->text(),
+                 QStringLiteral("1 отличие: новых 0, пропавших 1, сдвинутых 0"));
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window.grab().save(dir + QStringLiteral("/review.png"));
+        window.close();
+        QCOMPARE(test::FolderSnapshot(RidesFolder()), before);
+    }
+};
+
+QTEST_MAIN(ReviewWindowTest)
+#include "ReviewWindowTest.moc"
