@@ -41,7 +41,8 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     resize(1100, 560);
 
     rides_ = new QListWidget;
-    rides_->setMaximumWidth(260);
+    rides_->setMinimumWidth(250);
+    rides_->setMaximumWidth(300);
     sensitivity_ = SpinBox(1, 10);
     deadTime_ = SpinBox(1, 10);
     buffer_ = SpinBox(0, 10);
