@@ -170,6 +170,70 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
     return d;
 }
 
+AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
+                                 std::int64_t within) {
+    AppliedPasses applied;
+    if (form.detectorTick.Enabled()) {
+        applied.refusal = "Заезд идёт: пересчёт можно применить, когда он остановлен";
+        return applied;
+    }
+    ui::StringGrid& log = form.passLog;
+    const std::int32_t oldRows = form.passes.NextRow() - 1;
+    // Every typed number with each re-timed pass near enough, the nearest pairs taken first.
+    struct Pair {
+        std::int64_t gap;
+        std::int32_t row;
+        std::size_t pass;
+    };
+    std::vector<Pair> pairs;
+    std::vector<LoggedPass> numbered;
+    for (std::int32_t row = 1; row <= oldRows; ++row) {
+        if (log.Cell(0, row).empty() || log.RowStruck(row)) continue;
+        numbered.push_back({row, log.Cell(0, row), log.Cell(1, row), false});
+        for (std::size_t p = 0; p < retimed.size(); ++p) {
+            const std::int64_t gap = std::llabs(TimeOf(retimed[p].time) - TimeOf(log.Cell(1, row)));
+            if (gap <= within) pairs.push_back({gap, row, p});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.gap < b.gap; });
+    std::vector<std::optional<std::string>> numberOf(retimed.size());
+    std::vector<bool> carried(static_cast<std::size_t>(oldRows) + 1, false);
+    for (const Pair& pair : pairs) {
+        if (carried[static_cast<std::size_t>(pair.row)] || numberOf[pair.pass]) continue;
+        carried[static_cast<std::size_t>(pair.row)] = true;
+        numberOf[pair.pass] = log.Cell(0, pair.row);
+    }
+    for (const LoggedPass& row : numbered)
+        if (!carried[static_cast<std::size_t>(row.row)]) applied.unmatched.push_back(row);
+
+    const auto count = static_cast<std::int32_t>(retimed.size());
+    std::vector<std::int32_t> returned;
+    for (std::int32_t row = 1; row <= std::min(oldRows, count); ++row) {
+        const std::size_t p = static_cast<std::size_t>(row - 1);
+        form.PassLogEdited(1, row, retimed[p].time);
+        form.PassLogEdited(0, row, numberOf[p].value_or(""));
+        if (log.RowStruck(row)) returned.push_back(row);
+    }
+    if (!returned.empty()) form.StrikePasses(returned, false);
+    for (std::int32_t p = oldRows; p < count; ++p)
+        form.AddPass(retimed[static_cast<std::size_t>(p)].time,
+                     numberOf[static_cast<std::size_t>(p)].value_or(""));
+    std::vector<std::int32_t> struck;
+    for (std::int32_t row = count + 1; row <= oldRows; ++row)
+        if (!log.RowStruck(row)) struck.push_back(row);
+    if (!struck.empty()) form.StrikePasses(struck, true);
+    RebuildLapTable(form);
+    return applied;
+}
+
+std::string UnmatchedText(const std::vector<LoggedPass>& unmatched) {
+    if (unmatched.empty()) return {};
+    std::string text = "Номера без отсечки в пределах задержки:";
+    for (const LoggedPass& row : unmatched)
+        text += "\nстрока " + std::to_string(row.row) + ": № " + row.number + ", " + row.time;
+    return text;
+}
+
 std::string DifferencesText(const PassDifferences& d) {
     if (d.Count() == 0) return "Отличий нет";
     const int n = d.Count();

@@ -11,6 +11,8 @@
 
 namespace korvane {
 
+class MainForm;
+
 // A ride of the rides folder as the review lists it.
 struct RideListing {
     std::filesystem::path journal;
@@ -85,6 +87,25 @@ struct PassDifferences {
 };
 PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::vector<RetimedPass>& retimed,
                               std::int64_t within);
+
+// What "Применить" did to the form's pass log.
+struct AppliedPasses {
+    // Why nothing was changed (the ride runs), or empty.
+    std::string refusal;
+    // The rows whose typed number found no re-timed pass within the dead time, as they stood.
+    std::vector<LoggedPass> unmatched;
+};
+
+// Replaces the pass log of the form's ride (stopped) with the re-timed passes, through the operator's
+// own corrections, so that the journal records each and a restore shows the result: row k takes the
+// k-th re-timed pass's time, passes beyond the old rows are put in, old rows beyond the re-timed passes
+// are struck. Each typed number goes to the re-timed pass nearest its row's old time within `within`
+// hundredths (the nearest pairs first); struck rows carry none.
+AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
+                                 std::int64_t within);
+
+// The operator's list of rows left without their pass.
+std::string UnmatchedText(const std::vector<LoggedPass>& unmatched);
 
 // "3 отличия: новых 1, пропавших 1, сдвинутых 1", or "Отличий нет".
 std::string DifferencesText(const PassDifferences& differences);

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/JournalFormat.h"
 #include "app/MainForm.h"
 #include "app/RideDriver.h"
 #include "app/RidesFolder.h"
 #include "audio/SoundEnvelope.h"
+#include "results/Standings.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
@@ -210,6 +212,91 @@ TEST(RideReview, OpeningAPastRideListsItReTimesItAndChangesNothing) {
     const auto envelope = audio::SoundEnvelope::OfRecording(reviewed.recording.string());
     EXPECT_GT(envelope.Samples(), 22050 * 3);
     EXPECT_EQ(test::FolderSnapshot(RidesFolder()), before);
+}
+
+// The form's pass log, rows from 1 that hold a time.
+std::vector<LoggedPass> FormLog(const MainForm& f) {
+    std::vector<LoggedPass> rows;
+    for (std::int32_t row = 1; row < f.passes.NextRow(); ++row)
+        rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row)});
+    return rows;
+}
+
+std::string Later(const std::string& time, Hundredths by) {
+    return FormatPassTime(*ParsePassTime(time) + by);
+}
+
+// A ride of three passes, numbers 7 and 12 typed, replaced by a re-timing: each number goes to the
+// re-timed pass nearest its old time within the dead time or is listed; passes beyond the old rows are
+// put in, old rows beyond the re-timed passes struck; the journal holds it all, and a restore of the
+// journal shows the applied log.
+TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
+    struct Case {
+        const char* name;
+        std::vector<int> retimed;  // which old pass each re-timed one is near (-1: far from all), in order
+        std::vector<Hundredths> shift;
+        std::vector<std::string> numbers;
+        std::vector<bool> struck;
+    };
+    const std::vector<Case> cases = {
+        // 7 moves by 0.2 s; 12 finds nothing within a second; the third pass stays; two more come.
+        {"MoreThanBefore", {0, 2, 2, 2}, {20, 0, 300, 500}, {"7", "", "", ""}, {false, false, false, false}},
+        // Only the first survives: the other rows are struck.
+        {"FewerThanBefore", {0}, {0}, {"7", "12", ""}, {false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDataHome home;
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        MainForm& f = *fx.form;
+        ride.Start();
+        ride.RunFor(500ms);
+        ride.Pass();
+        ride.Type(0, 1, "7");
+        ride.RunFor(2s);
+        ride.Pass();
+        ride.Type(0, 2, "12");
+        ride.RunFor(2s);
+        ride.Pass();
+        ride.RunFor(300ms);
+        const std::vector<LoggedPass> before = FormLog(f);
+        ASSERT_EQ(before.size(), 3u);
+        std::vector<RetimedPass> retimed;
+        for (std::size_t i = 0; i < c.retimed.size(); ++i)
+            retimed.push_back({static_cast<std::int32_t>(i + 1),
+                               Later(before[static_cast<std::size_t>(c.retimed[i])].time, c.shift[i]),
+                               {},
+                               0.0});
+
+        // Not while the ride runs.
+        EXPECT_FALSE(ApplyRetimedPasses(f, retimed, 100).refusal.empty());
+        EXPECT_EQ(FormLog(f), before);
+        ride.Stop();
+
+        const AppliedPasses applied = ApplyRetimedPasses(f, retimed, 100);
+        ASSERT_TRUE(applied.refusal.empty());
+        const std::vector<LoggedPass> after = FormLog(f);
+        ASSERT_EQ(after.size(), std::max(before.size(), retimed.size()));
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(after[i].number, c.numbers[i]);
+            EXPECT_EQ(after[i].struck, c.struck[i]);
+            if (i < retimed.size()) {
+                EXPECT_EQ(after[i].time, retimed[i].time);
+            }
+        }
+        ASSERT_EQ(applied.unmatched.size(), 1u);
+        EXPECT_EQ(applied.unmatched[0].number, "12");
+        EXPECT_EQ(applied.unmatched[0].row, 2);
+        EXPECT_NE(UnmatchedText(applied.unmatched).find("строка 2: № 12"), std::string::npos);
+        // The lap table follows the new log: 7's lap at its new time.
+        EXPECT_EQ(f.lapTable.Cell(1, 1), retimed[0].time);
+
+        // What a restore after a crash rebuilds from the journal.
+        EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal.Path())), after);
+    }
 }
 
 TEST(RideReview, AJournalThatIsNoRideIsRefusedInWords) {
