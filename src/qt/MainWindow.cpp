@@ -1,5 +1,6 @@
 #include "qt/MainWindow.h"
 
+#include "app/RideReview.h"
 #include "app/RidesFolder.h"
 #include "qt/ReviewWindow.h"
 
@@ -111,7 +112,12 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     // The review opens in a window of its own, on the rides folder, the ride just stopped first.
     form_.ReviewRequested.Connect([alive, this] {
         if (!alive.lock()) return;
-        if (!review_) review_ = std::make_unique<ReviewWindow>(RidesFolder());
+        if (!review_) {
+            review_ = std::make_unique<ReviewWindow>(RidesFolder());
+            review_->SetApply([this](const std::filesystem::path& journal,
+                                     const std::vector<RetimedPass>& passes,
+                                     std::int64_t within) { return ApplyReview(journal, passes, within); });
+        }
         review_->Refresh();
         review_->show();
         review_->raise();
@@ -139,6 +145,16 @@ void MainWindow::SetStatisticsPage(QWidget* page) {
         delete item;
     }
     layout->addWidget(page);
+}
+
+QString MainWindow::ApplyReview(const std::filesystem::path& journal, const std::vector<RetimedPass>& passes,
+                                std::int64_t within) {
+    if (!form_.Journal.IsOpen() || form_.Journal.Path() != journal)
+        return QStringLiteral("Применить можно только к текущему заезду этого окна.");
+    AppliedPasses applied;
+    binder_->Run([&] { applied = ApplyRetimedPasses(form_, passes, within); });
+    if (!applied.refusal.empty()) return ToQt(applied.refusal + ".");
+    return ToQt(UnmatchedText(applied.unmatched));
 }
 
 void MainWindow::PlaceWindow() {

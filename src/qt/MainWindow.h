@@ -6,11 +6,15 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace korvane {
 class MainForm;
 class ReviewWindow;
+struct RetimedPass;
 }  // namespace korvane
 
 namespace korvane::qt {
@@ -46,6 +50,10 @@ class MainWindow : public QWidget {
 
     // The review of a ride, once its button has opened it.
     ReviewWindow* Review() const { return review_.get(); }
+    // "Применить" of the review: the re-timed passes replace the pass log when the review shows the
+    // ride this window holds; what to tell the operator.
+    QString ApplyReview(const std::filesystem::path& journal, const std::vector<RetimedPass>& passes,
+                        std::int64_t within);
 
   signals:
     // After every user action, once the loop has served what fell due.

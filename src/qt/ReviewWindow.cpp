@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -49,6 +51,9 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     filter_ = new QCheckBox(QStringLiteral("Фильтр дл.сигнала"));
     differences_ = new QLabel;
     status_ = new QLabel;
+    apply_ = new QPushButton(QStringLiteral("Применить"));
+    apply_->setVisible(false);
+    apply_->setEnabled(false);
     view_ = new ReviewView;
 
     auto* controls = new QHBoxLayout;
@@ -61,6 +66,7 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     controls->addWidget(filter_);
     controls->addSpacing(12);
     controls->addWidget(differences_, 1);
+    controls->addWidget(apply_);
     auto* right = new QVBoxLayout;
     right->addLayout(controls);
     right->addWidget(view_, 1);
@@ -77,6 +83,27 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     connect(deadTime_, &QSpinBox::valueChanged, this, changed);
     connect(buffer_, &QSpinBox::valueChanged, this, changed);
     connect(filter_, &QCheckBox::toggled, this, changed);
+    connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
+}
+
+void ReviewWindow::SetApply(ApplyHandler apply) {
+    applyHandler_ = std::move(apply);
+    apply_->setVisible(static_cast<bool>(applyHandler_));
+}
+
+void ReviewWindow::Apply() {
+    if (!applyHandler_ || !ride_ || Busy()) return;
+    applyMessage_ = applyHandler_(ride_->journal, shownPasses_, shownWithin_);
+    if (!applyMessage_.isEmpty()) {
+        // Not modal: the operator reads the list while looking at the picture.
+        auto* box =
+            new QMessageBox(QMessageBox::Information, windowTitle(), applyMessage_, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    // The ride's own log is now the applied one: read it again, as the journal holds it, and compare
+    // it with the settings applied.
+    OpenRide(rides_->currentRow(), true);
 }
 
 ReviewWindow::~ReviewWindow() {
@@ -113,7 +140,7 @@ RetimeSettings ReviewWindow::Settings() const {
     return s;
 }
 
-void ReviewWindow::OpenRide(int row) {
+void ReviewWindow::OpenRide(int row, bool keepControls) {
     if (row < 0 || static_cast<std::size_t>(row) >= listed_.size()) return;
     const std::uint64_t generation = ++*generation_;
     ride_.reset();
@@ -121,12 +148,13 @@ void ReviewWindow::OpenRide(int row) {
     view_->SetLogged({});
     view_->SetRetimed({}, {}, 1.0);
     differences_->clear();
+    apply_->setEnabled(false);
     status_->setText(QStringLiteral("Открывается заезд…"));
     ++pending_;
     const std::filesystem::path journal = listed_[static_cast<std::size_t>(row)].journal;
     QPointer<ReviewWindow> self(this);
     // Reading the journal and drawing the sound small take a moment: off the window's thread.
-    QThreadPool::globalInstance()->start([self, journal, generation, stale = generation_] {
+    QThreadPool::globalInstance()->start([self, journal, generation, keepControls, stale = generation_] {
         auto ride = std::make_shared<std::optional<ReviewedRide>>();
         auto envelope = std::make_shared<std::shared_ptr<const audio::SoundEnvelope>>();
         auto error = std::make_shared<QString>();
@@ -140,7 +168,7 @@ void ReviewWindow::OpenRide(int row) {
         if (stale->load() != generation) return;
         QMetaObject::invokeMethod(
             self.data(),
-            [self, ride, envelope, error, generation] {
+            [self, ride, envelope, error, generation, keepControls] {
                 if (!self) return;
                 --self->pending_;
                 if (self->generation_->load() != generation) return;
@@ -154,6 +182,10 @@ void ReviewWindow::OpenRide(int row) {
                     self->status_->setText(QStringLiteral("Запись заезда не читается: ") + *error);
                 self->view_->SetEnvelope(*envelope);
                 self->view_->SetLogged(self->ride_->passes);
+                if (keepControls) {
+                    if (*envelope) self->Retime();
+                    return;
+                }
                 self->loading_ = true;
                 self->sensitivity_->setValue(self->ride_->settings.sensitivity);
                 self->deadTime_->setValue(self->ride_->settings.delay);
@@ -172,6 +204,7 @@ void ReviewWindow::Retime() {
     const RetimeSettings settings = Settings();
     view_->SetSensitivity(settings.sensitivity);
     status_->setText(QStringLiteral("Пересчёт…"));
+    apply_->setEnabled(false);
     ++pending_;
     QPointer<ReviewWindow> self(this);
     QThreadPool::globalInstance()->start(
@@ -205,6 +238,9 @@ void ReviewWindow::ShowRetimed(const RetimedRide& ride, std::uint64_t generation
     differences_->setText(QString::fromStdString(DifferencesText(d)));
     status_->setText(QStringLiteral("Отсечек после пересчёта: %1").arg(ride.passes.size()));
     view_->SetRetimed(ride, std::move(d), dead);
+    shownPasses_ = ride.passes;
+    shownWithin_ = within;
+    apply_->setEnabled(true);
     emit Retimed();
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QPushButton;
 class QSpinBox;
 
 namespace korvane {
@@ -31,8 +33,8 @@ class ReviewWindow : public QWidget {
 
     // Lists the folder's rides again and opens the first (the ride just stopped).
     void Refresh();
-    // Opens the ride of the list's row.
-    void OpenRide(int row);
+    // Opens the ride of the list's row, with its own settings in the controls unless they are kept.
+    void OpenRide(int row, bool keepControls = false);
     // The settings the controls show.
     RetimeSettings Settings() const;
 
@@ -47,12 +49,22 @@ class ReviewWindow : public QWidget {
     // Whether a ride's opening or a re-timing is still under way.
     bool Busy() const { return pending_ > 0; }
 
+    // "Применить": hands the re-timed passes to whoever holds the current ride, which answers with what
+    // to tell the operator (empty: nothing to tell). Without a handler the button stays hidden.
+    using ApplyHandler = std::function<QString(const std::filesystem::path& journal,
+                                               const std::vector<RetimedPass>& passes, std::int64_t within)>;
+    void SetApply(ApplyHandler apply);
+    QPushButton* ApplyButton() const { return apply_; }
+    // The operator's message after the last "Применить".
+    QString LastApplyMessage() const { return applyMessage_; }
+
   signals:
     // A re-timing has been drawn (or has failed).
     void Retimed();
 
   private:
     void Retime();
+    void Apply();
     void ShowRetimed(const RetimedRide& ride, std::uint64_t generation);
 
     std::filesystem::path folder_;
@@ -66,6 +78,11 @@ class ReviewWindow : public QWidget {
     QCheckBox* filter_ = nullptr;
     QLabel* differences_ = nullptr;
     QLabel* status_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    ApplyHandler applyHandler_;
+    QString applyMessage_;
+    std::vector<RetimedPass> shownPasses_;
+    std::int64_t shownWithin_ = 0;
     // Each new job makes the ones before it stale: a stale re-timing stops at its next tick.
     std::shared_ptr<std::atomic<std::uint64_t>> generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     int pending_ = 0;

@@ -7,11 +7,16 @@
 #include <filesystem>
 #include <memory>
 
+#include <QPushButton>
+
+#include "app/JournalFormat.h"
 #include "app/MainForm.h"
 #include "app/RideReview.h"
 #include "app/RidesFolder.h"
 #include "audio/FileCaptureDevice.h"
 #include "audio/HitCounters.h"
+#include "qt/Binder.h"
+#include "qt/MainWindow.h"
 #include "qt/ReviewView.h"
 #include "qt/ReviewWindow.h"
 #include "support/ClickTrack.h"
@@ -141,6 +146,50 @@ class ReviewWindowTest : public QObject {
         if (!dir.isEmpty()) window.grab().save(dir + QStringLiteral("/review.png"));
         window.close();
         QCOMPARE(test::FolderSnapshot(RidesFolder()), before);
+    }
+
+    // The window's own ride, stopped: the review opened from its button re-times it with a longer dead
+    // time, and "Применить" puts the result into the window's pass log and journal; the review then
+    // finds nothing left to differ.
+    void ApplyReplacesTheWindowsPassLog() {
+        std::filesystem::remove_all(RidesFolder());
+        test::TempDir dir;
+        const std::string wav = dir.Path("line.wav");
+        test::ClickTrack::Of(7.0, {1.0, 1.5, 3.0, 5.0}).Write(wav);
+        ui::SimClock clock;
+        ui::EventLoop loop(clock);
+        test::FakeDialogs dialogs;
+        audio::FileCaptureDevice device(loop, wav);
+        MainForm form(FormEnv{loop, dialogs, device});
+        loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
+        form.SetUpWindow();
+        form.deadTimeSlider.SetPosition(3);
+        qt::MainWindow window(form);
+        loop.Dispatch([&] { form.startButton.Click(); });
+        loop.RunUntil([&] { return device.Ended(); }, ui::Nanos::max());
+        window.GetBinder().Run([&] { form.stopButton.Click(); });
+        QCOMPARE(form.passes.NextRow(), 5);
+
+        window.GetBinder().Run([&] { form.reviewButton.Click(); });
+        ReviewWindow* review = window.Review();
+        QVERIFY(review);
+        QVERIFY(review->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
+        QVERIFY(review->ApplyButton()->isVisible());
+        review->DeadTimeBox()->setValue(10);
+        QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
+        QVERIFY(review->ApplyButton()->isEnabled());
+        const std::string second = form.passLog.Cell(1, 3);
+        QTest::mouseClick(review->ApplyButton(), Qt::LeftButton);
+        QCOMPARE(review->LastApplyMessage(), QString());
+        // Rows 1 to 3 hold the re-timed passes, the fourth is struck.
+        QCOMPARE(form.passLog.Cell(1, 2), second);
+        QVERIFY(form.passLog.RowStruck(4));
+        QVERIFY(!form.passLog.RowStruck(3));
+        QCOMPARE(LoggedPasses(ReadJournal(form.Journal.Path())).size(), std::size_t{4});
+        QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
+        QCOMPARE(review->DifferencesLabel()->text(), QStringLiteral("Отличий нет"));
+        window.GetBinder().Run([&] { form.Journal.RideEnded(RideEnd::WindowClosed); });
     }
 };
 
