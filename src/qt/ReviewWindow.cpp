@@ -43,8 +43,8 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     resize(1100, 560);
 
     rides_ = new QListWidget;
-    rides_->setMinimumWidth(250);
-    rides_->setMaximumWidth(300);
+    rides_->setMinimumWidth(310);
+    rides_->setMaximumWidth(360);
     sensitivity_ = SpinBox(1, 10);
     deadTime_ = SpinBox(1, 10);
     buffer_ = SpinBox(0, 10);

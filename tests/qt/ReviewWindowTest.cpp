@@ -4,13 +4,19 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include <QPushButton>
 
+#include <sndfile.h>
+
 #include "app/JournalFormat.h"
 #include "app/MainForm.h"
+#include "app/RideRecorder.h"
 #include "app/RideReview.h"
 #include "app/RidesFolder.h"
 #include "audio/FileCaptureDevice.h"
@@ -142,8 +148,6 @@ class ReviewWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
         QCOMPARE(window.DifferencesLabel()->text(),
                  QStringLiteral("1 отличие: новых 0, пропавших 1, сдвинутых 0"));
-        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) window.grab().save(dir + QStringLiteral("/review.png"));
         window.close();
         QCOMPARE(test::FolderSnapshot(RidesFolder()), before);
     }
@@ -190,6 +194,77 @@ class ReviewWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
         QCOMPARE(review->DifferencesLabel()->text(), QStringLiteral("Отличий нет"));
         window.GetBinder().Run([&] { form.Journal.RideEnded(RideEnd::WindowClosed); });
+    }
+
+    // With KORVANE_SCREENSHOT_DIR set: the README's picture of a ride's review. Two minutes of a line
+    // with its hum and hiss, riders of different loudness, two of them crossing 0.4 s apart, the ride
+    // timed with a dead time of 0.3 s and reviewed at a dead time of 0.6 s.
+    void Screenshot() {
+        const QString shots = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (shots.isEmpty()) QSKIP("KORVANE_SCREENSHOT_DIR is not set");
+        std::filesystem::remove_all(RidesFolder());
+        test::TempDir dir;
+        const std::string wav = dir.Path("line.wav");
+        {
+            SF_INFO info{};
+            info.samplerate = 22050;
+            info.channels = 1;
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+            QVERIFY(file);
+            std::mt19937 random(24);
+            std::normal_distribution<double> hiss(0.0, 120.0);
+            const std::vector<std::pair<double, double>> riders = {
+                {3.2, 0.9},  {9.8, 0.5},  {17.5, 1.0},  {17.9, 0.7}, {26.0, 0.35}, {33.4, 0.8},
+                {41.1, 0.6}, {49.7, 1.0}, {58.2, 0.45}, {66.0, 0.9}, {66.4, 0.8},  {75.3, 0.7}};
+            std::vector<std::int16_t> samples(22050 * 90);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const double t = static_cast<double>(i) / 22050;
+                double v = 300 * std::sin(2 * 3.14159265 * 50 * t) + hiss(random);
+                for (const auto& [at, loud] : riders) {
+                    if (t < at || t > at + 0.25) continue;
+                    const double decay = std::exp(-(t - at) * 18);
+                    v += loud * 24000 * decay * std::sin(2 * 3.14159265 * 900 * (t - at));
+                }
+                samples[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+            }
+            sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+            sf_close(file);
+        }
+        {
+            ui::SimClock clock;
+            ui::EventLoop loop(clock);
+            test::FakeDialogs dialogs;
+            audio::FileCaptureDevice device(loop, wav);
+            MainForm form(FormEnv{loop, dialogs, device});
+            loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
+            form.SetUpWindow();
+            form.deadTimeSlider.SetPosition(3);
+            form.sensitivitySlider.SetPosition(5);
+            loop.Dispatch([&] { form.startButton.Click(); });
+            for (int row = 1; row <= 12; ++row) form.passLog.SetCell(0, row, std::to_string(10 + row % 4));
+            // A second of the ride at a time, the recorder let catch up: simulated time outruns its disk.
+            while (!device.Ended()) {
+                loop.RunUntil([&] { return device.Ended(); }, clock.Now() + std::chrono::seconds(1));
+                const RideRecorder* recorder = form.Journal.Recorder();
+                while (recorder && recorder->SamplesWritten() + 22050 <
+                                       static_cast<std::uint64_t>(device.SamplesDelivered()))
+                    QTest::qWait(2);
+            }
+            loop.Dispatch([&] { form.stopButton.Click(); });
+            loop.ProcessMessages();
+            form.StrikePasses({5}, true);
+            form.Journal.RideEnded(RideEnd::WindowClosed);
+        }
+        ReviewWindow window(RidesFolder());
+        window.resize(1100, 480);
+        window.show();
+        window.Refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
+        window.DeadTimeBox()->setValue(6);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
+        window.View()->ShowSpan(14, 16);
+        window.grab().save(shots + QStringLiteral("/review.png"));
     }
 };
 
