@@ -1,6 +1,7 @@
 #include "qt/ReviewWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -154,7 +155,7 @@ void ReviewWindow::OpenRide(int row, bool keepControls) {
     const std::filesystem::path journal = listed_[static_cast<std::size_t>(row)].journal;
     QPointer<ReviewWindow> self(this);
     // Reading the journal and drawing the sound small take a moment: off the window's thread.
-    QThreadPool::globalInstance()->start([self, journal, generation, keepControls, stale = generation_] {
+    QThreadPool::globalInstance()->start([self, journal, generation, keepControls] {
         auto ride = std::make_shared<std::optional<ReviewedRide>>();
         auto envelope = std::make_shared<std::shared_ptr<const audio::SoundEnvelope>>();
         auto error = std::make_shared<QString>();
@@ -165,9 +166,10 @@ void ReviewWindow::OpenRide(int row, bool keepControls) {
         } catch (const std::exception& e) {
             *error = QString::fromStdString(e.what());
         }
-        if (stale->load() != generation) return;
         QMetaObject::invokeMethod(
-            self.data(),
+            // The application, not the window, receives it: the window may be gone by then, which only
+            // the window's own thread can tell.
+            QCoreApplication::instance(),
             [self, ride, envelope, error, generation, keepControls] {
                 if (!self) return;
                 --self->pending_;
@@ -212,7 +214,8 @@ void ReviewWindow::Retime() {
             auto ride = std::make_shared<RetimedRide>(
                 RetimeRide(recording, settings, [&] { return stale->load() != generation; }));
             QMetaObject::invokeMethod(
-                self.data(),
+                // As above: the window's own thread tells whether it is still there.
+                QCoreApplication::instance(),
                 [self, ride, generation] {
                     if (!self) return;
                     --self->pending_;

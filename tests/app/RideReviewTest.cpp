@@ -90,6 +90,9 @@ TEST(RideReview, ReTimesEveryGoldenRecordingAsTheReplayPrintedIt) {
         const bool exact = expected.find('.') != std::string::npos;
         const RetimedRide ride = RetimeRide(dir.Path(c.track), c.settings);
         ASSERT_EQ(ride.outcome, Retiming::Outcome::Done);
+        // The filter's blocks are drawn: there are some exactly when it is on (the tones outlast a tick).
+        EXPECT_EQ(ride.blocked.empty(), !c.settings.filter);
+        for (const BlockedSpan& b : ride.blocked) EXPECT_LT(b.from, b.to);
         std::vector<std::string> got;
         for (const RetimedPass& p : ride.passes) {
             char seconds[64];

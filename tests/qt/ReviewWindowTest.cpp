@@ -152,6 +152,21 @@ class ReviewWindowTest : public QObject {
         QCOMPARE(test::FolderSnapshot(RidesFolder()), before);
     }
 
+    // The operator goes from ride to ride before either has opened: the last one chosen is shown, and
+    // the window is not left waiting for the one it gave up.
+    void ChoosingAnotherRideBeforeTheFirstOpens() {
+        std::filesystem::remove_all(RidesFolder());
+        RecordRide({1.0, 3.0}, 4.0, 3);
+        RecordRide({1.0, 2.0, 3.0}, 4.0, 3);
+        ReviewWindow window(RidesFolder());
+        window.Refresh();
+        QCOMPARE(window.Rides()->count(), 2);
+        window.OpenRide(1);
+        window.OpenRide(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
+        QCOMPARE(window.StatusLabel()->text(), QStringLiteral("Отсечек после пересчёта: 3"));
+    }
+
     // The window's own ride, stopped: the review opened from its button re-times it with a longer dead
     // time, and "Применить" puts the result into the window's pass log and journal; the review then
     // finds nothing left to differ.
