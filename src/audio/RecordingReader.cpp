@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvane::audio {
@@ -35,6 +40,92 @@ std::int16_t ToSample(float x) {
 // Reads a recording as mono 16-bit samples at the capture rate, a block at a time. Every format is read as
 // libsndfile's floats and scaled here: a 16-bit file still comes through sample for sample, and a
 // floating-point one at its level (libsndfile's own float-to-integer reads do not scale).
+// A FLAC recording of the capture's own samples, decoded by a few threads at once, each a stretch of
+// its own from where it seeks to, and handed over stretch by stretch in their order: decoding is most
+// of what re-timing a long ride costs, and the stretches do not depend on each other. At most a few
+// stretches wait decoded, so the memory stays a few megabytes however long the ride. A stretch that
+// comes back short (a damaged or cut file) is the last one, as a sequential read would end there.
+class ParallelFlac {
+  public:
+    static constexpr sf_count_t kStretch = sf_count_t{1} << 20;
+
+    ParallelFlac(std::string path, sf_count_t first, sf_count_t frames, unsigned threads)
+        : path_(std::move(path)),
+          first_(first),
+          stretches_((frames - first + kStretch - 1) / kStretch),
+          ahead_(static_cast<sf_count_t>(threads) + 1) {
+        for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    }
+    ~ParallelFlac() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (auto& w : workers_) w.join();
+    }
+    ParallelFlac(const ParallelFlac&) = delete;
+    ParallelFlac& operator=(const ParallelFlac&) = delete;
+
+    // The next stretch's samples; false past the last.
+    bool Next(std::vector<std::int16_t>& out) {
+        std::unique_lock lock(mutex_);
+        if (next_ >= stretches_) return false;
+        changed_.wait(lock, [&] { return done_.count(next_) > 0; });
+        out = std::move(done_[next_]);
+        done_.erase(next_);
+        const bool whole = static_cast<sf_count_t>(out.size()) == kStretch;
+        ++next_;
+        if (!whole) stretches_ = next_;
+        changed_.notify_all();
+        return !out.empty();
+    }
+
+  private:
+    void Work() {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
+        while (true) {
+            sf_count_t k = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock,
+                              [&] { return stop_ || (started_ < stretches_ && started_ < next_ + ahead_); });
+                if (stop_) break;
+                k = started_++;
+            }
+            std::vector<std::int16_t> samples(static_cast<std::size_t>(kStretch));
+            sf_count_t got = 0;
+            if (file && sf_seek(file, first_ + k * kStretch, SEEK_SET) >= 0) {
+                while (got < kStretch) {
+                    const sf_count_t n = sf_readf_short(file, samples.data() + got, kStretch - got);
+                    if (n <= 0) break;
+                    got += n;
+                }
+            }
+            samples.resize(static_cast<std::size_t>(got));
+            {
+                std::lock_guard lock(mutex_);
+                done_[k] = std::move(samples);
+            }
+            changed_.notify_all();
+        }
+        if (file) sf_close(file);
+    }
+
+    const std::string path_;
+    const sf_count_t first_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    sf_count_t stretches_;
+    const sf_count_t ahead_;
+    sf_count_t started_ = 0;
+    sf_count_t next_ = 0;
+    bool stop_ = false;
+    std::map<sf_count_t, std::vector<std::int16_t>> done_;
+    std::vector<std::thread> workers_;
+};
+
 class ReaderImpl {
   public:
     // Throws the reason, in words for the operator, when the file cannot be read.
@@ -76,6 +167,14 @@ class ReaderImpl {
             const auto frame = static_cast<sf_count_t>(!resampler_ ? skip : std::llround(skip / ratio_));
             if (sf_seek(file_, std::min<sf_count_t>(frame, info.frames), SEEK_SET) < 0) finished_ = true;
         }
+        // A long FLAC recording whose length the file tells is decoded in parallel (see ParallelFlac);
+        // one of a few stretches, or one cut short without its length, is read as it comes.
+        const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
+        const sf_count_t first = std::min<sf_count_t>(std::max<std::int64_t>(skip, 0), info.frames);
+        if (asStored_ && !finished_ && threads > 1 && info.seekable &&
+            (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+            info.frames - first > 2 * ParallelFlac::kStretch && info.frames < (sf_count_t{1} << 40))
+            parallel_ = std::make_unique<ParallelFlac>(path, first, info.frames, threads);
     }
     ~ReaderImpl() {
         if (resampler_) soxr_delete(resampler_);
@@ -133,6 +232,10 @@ class ReaderImpl {
     void Refill() {
         fifo_.clear();
         pos_ = 0;
+        if (parallel_) {
+            if (inputDone_ || !parallel_->Next(fifo_)) inputDone_ = finished_ = true;
+            return;
+        }
         if (asStored_) {
             fifo_.resize(static_cast<std::size_t>(blockFrames_));
             const sf_count_t got = inputDone_ ? 0 : sf_readf_short(file_, fifo_.data(), blockFrames_);
@@ -186,6 +289,7 @@ class ReaderImpl {
     bool inputDone_ = false;
     bool finished_ = false;
     bool asStored_ = false;
+    std::unique_ptr<ParallelFlac> parallel_;
     std::vector<float> frames_;
     std::vector<float> mono_;
     std::vector<float> resampled_;
