@@ -19,6 +19,8 @@ packages=(
     python3 python3-xlrd libreoffice-calc-nogui
     # The Debian package's check.
     dpkg-dev file desktop-file-utils appstream lintian
+    # The reference the re-timing is measured against (korvane-retimecheck).
+    aubio-tools
 )
 
 missing=()
