@@ -108,11 +108,6 @@ class MainForm {
     // to the grid directly).
     void PassLogEdited(int col, int row, const std::string& text);
 
-    // The review of a ride: the button asks whoever shows the window to open it.
-    ui::Button reviewButton{"reviewButton", "Разбор заезда"};
-    ui::Signal<> ReviewRequested;
-    void OnReviewClicked() { ReviewRequested.Emit(); }
-
     ui::Form Window{711, 527};
     ui::Application App;
 
@@ -233,6 +228,11 @@ class MainForm {
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
     void SetStandingsWatched(bool watched);
+
+    // The review of a ride: the button asks whoever shows the window to open it.
+    ui::Button reviewButton{"reviewButton", "Разбор заезда"};
+    ui::Signal<> ReviewRequested;
+    void OnReviewClicked() { ReviewRequested.Emit(); }
 
   private:
     void WireHandlers();

@@ -1,9 +1,5 @@
 #include "qt/MainWindow.h"
 
-#include "app/RideReview.h"
-#include "app/RidesFolder.h"
-#include "qt/ReviewWindow.h"
-
 #include "qt/StatisticsPage.h"
 
 #include <QCloseEvent>
@@ -14,8 +10,11 @@
 #include <cstdint>
 
 #include "app/MainForm.h"
+#include "app/RideReview.h"
+#include "app/RidesFolder.h"
 #include "qt/Binder.h"
 #include "qt/FontFit.h"
+#include "qt/ReviewWindow.h"
 #include "qt/SideBySide.h"
 #include "qt/Text.h"
 #include "ui_MainWindow.h"
