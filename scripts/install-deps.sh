@@ -21,6 +21,8 @@ packages=(
     dpkg-dev file desktop-file-utils appstream lintian
     # The results sheet's tests read the PDF back with pdftotext and draw its first page with pdftoppm.
     poppler-utils
+    # The reference the re-timing is measured against (korvane-retimecheck).
+    aubio-tools
 )
 
 missing=()

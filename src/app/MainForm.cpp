@@ -71,6 +71,7 @@ void MainForm::WireHandlers() {
     autostartWatch.OnTimer = [this] { OnAutostartWatch(); };
     countingTick.OnTimer = [this] { OnCountingTick(); };
     captureWatch.OnTimer = [this] { OnCaptureWatch(); };
+    reviewButton.OnClick = [this] { OnReviewClicked(); };
 }
 
 std::vector<ui::Control*> MainForm::Controls() {
@@ -123,7 +124,8 @@ std::vector<ui::Control*> MainForm::Controls() {
             &leaderLabel,
             &bestLapLabel,
             &leaderCaption,
-            &leaderNameLabel};
+            &leaderNameLabel,
+            &reviewButton};
 }
 
 std::string MainForm::ParentOf(const std::string& name) {

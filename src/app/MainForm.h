@@ -282,6 +282,10 @@ class MainForm {
     ResultsSheet MakeResultsSheet() const;
     std::string StandingsCsvFile() const;
     std::string LapTableCsvFile() const;
+    // The review of a ride: the button asks whoever shows the window to open it.
+    ui::Button reviewButton{"reviewButton", "Разбор заезда"};
+    ui::Signal<> ReviewRequested;
+    void OnReviewClicked() { ReviewRequested.Emit(); }
 
   private:
     StartList startList_;

@@ -12,8 +12,11 @@
 #include <cstdint>
 
 #include "app/MainForm.h"
+#include "app/RideReview.h"
+#include "app/RidesFolder.h"
 #include "qt/Binder.h"
 #include "qt/FontFit.h"
+#include "qt/ReviewWindow.h"
 #include "qt/SideBySide.h"
 #include "qt/Text.h"
 #include "ui_MainWindow.h"
@@ -111,6 +114,21 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     input->Follow(form_, [this](const std::function<void()>& action) { binder_->Run(action); });
     SetPage(QStringLiteral("InputPage"), input);
     SetPage(QStringLiteral("RidersPage"), new RidersPage(form_));
+
+    // The review opens in a window of its own, on the rides folder, the ride just stopped first.
+    form_.ReviewRequested.Connect([alive, this] {
+        if (!alive.lock()) return;
+        if (!review_) {
+            review_ = std::make_unique<ReviewWindow>(RidesFolder());
+            review_->SetApply([this](const std::filesystem::path& journal,
+                                     const std::vector<RetimedPass>& passes,
+                                     std::int64_t within) { return ApplyReview(journal, passes, within); });
+        }
+        review_->Refresh();
+        review_->show();
+        review_->raise();
+        review_->activateWindow();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -133,6 +151,16 @@ void MainWindow::SetPage(const QString& areaName, QWidget* page) {
         delete item;
     }
     layout->addWidget(page);
+}
+
+QString MainWindow::ApplyReview(const std::filesystem::path& journal, const std::vector<RetimedPass>& passes,
+                                std::int64_t within) {
+    if (!form_.Journal.IsOpen() || form_.Journal.Path() != journal)
+        return QStringLiteral("Применить можно только к текущему заезду этого окна.");
+    AppliedPasses applied;
+    binder_->Run([&] { applied = ApplyRetimedPasses(form_, passes, within); });
+    if (!applied.refusal.empty()) return ToQt(applied.refusal + ".");
+    return ToQt(UnmatchedText(applied.unmatched));
 }
 
 void MainWindow::PlaceWindow() {

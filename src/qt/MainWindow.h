@@ -6,11 +6,16 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace korvane {
 class MainForm;
-}
+class ReviewWindow;
+struct RetimedPass;
+}  // namespace korvane
 
 namespace korvane::qt {
 
@@ -44,6 +49,13 @@ class MainWindow : public QWidget {
     // position, or where the window system cannot tell positions, the window system places it.
     void PlaceWindow();
 
+    // The review of a ride, once its button has opened it.
+    ReviewWindow* Review() const { return review_.get(); }
+    // "Применить" of the review: the re-timed passes replace the pass log when the review shows the
+    // ride this window holds; what to tell the operator.
+    QString ApplyReview(const std::filesystem::path& journal, const std::vector<RetimedPass>& passes,
+                        std::int64_t within);
+
   signals:
     // After every user action, once the loop has served what fell due.
     void ActionDone();
@@ -57,6 +69,7 @@ class MainWindow : public QWidget {
     // Destroyed before the widgets, so no widget's dying signal reaches it.
     std::unique_ptr<Binder> binder_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<ReviewWindow> review_;
 };
 
 // Where a window whose frame is `frame` in size opens when its frame's top-left corner was saved at

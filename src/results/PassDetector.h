@@ -26,6 +26,8 @@ class PassDetector {
     void StartDeadTime(std::int32_t ticks) { deadLeft_ = ticks; }
     // Detector ticks of dead time still to run; a Stop and a reset leave it standing.
     std::int32_t DeadLeft() const { return deadLeft_; }
+    // Whether the signal-length filter blocks the next tick's pass.
+    bool Blocked() const { return filterBlock_; }
 
   private:
     std::int32_t deadLeft_ = 0;

@@ -20,16 +20,35 @@ void Timer::SetEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
     if (on) deadline_ = loop_.Now() + interval_;
+    loop_.timersChanged_ = true;
 }
 
 void Timer::EnableFrom(Nanos start) {
     if (enabled_) return;
     enabled_ = true;
     deadline_ = start + interval_;
+    loop_.timersChanged_ = true;
+}
+
+void Timer::SetNextDeadline(Nanos when) {
+    if (!enabled_) return;
+    deadline_ = when;
+    loop_.timersChanged_ = true;
 }
 
 void EventLoop::Unregister(Timer* timer) {
     std::erase(timers_, timer);
+    timersChanged_ = true;
+}
+
+Timer* EventLoop::EarliestTimer() {
+    if (!timersChanged_) return earliest_;
+    earliest_ = nullptr;
+    for (Timer* t : timers_) {
+        if (t->enabled_ && (!earliest_ || t->deadline_ < earliest_->deadline_)) earliest_ = t;
+    }
+    timersChanged_ = false;
+    return earliest_;
 }
 
 void EventLoop::PostAt(Nanos when, Message message) {
@@ -48,6 +67,7 @@ void EventLoop::Enqueue(Posted posted) {
         // A feed message the armed wake-up serves in time needs no wake-up of its own.
         const bool served = posted.feed && armedWake_ && *armedWake_ <= posted.when + kFeedWait;
         queue_.push_back(std::move(posted));
+        inboxSize_.store(queue_.size(), std::memory_order_release);
         if (!served) wakeup = wakeup_;
     }
     posted_.notify_all();
@@ -55,8 +75,17 @@ void EventLoop::Enqueue(Posted posted) {
 }
 
 void EventLoop::Withdraw(const void* owner) {
+    TakePosted();
+    std::erase_if(taken_, [owner](const Posted& p) { return p.owner == owner; });
+}
+
+void EventLoop::TakePosted() {
+    // A post that comes just after this look is taken at the next one, as if it had come a moment later.
+    if (inboxSize_.load(std::memory_order_acquire) == 0) return;
     std::lock_guard lock(mutex_);
-    std::erase_if(queue_, [owner](const Posted& p) { return p.owner == owner; });
+    for (Posted& p : queue_) taken_.push_back(std::move(p));
+    queue_.clear();
+    inboxSize_.store(0, std::memory_order_release);
 }
 
 void EventLoop::SetWakeup(std::function<void()> wakeup) {
@@ -64,12 +93,10 @@ void EventLoop::SetWakeup(std::function<void()> wakeup) {
     wakeup_ = std::move(wakeup);
 }
 
-std::optional<Nanos> EventLoop::NextTick() const {
+std::optional<Nanos> EventLoop::NextTick() {
     std::optional<Nanos> next;
     if (ticksRunning_ == 0) {
-        for (const Timer* t : timers_) {
-            if (t->enabled_ && (!next || t->deadline_ < *next)) next = t->deadline_;
-        }
+        if (const Timer* t = EarliestTimer()) next = t->deadline_;
     }
     return next;
 }
@@ -77,8 +104,12 @@ std::optional<Nanos> EventLoop::NextTick() const {
 std::optional<Nanos> EventLoop::ArmWake() {
     const std::optional<Nanos> tick = NextTick();
     std::optional<Nanos> next = tick;
+    // Under the lock, so that a feed message posted after this look sees the wake-up armed here.
     std::lock_guard lock(mutex_);
-    for (const Posted& p : queue_) {
+    for (Posted& p : queue_) taken_.push_back(std::move(p));
+    queue_.clear();
+    inboxSize_.store(0, std::memory_order_release);
+    for (const Posted& p : taken_) {
         // Served on the tick's wake-up, before the tick, as it would have been on a wake-up of its own.
         if (p.feed && tick && *tick <= p.when + kFeedWait) continue;
         if (!next || p.when < *next) next = p.when;
@@ -89,8 +120,8 @@ std::optional<Nanos> EventLoop::ArmWake() {
 
 std::optional<Nanos> EventLoop::NextEventTime() {
     std::optional<Nanos> next = NextTick();
-    std::lock_guard lock(mutex_);
-    for (const Posted& p : queue_) {
+    TakePosted();
+    for (const Posted& p : taken_) {
         if (!next || p.when < *next) next = p.when;
     }
     return next;
@@ -108,24 +139,21 @@ bool EventLoop::RunOneDue() {
     const Nanos now = clock_.Now();
     Timer* timer = nullptr;
     if (ticksRunning_ == 0) {
-        for (Timer* t : timers_) {
-            if (t->enabled_ && t->deadline_ <= now && (!timer || t->deadline_ < timer->deadline_)) timer = t;
-        }
+        timer = EarliestTimer();
+        if (timer && timer->deadline_ > now) timer = nullptr;
     }
     std::optional<Posted> post;
-    {
-        std::lock_guard lock(mutex_);
-        auto due = queue_.end();
-        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-            if (it->when <= now && (due == queue_.end() || it->when < due->when ||
-                                    (it->when == due->when && it->seq < due->seq)))
-                due = it;
-        }
-        // A timer due at the same moment as a message goes first: ticks keep their fixed order.
-        if (due != queue_.end() && (!timer || due->when < timer->deadline_)) {
-            post = std::move(*due);
-            queue_.erase(due);
-        }
+    TakePosted();
+    auto due = taken_.end();
+    for (auto it = taken_.begin(); it != taken_.end(); ++it) {
+        if (it->when <= now &&
+            (due == taken_.end() || it->when < due->when || (it->when == due->when && it->seq < due->seq)))
+            due = it;
+    }
+    // A timer due at the same moment as a message goes first: ticks keep their fixed order.
+    if (due != taken_.end() && (!timer || due->when < timer->deadline_)) {
+        post = std::move(*due);
+        taken_.erase(due);
     }
     if (post) {
         Dispatch(post->message);
@@ -140,6 +168,7 @@ void EventLoop::RunTick(Timer& timer) {
     // The next deadline is set before the handler runs, so what the handler does to its timer (stop,
     // re-enable, move the next tick) stands.
     timer.deadline_ += timer.interval_;
+    timersChanged_ = true;
     if (!timer.OnTimer) return;
     std::optional<std::string> error;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -82,18 +83,32 @@ class EventLoop {
 
     void Enqueue(Posted posted);
     // The earliest enabled deadline, when ticks may be served now.
-    std::optional<Nanos> NextTick() const;
+    std::optional<Nanos> NextTick();
 
-    void Register(Timer* timer) { timers_.push_back(timer); }
+    void Register(Timer* timer) {
+        timers_.push_back(timer);
+        timersChanged_ = true;
+    }
     void Unregister(Timer* timer);
     bool RunOneDue();
+    // Moves what other threads posted into the loop's own list; a lock only when there is something.
+    void TakePosted();
     void RunTick(Timer& timer);
+    // The enabled timer with the earliest deadline (the first created among equals), or none.
+    Timer* EarliestTimer();
 
     Clock& clock_;
     std::vector<Timer*> timers_;
+    // Most events are no tick and touch no timer: the earliest one is sought again only after a change.
+    Timer* earliest_ = nullptr;
+    bool timersChanged_ = true;
     std::mutex mutex_;
     std::condition_variable posted_;
+    // Posted and not yet taken by the loop thread (under mutex_), and how many, read without the lock.
     std::vector<Posted> queue_;
+    std::atomic<std::size_t> inboxSize_{0};
+    // Taken by the loop thread, which alone touches it: serving a message needs no lock.
+    std::vector<Posted> taken_;
     std::uint64_t nextSeq_ = 0;
     std::function<void()> wakeup_;
     // What ArmWake last answered (guarded by mutex_).

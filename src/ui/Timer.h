@@ -28,9 +28,7 @@ class Timer {
     void EnableFrom(Nanos start);
     Nanos NextDeadline() const { return deadline_; }
     // Moves the next tick of a running timer; the ticks after it follow at the interval from there.
-    void SetNextDeadline(Nanos when) {
-        if (enabled_) deadline_ = when;
-    }
+    void SetNextDeadline(Nanos when);
 
     std::function<void()> OnTimer;
 

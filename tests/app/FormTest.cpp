@@ -49,7 +49,7 @@ TEST(Form, EveryControlHasAUniqueName) {
     for (ui::Control* c : fx.form->Controls()) {
         EXPECT_TRUE(names.insert(c->Name()).second) << c->Name();
     }
-    EXPECT_EQ(names.size(), 50u);
+    EXPECT_EQ(names.size(), 51u);
 }
 
 struct ReadoutCase {

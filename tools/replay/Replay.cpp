@@ -1,5 +1,6 @@
 #include "replay/Replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,9 @@
 #include <ctime>
 
 #include "app/MainForm.h"
+#include "app/Retiming.h"
 #include "app/RidesFolder.h"
 #include "app/Settings.h"
-#include "audio/FileCaptureDevice.h"
 #include "export/ResultsCsv.h"
 #include "export/ResultsSheet.h"
 #include "export/SaveFile.h"
@@ -23,8 +24,6 @@
 #include "replay/ReplayDialogs.h"
 #include "results/Standings.h"
 #include "results/StartListText.h"
-#include "ui/Clock.h"
-#include "ui/EventLoop.h"
 
 namespace korvane::replay {
 
@@ -106,9 +105,6 @@ class NumbersFile {
     std::string error_;
 };
 
-// The numbers file's line that strikes its crossing, and how a struck row's number is printed.
-constexpr const char* kStrikeLine = "-";
-
 std::string Fixed6(double seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", seconds);
@@ -118,6 +114,7 @@ std::string Fixed6(double seconds) {
 std::string TablesText(const MainForm& f, const std::vector<std::optional<double>>& exact, bool standings,
                        bool exactStandings) {
     const bool named = !f.Riders().Empty();
+    const std::string kStrikeLine = Retiming::kStrikeLine;
     std::string text;
     for (int row = 0; row < f.passes.NextRow(); ++row) {
         text += f.passLog.RowStruck(row) ? std::string(kStrikeLine) : f.passLog.Cell(0, row);
@@ -229,69 +226,32 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
         return kReplayBadInput;
     }
 
-    ui::SimClock clock;
-    ui::EventLoop loop(clock);
     ReplayDialogs dialogs(err);
-    audio::FileCaptureDevice recording(loop, o.recording);
-    MainForm form(FormEnv{loop, dialogs, recording});
-    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
-    // A replay writes no journal and offers no restore; no settings file is read, so it depends on its
-    // command line alone.
-    form.Journal.SetEnabled(false);
-    // No one watches the standings during a replay; they are computed once at the end when asked for.
-    form.SetStandingsWatched(false);
-    form.SetUpWindow();
-    if (o.ridersFile && !LoadRiders(*o.ridersFile, form, err)) return kReplayBadInput;
-
-    form.bufferSlider.SetPosition(o.buffer);
-    form.sensitivitySlider.SetPosition(o.sensitivity);
-    form.deadTimeSlider.SetPosition(o.delay);
-    form.lengthFilterBox.SetChecked(o.filter);
-    form.rideLengthEdit.SetText(o.rideMinutes);
-
-    // The operator typing ahead: each row's number is in place before the detector can stamp the row.
-    std::vector<std::optional<double>> exact;
-    auto detect = form.detectorTick.OnTimer;
-    form.detectorTick.OnTimer = [&, detect] {
-        const std::int32_t row = form.passes.NextRow();
-        // A line "-" strikes the row's crossing once it is stamped, as the operator's Delete would.
-        bool strike = false;
-        if (row >= 1 && form.passLog.Cell(0, row).empty()) {
-            if (const auto number = numbers.For(row)) {
-                strike = *number == kStrikeLine;
-                if (!strike) form.passLog.SetCell(0, row, *number);
-            }
-        }
-        if (!numbers.Error().empty()) return;
-        detect();
-        if (strike && form.passes.NextRow() != row) form.passes.Strike({row}, true);
-        // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
-        if (o.exact && form.passes.NextRow() != row) {
-            exact.resize(static_cast<std::size_t>(row) + 1);
-            exact[static_cast<std::size_t>(row)] = RideSampleSeconds(form.heard.FirstHitSample());
-        }
-    };
-
-    // The recording's first sample comes at the moment of the press.
-    if (o.autostart) {
-        loop.Dispatch([&] { form.autostartBox.SetChecked(true); });
-    } else {
-        loop.Dispatch([&] { form.startButton.Click(); });
-    }
-    loop.ProcessMessages();
-    const bool listening = o.autostart ? form.autostartBox.Checked() : form.secondTick.Enabled();
-    if (dialogs.Errors() > 0 || !listening) return kReplayBadInput;
-
-    loop.RunUntil([&] { return recording.Ended() || form.run.Paused() || !numbers.Error().empty(); },
-                  ui::Nanos::max());
-    if (!numbers.Error().empty()) {
+    Retiming retiming(o.recording, dialogs);
+    if (o.ridersFile && !LoadRiders(*o.ridersFile, retiming.Form(), err)) return kReplayBadInput;
+    RetimeSettings settings;
+    settings.rideMinutes = o.rideMinutes;
+    settings.buffer = o.buffer;
+    settings.sensitivity = o.sensitivity;
+    settings.delay = o.delay;
+    settings.filter = o.filter;
+    settings.autostart = o.autostart;
+    Retiming::NumberFor typed;
+    if (o.numbersFile) typed = [&](std::int32_t row) { return numbers.For(row); };
+    const Retiming::Outcome outcome = retiming.Run(settings, typed, [&] { return !numbers.Error().empty(); });
+    if (outcome == Retiming::Outcome::BadInput) return kReplayBadInput;
+    if (outcome == Retiming::Outcome::Stopped) {
         err << "korvane-replay: " << numbers.Error() << "\n";
         return kReplayBadInput;
     }
-    if (form.secondTick.Enabled()) loop.Dispatch([&] { form.stopButton.Click(); });
-    // An Autostart that never went off: the capture is closed as the operator would close it.
-    if (form.autostartBox.Checked()) loop.Dispatch([&] { form.autostartBox.SetChecked(false); });
-    loop.ProcessMessages();
+    const MainForm& form = retiming.Form();
+    std::vector<std::optional<double>> exact;
+    if (o.exact) {
+        for (const RetimedPass& pass : retiming.Passes()) {
+            exact.resize(std::max(exact.size(), static_cast<std::size_t>(pass.row) + 1));
+            exact[static_cast<std::size_t>(pass.row)] = pass.exactSeconds;
+        }
+    }
 
     int status =
         Print(TablesText(form, exact, o.standings, o.exact), out, err) ? kReplayOk : kReplayOutputFailed;
@@ -300,13 +260,12 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
         const int errors = dialogs.Errors();
         const int asked = dialogs.SaveDialogsShown();
         dialogs.AnswerSaveWith(*file);
-        loop.Dispatch([&] { button.Click(); });
-        loop.ProcessMessages();
+        retiming.Dispatch([&] { button.Click(); });
         // No name asked for means nothing was written (an empty lap table).
         if (dialogs.Errors() != errors || dialogs.SaveDialogsShown() == asked) status = kReplayExportFailed;
     };
-    save(o.txtFile, form.saveTextButton);
-    save(o.xlsFile, form.saveWorkbookButton);
+    save(o.txtFile, retiming.Form().saveTextButton);
+    save(o.xlsFile, retiming.Form().saveWorkbookButton);
 
     if (o.csvFile || o.pdfFile) {
         Standings standings = ComputeStandings(form.lapTable, form.passLog);

@@ -1,0 +1,164 @@
+#include "app/Retiming.h"
+
+#include <utility>
+
+#include "app/MainForm.h"
+#include "audio/FileCaptureDevice.h"
+#include "race/RideSamples.h"
+#include "ui/EventLoop.h"
+
+namespace korvane {
+
+namespace {
+
+// Passes every box on and counts the errors: the re-timing tells from them whether its ride got going.
+class CountingDialogs : public ui::Dialogs {
+  public:
+    explicit CountingDialogs(ui::Dialogs& to) : to_(to) {}
+
+    void ShowMessage(const std::string& title, const std::string& text) override {
+        to_.ShowMessage(title, text);
+    }
+    void ShowError(const std::string& title, const std::string& text) override {
+        ++errors_;
+        to_.ShowError(title, text);
+    }
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        return to_.AskYesNo(title, text);
+    }
+    std::size_t AskChoice(const std::string& title, const std::string& text,
+                          const std::vector<std::string>& answers) override {
+        return to_.AskChoice(title, text, answers);
+    }
+    std::optional<std::string> AskSaveFileName(const ui::SaveDialog& dialog) override {
+        return to_.AskSaveFileName(dialog);
+    }
+    int Errors() const { return errors_; }
+
+  private:
+    ui::Dialogs& to_;
+    int errors_ = 0;
+};
+
+}  // namespace
+
+struct Retiming::Impl {
+    Impl(std::string path, ui::Dialogs& to)
+        : dialogs(to), recording(loop, std::move(path)), form(FormEnv{loop, dialogs, recording}) {}
+
+    ui::SimClock clock;
+    ui::EventLoop loop{clock};
+    CountingDialogs dialogs;
+    audio::FileCaptureDevice recording;
+    MainForm form;
+    std::vector<RetimedPass> passes;
+    std::vector<BlockedSpan> blocked;
+    ui::Nanos started{0};
+    bool ran = false;
+};
+
+Retiming::Retiming(std::string recording, ui::Dialogs& dialogs)
+    : impl_(std::make_unique<Impl>(std::move(recording), dialogs)) {}
+
+Retiming::~Retiming() = default;
+
+MainForm& Retiming::Form() {
+    return impl_->form;
+}
+
+const MainForm& Retiming::Form() const {
+    return impl_->form;
+}
+
+const std::vector<RetimedPass>& Retiming::Passes() const {
+    return impl_->passes;
+}
+
+const std::vector<BlockedSpan>& Retiming::BlockedSpans() const {
+    return impl_->blocked;
+}
+
+ui::Nanos Retiming::DetectorTick() const {
+    return impl_->form.detectorTick.Interval();
+}
+
+int Retiming::Errors() const {
+    return impl_->dialogs.Errors();
+}
+
+void Retiming::Dispatch(const std::function<void()>& handler) {
+    impl_->loop.Dispatch(handler);
+    impl_->loop.ProcessMessages();
+}
+
+Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor numbers, StopAsked stop) {
+    Impl& d = *impl_;
+    if (std::exchange(d.ran, true)) return Outcome::BadInput;
+    MainForm& form = d.form;
+    ui::EventLoop& loop = d.loop;
+    loop.SetErrorSink([&](const std::string& text) { d.dialogs.ShowError(form.App.Title(), text); });
+    // A re-timing writes no journal and offers no restore; no settings file is read, so it depends on
+    // its settings alone.
+    form.Journal.SetEnabled(false);
+    // No one watches the standings meanwhile; whoever wants them computes them once at the end.
+    form.SetStandingsWatched(false);
+    form.SetUpWindow();
+
+    form.bufferSlider.SetPosition(settings.buffer);
+    form.sensitivitySlider.SetPosition(settings.sensitivity);
+    form.deadTimeSlider.SetPosition(settings.delay);
+    form.lengthFilterBox.SetChecked(settings.filter);
+    form.rideLengthEdit.SetText(settings.rideMinutes);
+
+    bool stopped = false;
+    std::optional<ui::Nanos> blockedFrom;
+    // The operator typing ahead: each row's number is in place before the detector can stamp the row.
+    auto detect = form.detectorTick.OnTimer;
+    form.detectorTick.OnTimer = [&, detect] {
+        const std::int32_t row = form.passes.NextRow();
+        // A line "-" strikes the row's crossing once it is stamped, as the operator's Delete would.
+        bool strike = false;
+        if (numbers && row >= 1 && form.passLog.Cell(0, row).empty()) {
+            if (const auto number = numbers(row)) {
+                strike = *number == kStrikeLine;
+                if (!strike) form.passLog.SetCell(0, row, *number);
+            }
+        }
+        if (stop && stop()) {
+            stopped = true;
+            return;
+        }
+        detect();
+        const ui::Nanos now = loop.Now() - d.started;
+        if (form.passes.NextRow() != row) {
+            if (strike) form.passes.Strike({row}, true);
+            // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
+            d.passes.push_back(
+                {row, form.passLog.Cell(1, row), now, RideSampleSeconds(form.heard.FirstHitSample())});
+        }
+        if (form.detector.Blocked() && !blockedFrom) blockedFrom = now;
+        if (!form.detector.Blocked() && blockedFrom)
+            d.blocked.push_back({*std::exchange(blockedFrom, std::nullopt), now});
+    };
+
+    // The recording's first sample comes at the moment of the press.
+    d.started = loop.Now();
+    if (settings.autostart) {
+        loop.Dispatch([&] { form.autostartBox.SetChecked(true); });
+    } else {
+        loop.Dispatch([&] { form.startButton.Click(); });
+    }
+    loop.ProcessMessages();
+    const bool listening = settings.autostart ? form.autostartBox.Checked() : form.secondTick.Enabled();
+    if (d.dialogs.Errors() > 0 || !listening) return Outcome::BadInput;
+    loop.RunUntil([&] { return d.recording.Ended() || form.run.Paused() || stopped; }, ui::Nanos::max());
+    if (stopped) return Outcome::Stopped;
+    if (form.secondTick.Enabled()) loop.Dispatch([&] { form.stopButton.Click(); });
+    // An Autostart that never went off: the capture is closed as the operator would close it.
+    if (form.autostartBox.Checked()) loop.Dispatch([&] { form.autostartBox.SetChecked(false); });
+    loop.ProcessMessages();
+    if (blockedFrom) d.blocked.push_back({*blockedFrom, loop.Now() - d.started});
+    return Outcome::Done;
+}
+
+}  // namespace korvane

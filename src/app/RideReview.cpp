@@ -1,0 +1,249 @@
+#include "app/RideReview.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+#include "app/JournalFormat.h"
+#include "app/MainForm.h"
+#include "app/RideRestore.h"
+#include "app/RidesFolder.h"
+#include "audio/FakeCaptureDevice.h"
+#include "results/Standings.h"
+#include "ui/Clock.h"
+#include "ui/Error.h"
+#include "ui/EventLoop.h"
+
+namespace korvane {
+
+namespace {
+
+// No one is asked anything during a review's work: boxes are kept as text, questions answered No.
+class KeptDialogs : public ui::Dialogs {
+  public:
+    void ShowMessage(const std::string&, const std::string& text) override { messages.push_back(text); }
+    void ShowError(const std::string&, const std::string& text) override { messages.push_back(text); }
+    bool AskYesNo(const std::string&, const std::string& text) override {
+        messages.push_back(text);
+        return false;
+    }
+    std::optional<std::string> AskSaveFileName(const ui::SaveDialog&) override { return std::nullopt; }
+
+    std::vector<std::string> messages;
+};
+
+std::int64_t TimeOf(const std::string& text) {
+    const auto time = ParsePassTime(text);
+    return time ? static_cast<std::int64_t>(*time) : std::numeric_limits<std::int64_t>::min() / 2;
+}
+
+}  // namespace
+
+std::vector<RideListing> ListRidesForReview(const std::filesystem::path& folder) {
+    std::vector<std::pair<RideStemKey, RideListing>> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code fileError;
+        if (!name.ends_with(".journal") ||
+            it->symlink_status(fileError).type() != std::filesystem::file_type::regular)
+            continue;
+        const auto stem = RideStemOfFile(name);
+        const auto key = stem ? ParseRideStem(*stem) : std::nullopt;
+        if (!key) continue;
+        std::string text;
+        if (JournalFile::ReadWhole(it->path(), text) != 0) continue;
+        const JournalContents contents = ParseJournal(text);
+        if (!contents.valid) continue;
+        RideListing listing;
+        listing.journal = it->path();
+        listing.started = contents.started;
+        if (contents.clock) listing.length = contents.clock->elapsedText;
+        listing.passes = contents.passes;
+        found.emplace_back(*key, std::move(listing));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<RideListing> rides;
+    for (auto& [key, listing] : found) rides.push_back(std::move(listing));
+    return rides;
+}
+
+std::vector<LoggedPass> LoggedPasses(const JournalContents& contents) {
+    // The pass log exactly as a restore would rebuild it: the same code puts it into a form of its own.
+    ui::SimClock clock;
+    ui::EventLoop loop(clock);
+    KeptDialogs dialogs;
+    audio::FakeCaptureDevice device(loop);
+    MainForm form(FormEnv{loop, dialogs, device});
+    form.Journal.SetEnabled(false);
+    form.SetStandingsWatched(false);
+    form.SetUpWindow();
+    RestoreRide(form, contents, contents.clock);
+    std::vector<LoggedPass> passes;
+    for (std::int32_t row = 1; row < form.passes.NextRow(); ++row) {
+        if (form.passLog.Cell(1, row).empty()) continue;
+        passes.push_back(
+            {row, form.passLog.Cell(0, row), form.passLog.Cell(1, row), form.passLog.RowStruck(row)});
+    }
+    return passes;
+}
+
+ReviewedRide OpenReviewedRide(const std::filesystem::path& journal) {
+    ReviewedRide ride;
+    ride.journal = journal;
+    ride.contents = ReadJournal(journal);
+    if (!ride.contents.valid) throw Error("В файле «" + journal.string() + "» нет журнала заезда");
+    const auto stem = RideStemOfFile(journal.filename().string());
+    if (!stem) throw Error("Файл «" + journal.string() + "» не журнал заезда");
+    ride.recording = RecordingPath(journal.parent_path(), *stem, 1);
+    if (const auto& s = ride.contents.settings) {
+        ride.settings.rideMinutes = std::to_string(s->rideMinutes);
+        ride.settings.buffer = s->buffer;
+        ride.settings.sensitivity = s->sensitivity;
+        ride.settings.delay = s->delay;
+        ride.settings.filter = s->filter;
+    }
+    ride.passes = LoggedPasses(ride.contents);
+    return ride;
+}
+
+RetimedRide RetimeRide(const std::filesystem::path& recording, const RetimeSettings& settings,
+                       Retiming::StopAsked stop) {
+    KeptDialogs dialogs;
+    RetimedRide ride;
+    {
+        Retiming retiming(recording.string(), dialogs);
+        ride.outcome = retiming.Run(settings, {}, std::move(stop));
+        ride.passes = retiming.Passes();
+        ride.blocked = retiming.BlockedSpans();
+        ride.detectorTick = retiming.DetectorTick();
+    }
+    ride.messages = std::move(dialogs.messages);
+    return ride;
+}
+
+PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::vector<RetimedPass>& retimed,
+                              std::int64_t within) {
+    PassDifferences d;
+    std::vector<bool> paired(logged.size(), false);
+    std::vector<std::optional<std::size_t>> pairOf(retimed.size());
+    // Exact matches first, so that a pass that did not move is never taken for a neighbour's move.
+    for (int exactPass = 1; exactPass >= 0; --exactPass) {
+        for (std::size_t r = 0; r < retimed.size(); ++r) {
+            if (pairOf[r]) continue;
+            const std::int64_t t = TimeOf(retimed[r].time);
+            std::optional<std::size_t> best;
+            std::int64_t bestGap = 0;
+            for (std::size_t l = 0; l < logged.size(); ++l) {
+                if (paired[l] || logged[l].struck) continue;
+                const std::int64_t gap = std::llabs(TimeOf(logged[l].time) - t);
+                if (gap > (exactPass ? 0 : within)) continue;
+                if (!best || gap < bestGap) {
+                    best = l;
+                    bestGap = gap;
+                }
+            }
+            if (!best) continue;
+            paired[*best] = true;
+            pairOf[r] = best;
+        }
+    }
+    for (std::size_t r = 0; r < retimed.size(); ++r) {
+        PassDifferences::Item item;
+        item.retimed = r;
+        item.logged = pairOf[r];
+        if (!pairOf[r]) {
+            item.kind = PassDifferences::Kind::New;
+            ++d.added;
+        } else if (logged[*pairOf[r]].time != retimed[r].time) {
+            item.kind = PassDifferences::Kind::Moved;
+            ++d.moved;
+        }
+        d.items.push_back(item);
+    }
+    for (std::size_t l = 0; l < logged.size(); ++l) {
+        if (paired[l] || logged[l].struck) continue;
+        d.items.push_back({PassDifferences::Kind::Lost, l, std::nullopt});
+        ++d.lost;
+    }
+    return d;
+}
+
+AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
+                                 std::int64_t within) {
+    AppliedPasses applied;
+    if (form.detectorTick.Enabled()) {
+        applied.refusal = "Заезд идёт: пересчёт можно применить, когда он остановлен";
+        return applied;
+    }
+    ui::StringGrid& log = form.passLog;
+    const std::int32_t oldRows = form.passes.NextRow() - 1;
+    // Every typed number with each re-timed pass near enough, the nearest pairs taken first.
+    struct Pair {
+        std::int64_t gap;
+        std::int32_t row;
+        std::size_t pass;
+    };
+    std::vector<Pair> pairs;
+    std::vector<LoggedPass> numbered;
+    for (std::int32_t row = 1; row <= oldRows; ++row) {
+        if (log.Cell(0, row).empty() || log.RowStruck(row)) continue;
+        numbered.push_back({row, log.Cell(0, row), log.Cell(1, row), false});
+        for (std::size_t p = 0; p < retimed.size(); ++p) {
+            const std::int64_t gap = std::llabs(TimeOf(retimed[p].time) - TimeOf(log.Cell(1, row)));
+            if (gap <= within) pairs.push_back({gap, row, p});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.gap < b.gap; });
+    std::vector<std::optional<std::string>> numberOf(retimed.size());
+    std::vector<bool> carried(static_cast<std::size_t>(oldRows) + 1, false);
+    for (const Pair& pair : pairs) {
+        if (carried[static_cast<std::size_t>(pair.row)] || numberOf[pair.pass]) continue;
+        carried[static_cast<std::size_t>(pair.row)] = true;
+        numberOf[pair.pass] = log.Cell(0, pair.row);
+    }
+    for (const LoggedPass& row : numbered)
+        if (!carried[static_cast<std::size_t>(row.row)]) applied.unmatched.push_back(row);
+
+    const auto count = static_cast<std::int32_t>(retimed.size());
+    std::vector<std::int32_t> returned;
+    for (std::int32_t row = 1; row <= std::min(oldRows, count); ++row) {
+        const std::size_t p = static_cast<std::size_t>(row - 1);
+        form.PassLogEdited(1, row, retimed[p].time);
+        form.PassLogEdited(0, row, numberOf[p].value_or(""));
+        if (log.RowStruck(row)) returned.push_back(row);
+    }
+    if (!returned.empty()) form.StrikePasses(returned, false);
+    for (std::int32_t p = oldRows; p < count; ++p)
+        form.AddPass(retimed[static_cast<std::size_t>(p)].time,
+                     numberOf[static_cast<std::size_t>(p)].value_or(""));
+    std::vector<std::int32_t> struck;
+    for (std::int32_t row = count + 1; row <= oldRows; ++row)
+        if (!log.RowStruck(row)) struck.push_back(row);
+    if (!struck.empty()) form.StrikePasses(struck, true);
+    RebuildLapTable(form);
+    return applied;
+}
+
+std::string UnmatchedText(const std::vector<LoggedPass>& unmatched) {
+    if (unmatched.empty()) return {};
+    std::string text = "Номера без отсечки в пределах задержки:";
+    for (const LoggedPass& row : unmatched)
+        text += "\nстрока " + std::to_string(row.row) + ": № " + row.number + ", " + row.time;
+    return text;
+}
+
+std::string DifferencesText(const PassDifferences& d) {
+    if (d.Count() == 0) return "Отличий нет";
+    const int n = d.Count();
+    const int tens = n % 100;
+    const int ones = n % 10;
+    const char* word = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? "отличий"
+                       : ones == 1                                          ? "отличие"
+                                                                            : "отличия";
+    return std::to_string(n) + " " + word + ": новых " + std::to_string(d.added) + ", пропавших " +
+           std::to_string(d.lost) + ", сдвинутых " + std::to_string(d.moved);
+}
+
+}  // namespace korvane

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/JournalContents.h"
+#include "app/Retiming.h"
+
+namespace korvane {
+
+class MainForm;
+
+// A ride of the rides folder as the review lists it.
+struct RideListing {
+    std::filesystem::path journal;
+    // The first Start, local ("2026-12-22 14:03:05").
+    std::string started;
+    // The race time the journal last knew ("00:42:10"), or empty.
+    std::string length;
+    std::int32_t passes = 0;
+};
+
+// The rides of a folder, the newest (the ride just stopped) first. Only reads.
+std::vector<RideListing> ListRidesForReview(const std::filesystem::path& folder);
+
+// One row of a pass log.
+struct LoggedPass {
+    std::int32_t row = 0;
+    std::string number;
+    std::string time;
+    bool struck = false;
+
+    bool operator==(const LoggedPass&) const = default;
+};
+
+// A ride opened for review: its journal as read, its own pass log, the settings it ran with and its
+// recording. Opening reads the files and changes none of them.
+struct ReviewedRide {
+    std::filesystem::path journal;
+    std::filesystem::path recording;
+    JournalContents contents;
+    RetimeSettings settings;
+    std::vector<LoggedPass> passes;
+};
+
+// Throws korvane::Error (in Russian) when the journal cannot be read or holds no ride.
+ReviewedRide OpenReviewedRide(const std::filesystem::path& journal);
+
+// A pass log as a form holds it after restoring the journal: the rows from 1 that hold a time.
+std::vector<LoggedPass> LoggedPasses(const JournalContents& contents);
+
+// A re-timing of a recording as the review shows it.
+struct RetimedRide {
+    Retiming::Outcome outcome = Retiming::Outcome::BadInput;
+    std::vector<RetimedPass> passes;
+    std::vector<BlockedSpan> blocked;
+    ui::Nanos detectorTick{0};
+    // What the re-timing would have shown in message boxes.
+    std::vector<std::string> messages;
+};
+
+// Re-times the recording with the settings through the one re-timing engine; passes as korvane-replay
+// prints them. `stop` may end it early (Outcome::Stopped).
+RetimedRide RetimeRide(const std::filesystem::path& recording, const RetimeSettings& settings,
+                       Retiming::StopAsked stop = {});
+
+// How the re-timed passes differ from the ride's own (struck rows left out): each re-timed pass is
+// paired with the nearest unpaired logged pass within `within` hundredths (the dead time); a pair at
+// the same time is unchanged, at another time moved; a re-timed pass without a pair is new, a logged
+// one without a pair lost.
+struct PassDifferences {
+    enum class Kind { Same, Moved, New, Lost };
+    struct Item {
+        Kind kind = Kind::Same;
+        // Indexes into the logged and the re-timed passes, where they take part.
+        std::optional<std::size_t> logged;
+        std::optional<std::size_t> retimed;
+    };
+    std::vector<Item> items;
+    int moved = 0;
+    int added = 0;
+    int lost = 0;
+    int Count() const { return moved + added + lost; }
+};
+PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::vector<RetimedPass>& retimed,
+                              std::int64_t within);
+
+// What "Применить" did to the form's pass log.
+struct AppliedPasses {
+    // Why nothing was changed (the ride runs), or empty.
+    std::string refusal;
+    // The rows whose typed number found no re-timed pass within the dead time, as they stood.
+    std::vector<LoggedPass> unmatched;
+};
+
+// Replaces the pass log of the form's ride (stopped) with the re-timed passes, through the operator's
+// own corrections, so that the journal records each and a restore shows the result: row k takes the
+// k-th re-timed pass's time, passes beyond the old rows are put in, old rows beyond the re-timed passes
+// are struck. Each typed number goes to the re-timed pass nearest its row's old time within `within`
+// hundredths (the nearest pairs first); struck rows carry none.
+AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
+                                 std::int64_t within);
+
+// The operator's list of rows left without their pass.
+std::string UnmatchedText(const std::vector<LoggedPass>& unmatched);
+
+// "3 отличия: новых 1, пропавших 1, сдвинутых 1", or "Отличий нет".
+std::string DifferencesText(const PassDifferences& differences);
+
+}  // namespace korvane

@@ -1,0 +1,376 @@
+#include "app/RideReview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/JournalFormat.h"
+#include "app/MainForm.h"
+#include "app/RideDriver.h"
+#include "app/RidesFolder.h"
+#include "audio/SoundEnvelope.h"
+#include "results/Standings.h"
+#include "support/FolderSnapshot.h"
+#include "support/FormFixture.h"
+#include "support/TempDataHome.h"
+#include "support/TempDir.h"
+#include "ui/Error.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The golden replay cases: each case's recording re-timed through the review's code gives the very
+// pass times (and exact moments) that korvane-replay printed for the same settings.
+struct GoldenCase {
+    std::string name;
+    std::string track;
+    RetimeSettings settings;
+};
+
+std::vector<GoldenCase> ReadCases() {
+    std::vector<GoldenCase> cases;
+    std::ifstream in(std::string(KORVANE_GOLDEN) + "/cases.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        GoldenCase c;
+        words >> c.name >> c.track;
+        std::string w;
+        while (words >> w) {
+            auto next = [&] {
+                std::string v;
+                words >> v;
+                return v;
+            };
+            if (w == "--buffer") c.settings.buffer = std::stoi(next());
+            if (w == "--sensitivity") c.settings.sensitivity = std::stoi(next());
+            if (w == "--delay") c.settings.delay = std::stoi(next());
+            if (w == "--ride") c.settings.rideMinutes = next();
+            if (w == "--filter") c.settings.filter = true;
+            if (w == "--autostart") c.settings.autostart = true;
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// The pass log's times and exact moments as the replay printed them: "time" or "time<TAB>exact".
+std::vector<std::string> PrintedPasses(const std::string& out, bool exact) {
+    std::vector<std::string> passes;
+    std::istringstream in(out);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && !line.empty()) {
+        const std::string rest = line.substr(line.find('\t') + 1);
+        passes.push_back(exact ? rest : rest.substr(0, rest.find('\t')));
+    }
+    return passes;
+}
+
+TEST(RideReview, ReTimesEveryGoldenRecordingAsTheReplayPrintedIt) {
+    test::TempDir dir;
+    const std::string make = std::string(KORVANE_GOLDEN_TRACKS) + " " + dir.Path();
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const auto cases = ReadCases();
+    ASSERT_GE(cases.size(), 10u);
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected =
+            test::TempDir::Read(std::string(KORVANE_GOLDEN) + "/expected/" + c.name + ".out");
+        const bool exact = expected.find('.') != std::string::npos;
+        const RetimedRide ride = RetimeRide(dir.Path(c.track), c.settings);
+        ASSERT_EQ(ride.outcome, Retiming::Outcome::Done);
+        // The filter's blocks are drawn: there are some exactly when it is on (the tones outlast a tick).
+        EXPECT_EQ(ride.blocked.empty(), !c.settings.filter);
+        for (const BlockedSpan& b : ride.blocked) EXPECT_LT(b.from, b.to);
+        std::vector<std::string> got;
+        for (const RetimedPass& p : ride.passes) {
+            char seconds[64];
+            std::snprintf(seconds, sizeof seconds, "%.6f", p.exactSeconds);
+            got.push_back(exact ? p.time + "\t" + seconds : p.time);
+        }
+        EXPECT_EQ(got, PrintedPasses(expected, exact));
+    }
+}
+
+LoggedPass Logged(const std::string& time, bool struck = false) {
+    return {0, "", time, struck};
+}
+
+RetimedPass Retimed(const std::string& time) {
+    return {0, time, {}, 0.0};
+}
+
+struct CompareCase {
+    const char* name;
+    std::vector<LoggedPass> logged;
+    std::vector<RetimedPass> retimed;
+    int moved;
+    int added;
+    int lost;
+};
+
+class ComparePassesTest : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(ComparePassesTest, CountsMovedNewAndLost) {
+    const CompareCase& c = GetParam();
+    const PassDifferences d = ComparePasses(c.logged, c.retimed, 100);
+    EXPECT_EQ(d.moved, c.moved);
+    EXPECT_EQ(d.added, c.added);
+    EXPECT_EQ(d.lost, c.lost);
+    EXPECT_EQ(d.items.size(), c.retimed.size() + static_cast<std::size_t>(c.lost));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComparePassesTest,
+    ::testing::Values(
+        CompareCase{"Same",
+                    {Logged("00:00:01:09"), Logged("00:00:05:00")},
+                    {Retimed("00:00:01:09"), Retimed("00:00:05:00")},
+                    0,
+                    0,
+                    0},
+        CompareCase{"MovedWithinTheDeadTime", {Logged("00:00:01:09")}, {Retimed("00:00:01:59")}, 1, 0, 0},
+        CompareCase{
+            "BeyondTheDeadTimeIsLostAndNew", {Logged("00:00:01:09")}, {Retimed("00:00:02:19")}, 0, 1, 1},
+        CompareCase{"ASecondRiderCaught",
+                    {Logged("00:00:01:09")},
+                    {Retimed("00:00:01:09"), Retimed("00:00:01:39")},
+                    0,
+                    1,
+                    0},
+        // The unchanged pass keeps its own partner; the neighbour is no move of it.
+        CompareCase{"ExactPairsFirst",
+                    {Logged("00:00:01:00"), Logged("00:00:01:50")},
+                    {Retimed("00:00:01:50")},
+                    0,
+                    0,
+                    1},
+        CompareCase{
+            "AStruckRowCountsNowhere", {Logged("00:00:01:09", true)}, {Retimed("00:00:01:09")}, 0, 1, 0},
+        CompareCase{"NothingReTimed", {Logged("00:00:01:09"), Logged("00:00:03:09")}, {}, 0, 0, 2}),
+    [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
+
+TEST(RideReview, DifferencesAreToldInWords) {
+    PassDifferences d;
+    EXPECT_EQ(DifferencesText(d), "Отличий нет");
+    d.added = 1;
+    EXPECT_EQ(DifferencesText(d), "1 отличие: новых 1, пропавших 0, сдвинутых 0");
+    d.lost = 2;
+    EXPECT_EQ(DifferencesText(d), "3 отличия: новых 1, пропавших 2, сдвинутых 0");
+    d.moved = 8;
+    EXPECT_EQ(DifferencesText(d), "11 отличий: новых 1, пропавших 2, сдвинутых 8");
+}
+
+// A ride recorded and journaled by the form itself, reviewed: listed, opened, re-timed, and its folder
+// holds the same bytes afterwards.
+TEST(RideReview, OpeningAPastRideListsItReTimesItAndChangesNothing) {
+    test::TempDataHome home;
+    {
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        ride.Start();
+        ride.RunFor(500ms);
+        ride.Pass();
+        ride.Type(0, 1, "7");
+        ride.RunFor(1s);
+        ride.Pass();
+        fx.form->StrikePasses({2}, true);
+        ride.RunFor(1s);
+        ride.Pass();
+        ride.RunFor(300ms);
+        ride.Stop();
+        fx.form->Journal.RideEnded(RideEnd::WindowClosed);
+    }
+    const auto before = test::FolderSnapshot(RidesFolder());
+    const auto rides = ListRidesForReview(RidesFolder());
+    ASSERT_EQ(rides.size(), 1u);
+    EXPECT_EQ(rides[0].passes, 3);
+    EXPECT_FALSE(rides[0].length.empty());
+
+    const ReviewedRide reviewed = OpenReviewedRide(rides[0].journal);
+    ASSERT_EQ(reviewed.passes.size(), 3u);
+    EXPECT_EQ(reviewed.passes[0].number, "7");
+    EXPECT_TRUE(reviewed.passes[1].struck);
+    const RetimedRide retimed = RetimeRide(reviewed.recording, reviewed.settings);
+    ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
+    // The recording re-timed with the ride's own settings gives the ride's own passes.
+    ASSERT_EQ(retimed.passes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(retimed.passes[i].time, reviewed.passes[i].time);
+    const PassDifferences d = ComparePasses(reviewed.passes, retimed.passes, 100);
+    // The struck row counts nowhere: its crossing, heard again, is new.
+    EXPECT_EQ(d.added, 1);
+    EXPECT_EQ(d.moved + d.lost, 0);
+    const auto envelope = audio::SoundEnvelope::OfRecording(reviewed.recording.string());
+    EXPECT_GT(envelope.Samples(), 22050 * 3);
+    EXPECT_EQ(test::FolderSnapshot(RidesFolder()), before);
+}
+
+// The form's pass log, rows from 1 that hold a time.
+std::vector<LoggedPass> FormLog(const MainForm& f) {
+    std::vector<LoggedPass> rows;
+    for (std::int32_t row = 1; row < f.passes.NextRow(); ++row)
+        rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row)});
+    return rows;
+}
+
+std::string Later(const std::string& time, Hundredths by) {
+    return FormatPassTime(*ParsePassTime(time) + by);
+}
+
+// A ride of three passes, numbers 7 and 12 typed, replaced by a re-timing: each number goes to the
+// re-timed pass nearest its old time within the dead time or is listed; passes beyond the old rows are
+// put in, old rows beyond the re-timed passes struck; the journal holds it all, and a restore of the
+// journal shows the applied log.
+TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
+    struct Case {
+        const char* name;
+        std::vector<int> retimed;  // which old pass each re-timed one is near (-1: far from all), in order
+        std::vector<Hundredths> shift;
+        std::vector<std::string> numbers;
+        std::vector<bool> struck;
+    };
+    const std::vector<Case> cases = {
+        // 7 moves by 0.2 s; 12 finds nothing within a second; the third pass stays; two more come.
+        {"MoreThanBefore", {0, 2, 2, 2}, {20, 0, 300, 500}, {"7", "", "", ""}, {false, false, false, false}},
+        // Only the first survives: the other rows are struck.
+        {"FewerThanBefore", {0}, {0}, {"7", "12", ""}, {false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDataHome home;
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        MainForm& f = *fx.form;
+        ride.Start();
+        ride.RunFor(500ms);
+        ride.Pass();
+        ride.Type(0, 1, "7");
+        ride.RunFor(2s);
+        ride.Pass();
+        ride.Type(0, 2, "12");
+        ride.RunFor(2s);
+        ride.Pass();
+        ride.RunFor(300ms);
+        const std::vector<LoggedPass> before = FormLog(f);
+        ASSERT_EQ(before.size(), 3u);
+        std::vector<RetimedPass> retimed;
+        for (std::size_t i = 0; i < c.retimed.size(); ++i)
+            retimed.push_back({static_cast<std::int32_t>(i + 1),
+                               Later(before[static_cast<std::size_t>(c.retimed[i])].time, c.shift[i]),
+                               {},
+                               0.0});
+
+        // Not while the ride runs.
+        EXPECT_FALSE(ApplyRetimedPasses(f, retimed, 100).refusal.empty());
+        EXPECT_EQ(FormLog(f), before);
+        ride.Stop();
+
+        const AppliedPasses applied = ApplyRetimedPasses(f, retimed, 100);
+        ASSERT_TRUE(applied.refusal.empty());
+        const std::vector<LoggedPass> after = FormLog(f);
+        ASSERT_EQ(after.size(), std::max(before.size(), retimed.size()));
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(after[i].number, c.numbers[i]);
+            EXPECT_EQ(after[i].struck, c.struck[i]);
+            if (i < retimed.size()) {
+                EXPECT_EQ(after[i].time, retimed[i].time);
+            }
+        }
+        ASSERT_EQ(applied.unmatched.size(), 1u);
+        EXPECT_EQ(applied.unmatched[0].number, "12");
+        EXPECT_EQ(applied.unmatched[0].row, 2);
+        EXPECT_NE(UnmatchedText(applied.unmatched).find("строка 2: № 12"), std::string::npos);
+        // The lap table follows the new log: 7's lap at its new time.
+        EXPECT_EQ(f.lapTable.Cell(1, 1), retimed[0].time);
+
+        // What a restore after a crash rebuilds from the journal.
+        EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal.Path())), after);
+    }
+}
+
+TEST(RideReview, AJournalThatIsNoRideIsRefusedInWords) {
+    test::TempDir dir;
+    const std::string path = dir.Path("2026-12-22_14-03-05.journal");
+    test::TempDir::Write(path, "not a journal\n");
+    try {
+        OpenReviewedRide(path);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("нет журнала заезда"), std::string::npos);
+    }
+}
+
+// Each column's lowest and highest sample against the samples themselves, from the whole recording in
+// a few columns to a column narrower than a bin.
+TEST(SoundEnvelope, ColumnsHoldTheLowestAndHighestOfTheirSamples) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    std::vector<std::int16_t> samples(200'003);
+    for (auto& s : samples) s = static_cast<std::int16_t>(value(random) / (1 + value(random) % 7 + 7));
+    audio::SoundEnvelope envelope;
+    // In blocks that split bins.
+    for (std::size_t at = 0; at < samples.size(); at += 1001)
+        envelope.Append(std::span<const std::int16_t>(samples.data() + at,
+                                                      std::min<std::size_t>(1001, samples.size() - at)));
+    envelope.Finish();
+    EXPECT_EQ(envelope.Samples(), 200'003);
+    for (const double perColumn : {66667.67, 4096.0, 1000.0, 64.0, 16.0}) {
+        SCOPED_TRACE(perColumn);
+        std::vector<audio::SoundEnvelope::Bin> columns(3);
+        const double first = 64.0 * 37;
+        envelope.Columns(first, perColumn, columns);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto from = static_cast<std::size_t>(first + static_cast<double>(c) * perColumn);
+            const auto to = std::min(
+                samples.size(), static_cast<std::size_t>(first + static_cast<double>(c + 1) * perColumn));
+            if (from >= samples.size()) {
+                EXPECT_TRUE(columns[c].Empty());
+                continue;
+            }
+            const auto [lo, hi] = std::minmax_element(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      samples.begin() + static_cast<std::ptrdiff_t>(to));
+            // Bins are whole: a column may reach a bin's width beyond its samples, never fall short.
+            EXPECT_LE(columns[c].low, *lo);
+            EXPECT_GE(columns[c].high, *hi);
+            const std::size_t slackFrom =
+                from - std::min<std::size_t>(from, static_cast<std::size_t>(perColumn) * 4 + 16);
+            const std::size_t slackTo =
+                std::min(samples.size(), to + static_cast<std::size_t>(perColumn) * 4 + 16);
+            const auto [slo, shi] =
+                std::minmax_element(samples.begin() + static_cast<std::ptrdiff_t>(slackFrom),
+                                    samples.begin() + static_cast<std::ptrdiff_t>(slackTo));
+            EXPECT_GE(columns[c].low, *slo);
+            EXPECT_LE(columns[c].high, *shi);
+        }
+    }
+    // Past the end, nothing.
+    std::vector<audio::SoundEnvelope::Bin> beyond(2);
+    envelope.Columns(300'000, 100, beyond);
+    EXPECT_TRUE(beyond[0].Empty() && beyond[1].Empty());
+}
+
+TEST(SoundEnvelope, KeepsAQuarterOfTheSamplesBytesAndAThirdMoreForTheCoarserLevels) {
+    audio::SoundEnvelope envelope;
+    envelope.Append(std::vector<std::int16_t>(16 * 4096, 7));
+    envelope.Finish();
+    const std::size_t samplesBytes = 16 * 4096 * sizeof(std::int16_t);
+    EXPECT_LE(envelope.Bytes(), samplesBytes / 4 * 4 / 3 + 64);
+    EXPECT_EQ(envelope.Levels(), 7u);
+}
+
+}  // namespace
+}  // namespace korvane
