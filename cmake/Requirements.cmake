@@ -15,6 +15,7 @@ macro(korvane_require_qt)
     set(_korvane_qt_packages_Test "qt6-base-dev")
     # Qt Charts needs Qt's OpenGL development files, which qt6-base-dev only recommends.
     set(_korvane_qt_packages_Charts "qt6-charts-dev libqt6opengl6-dev")
+    set(_korvane_qt_packages_HttpServer "qt6-httpserver-dev")
     foreach(_component IN ITEMS ${ARGN})
         if(NOT Qt6${_component}_FOUND)
             korvane_missing("Qt 6 ${_component}" "${_korvane_qt_packages_${_component}}")

@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "audio/CaptureSession.h"
 #include "audio/HitCounters.h"
+#include "net/LiveResults.h"
 #include "race/RaceClock.h"
 #include "race/RunControl.h"
 #include "results/LiveLapTable.h"
@@ -119,7 +120,8 @@ class MainForm {
     ui::GroupBox audioGroup{"audioGroup", "Аудиопараметры"};
     ui::Button saveTextButton{"saveTextButton", "Сохр. TXT"};
     ui::Button saveWorkbookButton{"saveWorkbookButton", "Сохр. Excel"};
-    ui::TabControl pageTabs{"pageTabs", {"Таблица результатов", "Примечания", "Статистика", "Вход", "Участники", "Сеть"}};
+    ui::TabControl pageTabs{"pageTabs",
+                            {"Таблица результатов", "Примечания", "Статистика", "Вход", "Участники", "Сеть"}};
     ui::GroupBox signalLampFrame{"signalLampFrame", ""};
     ui::GroupBox passLampFrame{"passLampFrame", ""};
     ui::GroupBox infoGroup{"infoGroup", "Информация"};
@@ -228,6 +230,15 @@ class MainForm {
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
     void SetStandingsWatched(bool watched);
+
+    // The live results on the local network: what the loop publishes for the server after each change
+    // of the clock or the standings, and whether and on which port they are served (kept in the
+    // settings file; the window's page turns them on and off).
+    LiveResults liveResults;
+    bool webResults = false;
+    std::int32_t webPort = 8080;
+    // Publishes the clock, and with `results` the standings and the lap table, while someone listens.
+    void PublishLiveResults(bool results);
 
   private:
     void WireHandlers();

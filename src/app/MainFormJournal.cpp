@@ -79,6 +79,8 @@ void MainForm::ShowSettings(const Settings& s) {
     deadTimeSlider.SetPosition(s.delay);
     rideLengthSpinner.SetPosition(s.rideMinutes);
     lengthFilterBox.SetChecked(s.lengthFilter);
+    webResults = s.webResults;
+    webPort = s.webPort;
 }
 
 Settings MainForm::SettingsShown() const {
@@ -90,6 +92,8 @@ Settings MainForm::SettingsShown() const {
     s.delay = deadTimeSlider.Position();
     s.rideMinutes = rideLengthSpinner.Position();
     s.lengthFilter = lengthFilterBox.Checked();
+    s.webResults = webResults;
+    s.webPort = webPort;
     return s;
 }
 

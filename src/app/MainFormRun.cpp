@@ -116,6 +116,7 @@ void MainForm::OnStartClicked() {
     // Opened (or continued) while paused still tells a resume from a fresh ride.
     Journal.RideStarted(run.Paused());
     run.Started();
+    PublishLiveResults(false);
 }
 
 void MainForm::OnStopClicked() {
@@ -136,6 +137,7 @@ void MainForm::OnStopClicked() {
     if (captureSession.Live()) CloseCapture(*this);
     // After the close, so the recording holds the last buffer too.
     Journal.RideStopped();
+    PublishLiveResults(false);
     ReleaseHeldClicks();
 }
 

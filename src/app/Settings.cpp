@@ -80,6 +80,10 @@ Settings ParseSettings(std::string_view text) {
     s.rideMinutes =
         std::clamp<std::int32_t>(static_cast<std::int16_t>(static_cast<std::uint16_t>(rideTime)), 0, 1440);
     s.lengthFilter = ini.ReadBool(kSection, "FilterConst", defaults.lengthFilter);
+    s.webResults = ini.ReadBool(kSection, "WebResults", defaults.webResults);
+    // A port no server can listen on is no choice: the default stands.
+    const std::int32_t port = ini.ReadInteger(kSection, "WebPort", defaults.webPort);
+    s.webPort = port >= 1 && port <= 65535 ? port : defaults.webPort;
     return s;
 }
 
@@ -92,6 +96,8 @@ std::string SettingsText(std::string_view text, const Settings& s) {
     ini.WriteInteger(kSection, "Delay", s.delay);
     ini.WriteInteger(kSection, "RideTime", s.rideMinutes);
     ini.WriteBool(kSection, "FilterConst", s.lengthFilter);
+    ini.WriteBool(kSection, "WebResults", s.webResults);
+    ini.WriteInteger(kSection, "WebPort", s.webPort);
     return ini.Text();
 }
 
@@ -111,7 +117,7 @@ void WriteSettingsFile(const Settings& settings) {
         throw Error(std::string("Настройки не сохранены: «") + kPath +
                     "» — символьная ссылка, а через ссылку программа не пишет; ни ссылка, ни файл, на "
                     "который она указывает, не изменены");
-    // The new file is the old one with the seven keys set, so an existing file must be read first:
+    // The new file is the old one with the keys set, so an existing file must be read first:
     // one that is there but cannot be read is not replaced, or its other lines would be lost.
     std::string text;
     struct stat st {};

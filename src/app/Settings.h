@@ -19,6 +19,9 @@ struct Settings {
     std::int32_t delay = 10;        // 1..10, in tenths of a second
     std::int32_t rideMinutes = 60;  // 0..1440
     bool lengthFilter = false;
+    // The live results on the local network: served or not, and on which port (1..65535).
+    bool webResults = false;
+    std::int32_t webPort = 8080;
 
     bool operator==(const Settings&) const = default;
 };
@@ -28,7 +31,7 @@ struct Settings {
 // taken as signed (the up-down's position is a 16-bit number).
 Settings ParseSettings(std::string_view text);
 
-// The text of a settings file with the seven keys set to `settings` (a position not given is not
+// The text of a settings file with its keys set to `settings` (a position not given is not
 // written), every other line of `text` as it was.
 std::string SettingsText(std::string_view text, const Settings& settings);
 

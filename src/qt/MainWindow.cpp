@@ -1,6 +1,7 @@
 #include "qt/MainWindow.h"
 
 #include "qt/StatisticsPage.h"
+#include "qt/WebPage.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -104,6 +105,10 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     auto* statistics = new StatisticsPage;
     statistics->Follow(form_);
     SetPage(QStringLiteral("StatisticsPage"), statistics);
+
+    auto* web = new WebPage;
+    web->Follow(form_);
+    SetPage(QStringLiteral("WebPage"), web);
 }
 
 MainWindow::~MainWindow() = default;

@@ -33,7 +33,7 @@ using test::WriteBytes;
 
 const std::string kFirstClose =
     "[Options]\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst="
-    "0\r\n";
+    "0\r\nWebResults=0\r\nWebPort=8080\r\n";
 
 // A file as Windows saves it as "Unicode": the byte-order mark FF FE, then UTF-16LE units.
 std::string Utf16Le(std::u16string_view text) {
@@ -224,6 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"FilterConst2", "[Options]\r\nFilterConst=2\r\n", {.lengthFilter = true}},
         ParseRow{"FilterConstMinus1", "[Options]\r\nFilterConst=-1\r\n", {.lengthFilter = true}},
         ParseRow{"FilterConstTrue", "[Options]\r\nFilterConst=true\r\n", {}},
+        ParseRow{"WebResults1", "[Options]\r\nWebResults=1\r\n", {.webResults = true}},
+        ParseRow{"WebResultsWord", "[Options]\r\nWebResults=on\r\n", {}},
+        ParseRow{"WebPort80", "[Options]\r\nWebPort=80\r\n", {.webPort = 80}},
+        ParseRow{"WebPortHighest", "[Options]\r\nWebPort=65535\r\n", {.webPort = 65535}},
+        ParseRow{"WebPortZero", "[Options]\r\nWebPort=0\r\n", {}},
+        ParseRow{"WebPortAboveRange", "[Options]\r\nWebPort=65536\r\n", {}},
+        ParseRow{"WebPortNegative", "[Options]\r\nWebPort=-8080\r\n", {}},
         ParseRow{"OtherLetterCase",
                  "[OPTIONS]\r\nrideTime=45\r\nbUFFERsIZE=3\r\n",
                  {.bufferSize = 3, .rideMinutes = 45}},
@@ -260,10 +267,11 @@ TEST(SettingsText, WritesThePositionOnlyWhenGiven) {
     const std::string before = "[Options]\r\nX=5\r\n";
     EXPECT_EQ(
         SettingsText(before, Settings{}),
-        "[Options]\r\nX=5\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst=0\r\n");
+        "[Options]\r\nX=5\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst=0\r\n"
+        "WebResults=0\r\nWebPort=8080\r\n");
     EXPECT_EQ(SettingsText(before, Settings{.top = -3}),
               "[Options]\r\nX=5\r\nY=-3\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\n"
-              "FilterConst=0\r\n");
+              "FilterConst=0\r\nWebResults=0\r\nWebPort=8080\r\n");
 }
 
 // Every value the controls can hold reads back as it was written.
@@ -277,7 +285,9 @@ TEST(SettingsText, ReadsBackUnchanged) {
           .delay = 1,
           .rideMinutes = 1440,
           .lengthFilter = true},
-          Settings{.left = 0, .top = 0, .bufferSize = 7, .sensitivity = 10, .rideMinutes = 0}}) {
+          Settings{.left = 0, .top = 0, .bufferSize = 7, .sensitivity = 10, .rideMinutes = 0},
+          Settings{.left = 3, .top = 4, .webResults = true, .webPort = 1},
+          Settings{.left = 3, .top = 4, .webResults = true, .webPort = 65535}}) {
         EXPECT_EQ(ParseSettings(SettingsText("", s)), s);
         EXPECT_EQ(ParseSettings(SettingsText(Utf16Le(u"[Options]\r\nX=1\r\n"), s)), s);
     }
@@ -299,7 +309,7 @@ TEST_F(SettingsTest, ANameThatIsNoFileReadsAsEmptyWithoutBlocking) {
     EXPECT_EQ(f.rideLengthEdit.Text(), "60");
 }
 
-TEST_F(SettingsTest, FirstCloseInAnEmptyFolderWritesTheSevenKeys) {
+TEST_F(SettingsTest, FirstCloseInAnEmptyFolderWritesEveryKey) {
     MainForm& f = Start();
     f.Window.SetLeft(244);
     f.Window.SetTop(130);
@@ -321,7 +331,7 @@ void PrintTo(const WriteRow& row, std::ostream* os) {
 class WriteSettingsOver : public SettingsTest, public ::testing::WithParamInterface<WriteRow> {};
 
 // The form reads the file, the window is moved to 244, 130, and the window closes.
-TEST_P(WriteSettingsOver, ChangesOnlyTheSevenKeys) {
+TEST_P(WriteSettingsOver, ChangesOnlyItsKeys) {
     MainForm& f = StartWith(GetParam().before);
     f.Window.SetLeft(244);
     f.Window.SetTop(130);
@@ -335,42 +345,44 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"EmptyFile", "", kFirstClose},
         WriteRow{"OnlyDelay", "[Options]\r\nDelay=3\r\n",
                  "[Options]\r\nDelay=3\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nRideTime=60\r\n"
-                 "FilterConst=0\r\n"},
+                 "FilterConst=0\r\nWebResults=0\r\nWebPort=8080\r\n"},
         WriteRow{
             "ValuesAsTheControlsTookThem",
             "[Options]\r\nBufferSize=25\r\nSensivity=0\r\nFilterConst=2\r\nRideTime=abc\r\nX=1\r\nY=2\r\n"
             "Delay=10\r\n",
             "[Options]\r\nBufferSize=10\r\nSensivity=1\r\nFilterConst=1\r\nRideTime=60\r\nX=244\r\nY=130\r\n"
-            "Delay=10\r\n"},
+            "Delay=10\r\nWebResults=0\r\nWebPort=8080\r\n"},
         WriteRow{"FilterConstTrue", "[Options]\r\nFilterConst=true\r\n",
                  "[Options]\r\nFilterConst=0\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\n"
-                 "RideTime=60\r\n"},
+                 "RideTime=60\r\nWebResults=0\r\nWebPort=8080\r\n"},
         WriteRow{"OtherLetterCaseKeepsItsSpelling", "[OPTIONS]\r\nrideTime=45\r\n",
                  "[OPTIONS]\r\nrideTime=45\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\n"
-                 "FilterConst=0\r\n"},
+                 "FilterConst=0\r\nWebResults=0\r\nWebPort=8080\r\n"},
         WriteRow{
             "SpacesAroundNamesStay", "[Options]\r\n  X = 5  \r\n",
             "[Options]\r\n  X = 244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\n"
-            "FilterConst=0\r\n"},
+            "FilterConst=0\r\nWebResults=0\r\nWebPort=8080\r\n"},
         WriteRow{
             "CommentsBlankLinesAndOtherSectionsSurvive",
             "; Korvane\n\n[Track]\nName=Северная петля\nX=1\n\n[Options]\n; where the window was\nX=5\n"
             "Y=6\n\n[Riders]\n12=Иванов\n",
             "; Korvane\n\n[Track]\nName=Северная петля\nX=1\n\n[Options]\n; where the window was\nX=244\n"
-            "Y=130\nBufferSize=0\nSensivity=8\nDelay=10\nRideTime=60\nFilterConst=0\n\n[Riders]\n12="
+            "Y=130\nBufferSize=0\nSensivity=8\nDelay=10\nRideTime=60\nFilterConst=0\nWebResults=0\nWebPort="
+            "8080\n\n"
+            "[Riders]\n12="
             "Иванов\n"},
         WriteRow{"MissingSectionGoesAtTheEnd", "[Other]\nA=1",
                  "[Other]\nA=1\n[Options]\nX=244\nY=130\nBufferSize=0\nSensivity=8\nDelay=10\nRideTime=60\n"
-                 "FilterConst=0\n"},
+                 "FilterConst=0\nWebResults=0\nWebPort=8080\n"},
         WriteRow{"Utf16StaysUtf16", Utf16Le(u"; Трасса 😀\r\n[Options]\r\nX=5\r\n"),
                  Utf16Le(u"; Трасса 😀\r\n[Options]\r\nX=244\r\nY=130\r\nBufferSize=0\r\nSensivity=8\r\n"
-                         u"Delay=10\r\nRideTime=60\r\nFilterConst=0\r\n")},
+                         u"Delay=10\r\nRideTime=60\r\nFilterConst=0\r\nWebResults=0\r\nWebPort=8080\r\n")},
         WriteRow{"CarriageReturnEndingsStay", "[Options]\rX=5\r[Other]\rA=1\r",
                  "[Options]\rX=244\rY=130\rBufferSize=0\rSensivity=8\rDelay=10\rRideTime=60\rFilterConst=0\r"
-                 "[Other]\rA=1\r"},
+                 "WebResults=0\rWebPort=8080\r[Other]\rA=1\r"},
         WriteRow{"LaterDuplicatesStay", "[Options]\nDelay=3\nDelay=4\n[options]\nX=9\n",
                  "[Options]\nDelay=3\nDelay=4\nX=244\nY=130\nBufferSize=0\nSensivity=8\nRideTime="
-                 "60\nFilterConst=0\n"
+                 "60\nFilterConst=0\nWebResults=0\nWebPort=8080\n"
                  "[options]\nX=9\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -594,7 +606,7 @@ const std::string kBefore = "[Options]\r\nDelay=3\r\n";
 // kBefore once the window closes with the buffer slider at 5.
 const std::string kAfter =
     "[Options]\r\nDelay=3\r\nX=167\r\nY=97\r\nBufferSize=5\r\nSensivity=8\r\nRideTime=60\r\nFilterConst="
-    "0\r\n";
+    "0\r\nWebResults=0\r\nWebPort=8080\r\n";
 const char* const kLinkRefused =
     "Настройки не сохранены: «./options.ini» — символьная ссылка, а через ссылку программа не пишет; ни "
     "ссылка, ни файл, на который она указывает, не изменены.";
