@@ -5,8 +5,10 @@
 //   pass ROW NUMBER TIME WALL_MS ERROR_MS   a pass stamped: its pass-log row, rider, time text, the
 //                                           real time of the stamp (ms since the epoch) and how far
 //                                           the stamped time lies from when the sensor clicked
-//   done PASSES
+//   done PASSES CPU_MS WALL_MS PEAK_KB      the ride's end: the passes stamped, the program's CPU time
+//                                           and real time since it started, its peak memory
 // and reads commands on standard input: "pause MS" stops serving for MS milliseconds.
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -95,6 +97,7 @@ std::int64_t WallMs() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    const std::int64_t startedMs = WallMs();
     QCoreApplication app(argc, argv);
     const Options options = ParseOptions(QCoreApplication::arguments());
 
@@ -171,9 +174,14 @@ int main(int argc, char* argv[]) {
     loop.Dispatch([&] { form.startButton.Click(); });
     driver.Serve();
     const int rideMs = options.firstPassMs + (options.passes - 1) * options.passEveryMs + options.lingerMs;
-    QTimer::singleShot(rideMs, [&] {
+    QTimer::singleShot(rideMs, [&, startedMs] {
         loop.Dispatch([&] { form.stopButton.Click(); });
-        Say("done " + std::to_string(stamped));
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) { return std::int64_t{t.tv_sec} * 1000 + t.tv_usec / 1000; };
+        Say("done " + std::to_string(stamped) + " " +
+            std::to_string(ms(usage.ru_utime) + ms(usage.ru_stime)) + " " +
+            std::to_string(WallMs() - startedMs) + " " + std::to_string(usage.ru_maxrss));
         QCoreApplication::quit();
     });
     const int status = QCoreApplication::exec();

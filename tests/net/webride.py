@@ -26,6 +26,7 @@ class Ride:
                                     int(words[5])))
             elif words[0] == "done":
                 self.done = int(words[1])
+                self.cpu_ms, self.wall_ms, self.peak_kb = map(int, words[2:5])
             self.lines.put(line)
         self.lines.put(None)
 
