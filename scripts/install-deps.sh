@@ -19,6 +19,9 @@ packages=(
     python3 python3-xlrd libreoffice-calc-nogui
     # The Debian package's check.
     dpkg-dev file desktop-file-utils appstream lintian
+    # The live results: the HTTP server, the QR code, and the browser their tests drive.
+    qt6-httpserver-dev libqrencode-dev
+    chromium chromium-driver python3-selenium
 )
 
 missing=()
