@@ -179,8 +179,13 @@ void WebServer::Received(QTcpSocket* socket) {
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
     it->bytes += static_cast<std::size_t>(socket->bytesAvailable());
-    // No route takes a body, so a request this large is no reader's.
-    if (it->streaming || it->bytes > limits_.Limits().requestBytes) socket->abort();
+    // No route takes a body, so a request this large is no reader's; the socket's buffer, full, would take
+    // no more of it.
+    if (it->streaming || it->bytes >= limits_.Limits().requestBytes) {
+        // Nothing more is read of it: the HTTP server's own reader, connected after this one, is cut off.
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket->abort();
+    }
 }
 
 void WebServer::Sweep() {

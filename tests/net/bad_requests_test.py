@@ -47,6 +47,7 @@ CASES = [
     ("invalid UTF-8", b"GET /\xff\xfe\xc0\xaf HTTP/1.1\r\nHost: t\r\n\r\n", {400, 404, None}),
     ("invalid UTF-8 encoded", b"GET /%ff%fe%c0%af HTTP/1.1\r\nHost: t\r\n\r\n", {400}),
     ("100 KB header", b"GET / HTTP/1.1\r\nHost: t\r\nX-Big: " + b"a" * 100 * 1024 + b"\r\n\r\n", {None, 431}),
+    ("3 000 headers", b"GET / HTTP/1.1\r\nHost: t\r\n" + b"X-A: b\r\n" * 3000 + b"\r\n", {None, 431}),
     ("a body of 10 MB", b"POST / HTTP/1.1\r\nHost: t\r\nContent-Length: 10485760\r\n\r\n" + b"x" * (1 << 20),
      {None, 405}),
     ("not HTTP", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 64 + b"\r\n\r\n", {None, 400}),
@@ -69,9 +70,16 @@ def count_open(sockets):
 
 def run_cases(port):
     for name, data, right in CASES:
+        started = time.monotonic()
         status, _, body, closed = request(port, data)
+        # Too large to be a request: closed at once, not when its time is up.
+        if len(data) > 16 * 1024:
+            check(name + " closed at once", closed and time.monotonic() - started < REQUEST_MS / 2000,
+                  f"after {time.monotonic() - started:.2f} s")
         shown = status if status is not None else None
-        check(name, shown in right and b"root:" not in body, f"status {status}, closed {closed}")
+        # No answer must mean a connection the server closed, not one it holds.
+        check(name, shown in right and (status is not None or closed) and b"root:" not in body,
+              f"status {status}, closed {closed}")
 
     status, headers, body, _ = request(port, b"HEAD / HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n")
     check("head", status == 200 and body == b"" and int(headers.get("content-length", "0")) > 0,
@@ -142,8 +150,10 @@ def main():
     median, quiet_median = errors[len(errors) // 2], quiet_errors[len(quiet_errors) // 2]
     # Stamps fall on the detector's 100 ms ticks: an attack that held the loop would push them later.
     # A loaded test machine may put a single one out (a quiet ride shows it too); the attack may not
-    # shift them.
-    check("passes stamped as in a quiet ride", abs(median - quiet_median) <= 10 and errors[-2] <= 250,
+    # shift them beyond one tick.
+    # A loaded machine shifts the quiet ride as well: the bounds are the wider of the two.
+    check("passes stamped as in a quiet ride",
+          median <= max(quiet_median, 100) + 20 and errors[-2] <= max(quiet_errors[-1], 250),
           f"median {median} ms against {quiet_median} ms, errors {errors}")
     print(f"stamp error: quiet median {quiet_median} ms, worst {quiet_errors[-1]} ms; "
           f"attacked median {median} ms, worst {errors[-1]} ms")

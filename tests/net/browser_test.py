@@ -57,7 +57,7 @@ def wait_for(condition, timeout, step=0.02):
 
 
 def main():
-    ride = Ride(PROGRAM, "--passes", PASSES, "--pass-every", 1500, "--first-pass", 4000, "--linger", 1500,
+    ride = Ride(PROGRAM, "--passes", PASSES, "--pass-every", 1500, "--first-pass", 4000, "--linger", 4000,
                 "--riders", ",".join(RIDERS))
     driver = None
     try:

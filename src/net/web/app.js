@@ -85,10 +85,14 @@
     fetch('/api/race', { cache: 'no-store' })
       .then((answer) => answer.json())
       .then((race) => {
+        // An answer that comes after the stream is back is older than what the stream shows.
+        if (!pollTimer) return;
         showRace(race);
         showLink('Связь прерывалась: обновляется раз в секунду', true);
       })
-      .catch(() => showLink('Нет связи с компьютером судьи', true));
+      .catch(() => {
+        if (pollTimer) showLink('Нет связи с компьютером судьи', true);
+      });
   }
 
   function startPolling() {
