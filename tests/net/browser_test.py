@@ -106,10 +106,12 @@ def main():
         check("the page's own texts", "Положение" in driver.find_element("tag name", "body").text)
         title = driver.title
         check("the title", title.startswith("Результаты заезда"), title)
+        # The layout viewport is the phone's 360 pixels; a page wider than it scrolls sideways (or, on a
+        # phone, is shrunk to fit, which widens the visual viewport instead).
         widths = driver.execute_script(
-            "return [document.documentElement.scrollWidth, document.body.scrollWidth, window.innerWidth];")
-        check("no horizontal scroll at 360 × 640", widths[0] <= widths[2] and widths[1] <= widths[2],
-              str(widths))
+            "return [document.documentElement.scrollWidth, document.body.scrollWidth,"
+            " document.documentElement.clientWidth, window.innerWidth];")
+        check("no horizontal scroll at 360 × 640", max(widths) <= 360, str(widths))
         elapsed = driver.find_element("id", "elapsed").text
         check("the clock runs on the page", elapsed >= "00:00:15", elapsed)
         ride.finish()
