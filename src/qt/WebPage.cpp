@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "app/MainForm.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr int kQrSide = 196;
 // The white border a reader needs around the code, in modules.
 constexpr int kQuietModules = 4;
+constexpr int kAddressWatchMs = 5000;
 
 QString AllAddresses() {
     return QStringLiteral("все адреса");
@@ -77,17 +79,27 @@ WebPage::WebPage(QWidget* parent)
 
     FillAddressBox();
     ShowAddresses({}, 0);
+    addressWatch_.setInterval(kAddressWatchMs);
+    connect(&addressWatch_, &QTimer::timeout, this, [this] {
+        const QStringList before = shown_;
+        ShowAddresses(bound_, servedPort_);
+        if (shown_ != before) FillAddressBox();
+    });
 }
 
 WebPage::~WebPage() = default;
 
 void WebPage::FillAddressBox() {
     const QSignalBlocker block(address_);
+    const QString chosen = address_->currentData().toString();
     address_->clear();
     address_->addItem(AllAddresses(), QString());
     for (const std::string& address : LocalIPv4Addresses())
         address_->addItem(qt::ToQt(address), qt::ToQt(address));
     address_->addItem(QStringLiteral("127.0.0.1 (только этот компьютер)"), QStringLiteral("127.0.0.1"));
+    // An address the machine no longer has stays chosen, as the server is still bound to it.
+    if (!chosen.isEmpty() && address_->findData(chosen) < 0) address_->addItem(chosen, chosen);
+    address_->setCurrentIndex(std::max(0, address_->findData(chosen)));
 }
 
 void WebPage::Follow(MainForm& form) {
@@ -113,6 +125,8 @@ void WebPage::Apply() {
     if (!form_) return;
     form_->webResults = onOff_->isChecked();
     form_->webPort = port_->value();
+    addressWatch_.stop();
+    servedPort_ = 0;
     if (!onOff_->isChecked()) {
         service_->Stop();
         ShowAddresses({}, 0);
@@ -130,7 +144,10 @@ void WebPage::Apply() {
     }
     // The server starts with the race as it stands now.
     form_->PublishLiveResults(true);
+    bound_ = bound;
+    servedPort_ = port;
     ShowAddresses(bound, port);
+    addressWatch_.start();
 }
 
 void WebPage::ShowAddresses(const QString& bound, quint16 port) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -53,6 +54,11 @@ class WebPage : public QWidget {
     QLabel* addresses_;
     QLabel* qr_;
     QStringList shown_;
+    // While serving, the machine's addresses are looked at again: a laptop joins the track's Wi-Fi after
+    // the program has started.
+    QTimer addressWatch_{this};
+    QString bound_;
+    quint16 servedPort_ = 0;
 };
 
 }  // namespace korvane
