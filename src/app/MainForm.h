@@ -19,6 +19,7 @@
 #include "audio/InputSources.h"
 #include "audio/MeterStream.h"
 #include "export/ResultsSheet.h"
+#include "net/LiveResults.h"
 #include "race/RaceClock.h"
 #include "race/RunControl.h"
 #include "results/LiveLapTable.h"
@@ -286,6 +287,14 @@ class MainForm {
     ui::Button reviewButton{"reviewButton", "Разбор заезда"};
     ui::Signal<> ReviewRequested;
     void OnReviewClicked() { ReviewRequested.Emit(); }
+    // The live results on the local network: what the loop publishes for the server after each change
+    // of the clock or the standings, and whether and on which port they are served (kept in the
+    // settings file; the window's page turns them on and off).
+    LiveResults liveResults;
+    bool webResults = false;
+    std::int32_t webPort = 8080;
+    // Publishes the clock, and with `results` the standings and the lap table, while someone listens.
+    void PublishLiveResults(bool results);
 
   private:
     StartList startList_;

@@ -18,6 +18,7 @@ void MainForm::OnSecondTick() {
     elapsedLabel.SetCaption(second.elapsed);
     remainingLabel.SetCaption(second.remaining);
     rideProgress.StepIt();
+    PublishLiveResults(false);
     // Once a second the journal learns that the ride still runs, and when.
     Journal.Heartbeat();
 }

@@ -88,6 +88,8 @@ void MainForm::ShowSettings(const Settings& s) {
         if (env_.meterCapture) env_.meterCapture->SetSource(s.input);
     }
     SetEventName(s.eventName);
+    webResults = s.webResults;
+    webPort = s.webPort;
 }
 
 Settings MainForm::SettingsShown() const {
@@ -101,6 +103,8 @@ Settings MainForm::SettingsShown() const {
     s.lengthFilter = lengthFilterBox.Checked();
     s.input = inputChoice.Chosen();
     s.eventName = eventName_;
+    s.webResults = webResults;
+    s.webPort = webPort;
     return s;
 }
 

@@ -1,6 +1,8 @@
 // The form's glue to the results: the live lap table and Refresh, the standings and the information
 // group, the reset of a race and the exports of the lap table.
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "export/SaveFile.h"
@@ -84,6 +86,24 @@ void MainForm::ShowStandings() {
     leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
     leaderNameLabel.SetCaption(leader ? leader->name : "");
     StandingsChanged.Emit();
+    PublishLiveResults(true);
+}
+
+void MainForm::PublishLiveResults(bool results) {
+    if (!liveResults.Listening()) return;
+    RaceSnapshot::Clock shown{elapsedLabel.Caption(), remainingLabel.Caption(), secondTick.Enabled(),
+                              clock.RideMinutes()};
+    if (!results) {
+        liveResults.PublishClock(shown);
+        return;
+    }
+    RaceSnapshot::Results now{namedStandings_, {}};
+    now.lapTable.resize(static_cast<std::size_t>(std::max(lapTable.RowCount(), 0)));
+    for (int row = 0; row < lapTable.RowCount(); ++row) {
+        auto& cells = now.lapTable[static_cast<std::size_t>(row)];
+        for (int col = 0; col < lapTable.ColCount(); ++col) cells.push_back(lapTable.Cell(col, row));
+    }
+    liveResults.PublishResults(std::move(now), shown);
 }
 
 void ResetRace(MainForm& f) {

@@ -132,6 +132,7 @@ void MainForm::OnStartClicked() {
     // Opened (or continued) while paused still tells a resume from a fresh ride.
     Journal.RideStarted(run.Paused());
     run.Started();
+    PublishLiveResults(false);
 }
 
 void MainForm::OnStopClicked() {
@@ -152,6 +153,7 @@ void MainForm::OnStopClicked() {
     if (captureSession.Live()) CloseCapture(*this);
     // After the close, so the recording holds the last buffer too.
     Journal.RideStopped();
+    PublishLiveResults(false);
     ReleaseHeldClicks();
 }
 

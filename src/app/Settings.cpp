@@ -101,6 +101,10 @@ Settings ParseSettings(std::string_view text) {
     if (const auto input = ini.ReadString(kSection, "Input"); input && audio::ValidInputName(*input))
         s.input = *input;
     s.eventName = CleanEventName(ini.ReadString(kSection, kEventNameKey).value_or(""));
+    s.webResults = ini.ReadBool(kSection, "WebResults", defaults.webResults);
+    // A port no server can listen on is no choice: the default stands.
+    const std::int32_t port = ini.ReadInteger(kSection, "WebPort", defaults.webPort);
+    s.webPort = port >= 1 && port <= 65535 ? port : defaults.webPort;
     return s;
 }
 
@@ -118,6 +122,12 @@ std::string SettingsText(std::string_view text, const Settings& s) {
     const std::string eventName = CleanEventName(s.eventName);
     if (!eventName.empty() || ini.ReadString(kSection, kEventNameKey))
         ini.WriteString(kSection, kEventNameKey, eventName);
+    const Settings defaults;
+    if (s.webResults != defaults.webResults || s.webPort != defaults.webPort ||
+        ini.ReadString(kSection, "WebResults") || ini.ReadString(kSection, "WebPort")) {
+        ini.WriteBool(kSection, "WebResults", s.webResults);
+        ini.WriteInteger(kSection, "WebPort", s.webPort);
+    }
     return ini.Text();
 }
 
@@ -137,7 +147,7 @@ void WriteSettingsFile(const Settings& settings) {
         throw Error(std::string("Настройки не сохранены: «") + kPath +
                     "» — символьная ссылка, а через ссылку программа не пишет; ни ссылка, ни файл, на "
                     "который она указывает, не изменены");
-    // The new file is the old one with the seven keys set, so an existing file must be read first:
+    // The new file is the old one with the keys set, so an existing file must be read first:
     // one that is there but cannot be read is not replaced, or its other lines would be lost.
     std::string text;
     struct stat st {};

@@ -25,6 +25,10 @@ struct Settings {
     std::string input = {};
     // The event's name for the results sheet's title: one line, at most kMaxEventName bytes.
     std::string eventName = {};
+    // The live results on the local network: served or not, and on which port (1..65535). Written once
+    // either differs from its default.
+    bool webResults = false;
+    std::int32_t webPort = 8080;
 
     bool operator==(const Settings&) const = default;
 };
@@ -40,8 +44,8 @@ std::string CleanEventName(std::string_view text);
 // have given is no choice.
 Settings ParseSettings(std::string_view text);
 
-// The text of a settings file with the seven keys set to `settings` (a position not given is not
-// written), and the input when one was chosen, every other line of `text` as it was.
+// The text of a settings file with its keys set to `settings` (a position not given is not written; the
+// input, the event name and the live results' keys only once given), every other line of `text` as it was.
 std::string SettingsText(std::string_view text, const Settings& settings);
 
 // The settings of "options.ini" in the working directory; the defaults when there is no such file. A

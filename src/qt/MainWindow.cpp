@@ -3,6 +3,7 @@
 #include "qt/InputPage.h"
 #include "qt/RidersPage.h"
 #include "qt/StatisticsPage.h"
+#include "qt/WebPage.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -129,6 +130,9 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
         review_->raise();
         review_->activateWindow();
     });
+    auto* web = new WebPage;
+    web->Follow(form_);
+    SetPage(QStringLiteral("WebPage"), web);
 }
 
 MainWindow::~MainWindow() = default;

@@ -224,6 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"FilterConst2", "[Options]\r\nFilterConst=2\r\n", {.lengthFilter = true}},
         ParseRow{"FilterConstMinus1", "[Options]\r\nFilterConst=-1\r\n", {.lengthFilter = true}},
         ParseRow{"FilterConstTrue", "[Options]\r\nFilterConst=true\r\n", {}},
+        ParseRow{"WebResults1", "[Options]\r\nWebResults=1\r\n", {.webResults = true}},
+        ParseRow{"WebResultsWord", "[Options]\r\nWebResults=on\r\n", {}},
+        ParseRow{"WebPort80", "[Options]\r\nWebPort=80\r\n", {.webPort = 80}},
+        ParseRow{"WebPortHighest", "[Options]\r\nWebPort=65535\r\n", {.webPort = 65535}},
+        ParseRow{"WebPortZero", "[Options]\r\nWebPort=0\r\n", {}},
+        ParseRow{"WebPortAboveRange", "[Options]\r\nWebPort=65536\r\n", {}},
+        ParseRow{"WebPortNegative", "[Options]\r\nWebPort=-8080\r\n", {}},
         ParseRow{"OtherLetterCase",
                  "[OPTIONS]\r\nrideTime=45\r\nbUFFERsIZE=3\r\n",
                  {.bufferSize = 3, .rideMinutes = 45}},
@@ -277,7 +284,9 @@ TEST(SettingsText, ReadsBackUnchanged) {
           .delay = 1,
           .rideMinutes = 1440,
           .lengthFilter = true},
-          Settings{.left = 0, .top = 0, .bufferSize = 7, .sensitivity = 10, .rideMinutes = 0}}) {
+          Settings{.left = 0, .top = 0, .bufferSize = 7, .sensitivity = 10, .rideMinutes = 0},
+          Settings{.left = 3, .top = 4, .webResults = true, .webPort = 1},
+          Settings{.left = 3, .top = 4, .webResults = true, .webPort = 65535}}) {
         EXPECT_EQ(ParseSettings(SettingsText("", s)), s);
         EXPECT_EQ(ParseSettings(SettingsText(Utf16Le(u"[Options]\r\nX=1\r\n"), s)), s);
     }
@@ -764,6 +773,19 @@ TEST(SettingsText, WritesTheInputAfterTheOtherKeysOnceChosen) {
         SettingsText("[Options]\r\nInput=old\r\nDelay=1\r\n", chosen),
         "[Options]\r\nInput=mic2\r\nDelay=10\r\nX=1\r\nY=2\r\nBufferSize=0\r\nSensivity=8\r\nRideTime=60\r\n"
         "FilterConst=0\r\n");
+}
+
+// The live results' keys, like the other new ones, are written once they differ from their defaults or
+// the file has them, so the file of someone who never turned the page on stays as it was.
+TEST(SettingsWebResults, AreNewKeysAfterTheOthersOnlyWhenChanged) {
+    const std::string seven =
+        "[Options]\r\nBufferSize=0\r\nSensivity=8\r\nDelay=10\r\nRideTime=60\r\nFilterConst=0\r\n";
+    EXPECT_EQ(SettingsText("", Settings{}), seven);
+    EXPECT_EQ(SettingsText("", Settings{.webResults = true}), seven + "WebResults=1\r\nWebPort=8080\r\n");
+    EXPECT_EQ(SettingsText("", Settings{.webPort = 8081}), seven + "WebResults=0\r\nWebPort=8081\r\n");
+    // Turned off again: the keys stay, with the values now set.
+    EXPECT_EQ(SettingsText(seven + "WebResults=1\r\nWebPort=9000\r\n", Settings{}),
+              seven + "WebResults=0\r\nWebPort=8080\r\n");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ desktop-file-validate "$root/usr/share/applications/korvane.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *libqt6widgets6*) ;; *) echo "Depends lacks the Qt libraries: $depends"; exit 1 ;; esac
+# The live results' server and QR code.
+case "$depends" in *libqt6httpserver6*) ;; *) echo "Depends lacks Qt HttpServer: $depends"; exit 1 ;; esac
+case "$depends" in *libqrencode4*) ;; *) echo "Depends lacks libqrencode: $depends"; exit 1 ;; esac
 # Without a font with Cyrillic letters every text of the window is boxes.
 case "$depends" in *"fonts-dejavu-core | fonts-liberation2 | fonts-noto-core"*) ;;
     *) echo "Depends lacks a font with Cyrillic: $depends"; exit 1 ;; esac
