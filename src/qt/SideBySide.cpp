@@ -121,11 +121,12 @@ bool MayHold(const QWidget& widget) {
 }  // namespace
 
 void HoldSize(QWidget& widget, QSize size) {
+    // Held at that size already (a clock's every caption): not even a property to look up.
+    if (widget.size() == size && widget.minimumSize() == size && widget.maximumSize() == size) return;
     if (!MayHold(widget)) {
         widget.resize(size);
         return;
     }
-    if (widget.size() == size && widget.minimumSize() == size && widget.maximumSize() == size) return;
     // Let go first, so that the new size is taken in one step and whatever reacts to it sees it whole.
     LetSize(widget);
     widget.resize(size);
