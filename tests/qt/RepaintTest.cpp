@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -125,8 +126,8 @@ class RepaintTest : public QObject {
     }
 
     // A new caption of the same size asks the frame around it for no new layout: the clocks change 64 times
-    // a second. (Under a font whose digits differ in width a new text may resize its label, and then it
-    // may.)
+    // a second. (Under a font whose digits differ in width, Cantarell's, nearly every new text resizes its
+    // label, which then may.)
     void aCaptionOfTheSameSizeAsksForNoLayout() {
         fx->device.Stream([](std::int64_t) { return std::int16_t{0}; });
         fx->form->startButton.Click();
@@ -137,6 +138,11 @@ class RepaintTest : public QObject {
         }
         auto* hundredths = window->findChild<QLabel*>(QStringLiteral("elapsedHundredthsLabel"));
         QVERIFY(hundredths);
+        const QFontMetrics metrics(hundredths->font());
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            if (metrics.horizontalAdvance(QLatin1Char(digit)) != metrics.horizontalAdvance(QLatin1Char('0')))
+                QSKIP("the digits of this font differ in width: a new caption resizes its label");
+        }
         int changes = 0;
         int stepsWithoutResize = 0;
         LayoutRequests requests;
@@ -146,9 +152,11 @@ class RepaintTest : public QObject {
             requests.receivers.clear();
             fx->RunFor(10ms);
             Settle();
-            changes += hundredths->text() != text ? 1 : 0;
+            const bool changed = hundredths->text() != text;
+            changes += changed ? 1 : 0;
             if (LabelSizes(*window) != sizes) continue;
-            ++stepsWithoutResize;
+            // Only a step whose caption changed shows anything.
+            stepsWithoutResize += changed ? 1 : 0;
             QVERIFY2(requests.receivers.isEmpty(), qPrintable(requests.receivers.join(u' ')));
         }
         QVERIFY(changes >= 55);
