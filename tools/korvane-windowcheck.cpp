@@ -37,6 +37,7 @@
 
 #include "ProcessCost.h"
 #include "app/MainForm.h"
+#include "app/RideRecorder.h"
 #include "audio/FakeCaptureDevice.h"
 #include "qt/Binder.h"
 #include "qt/LoopDriver.h"
@@ -209,10 +210,16 @@ int main(int argc, char** argv) {
         {
             std::optional<PaintCensus> census;
             if (paints) census.emplace(app);
+            const RideRecorder* recorder = form.Journal.Recorder();
+            const std::uint64_t wakesBefore = recorder ? recorder->WriterWakes() : 0;
             const CostMeter measure;
             RunFor(seconds);
             riding = measure.Done();
             if (census) census->PrintPerSecond(riding.seconds);
+            // The recording's writer is a thread of its own: its wake-ups are not the main thread's.
+            if (recorder && recorder == form.Journal.Recorder())
+                std::printf("recording's writer: %.1f wake-ups/s during the ride\n",
+                            static_cast<double>(recorder->WriterWakes() - wakesBefore) / riding.seconds);
         }
         window.GetBinder().Run([&] { form.stopButton.Click(); });
         std::printf("window ride: %s%s on the clock, %d buffers delivered, %d passes logged\n",

@@ -57,7 +57,7 @@ bool RideRecorder::RecordInto(int fd, const std::filesystem::path& path, std::si
     gap_ = 0;
     finishing_ = failed_ = false;
     done_ = false;
-    written_ = dropped_ = 0;
+    written_ = dropped_ = wakes_ = 0;
     SF_INFO info{};
     info.samplerate = 22050;
     info.channels = 1;
@@ -72,15 +72,18 @@ bool RideRecorder::RecordInto(int fd, const std::filesystem::path& path, std::si
         return false;
     }
     ring_.assign(std::max<std::size_t>(queueSamples, 1), 0);
+    flushAt_ = std::min(kFlushSamples, ring_.size());
     thread_ = std::thread([this, file, fd] { Writer(file, fd); });
     return true;
 }
 
 void RideRecorder::Push(std::span<const std::int16_t> samples) {
     if (samples.empty()) return;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable() || finishing_ || failed_) return;
+        const std::uint64_t waiting = size_ + gap_;
         // Once sound was dropped, new sound waits behind the silence that replaces it, which the
         // writer can put down only when the queue has drained.
         if (gap_ > 0 || size_ + samples.size() > ring_.size()) {
@@ -97,8 +100,10 @@ void RideRecorder::Push(std::span<const std::int16_t> samples) {
             }
             size_ += samples.size();
         }
+        // The writer is woken once as the waiting sound reaches its mark, not for every block.
+        wake = waiting < flushAt_ && size_ + gap_ >= flushAt_;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void RideRecorder::Finish() {
@@ -133,12 +138,17 @@ void RideRecorder::Writer(void* handle, int fd) {
     SNDFILE* file = static_cast<SNDFILE*>(handle);
     std::vector<std::int16_t> chunk(kWriteChunk);
     bool ok = true;
+    // Whether what was waiting when the writer last woke is all written.
+    bool drained = true;
     while (ok) {
         std::size_t n = 0;
         bool silence = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return size_ > 0 || gap_ > 0 || finishing_; });
+            if (drained) {
+                wake_.wait_for(lock, flushInterval_, [&] { return size_ + gap_ >= flushAt_ || finishing_; });
+                ++wakes_;
+            }
             if (size_ > 0) {
                 n = std::min({size_, chunk.size(), ring_.size() - head_});
                 std::copy_n(ring_.data() + head_, n, chunk.data());
@@ -148,10 +158,12 @@ void RideRecorder::Writer(void* handle, int fd) {
                 n = static_cast<std::size_t>(std::min<std::uint64_t>(gap_, chunk.size()));
                 gap_ -= n;
                 silence = true;
-            } else {
-                break;  // finishing, and everything is written
+            } else if (finishing_) {
+                break;  // everything is written
             }
+            drained = size_ == 0 && gap_ == 0;
         }
+        if (n == 0) continue;
         if (silence) std::fill_n(chunk.data(), n, std::int16_t{0});
         if (beforeWrite_) beforeWrite_();
         errno = 0;

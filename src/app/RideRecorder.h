@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +20,16 @@ namespace korvane {
 // each block into a bounded queue; a writer thread of its own encodes and writes it, so a slow or
 // stalled disk never holds up the loop. A queue that overflows (the disk stalled for longer than the
 // queue holds) drops the new sound and writes as much silence in its place, so every later sample
-// keeps its position in the file. When the disk fails (full, removed), the recording stops and
-// TakeProblem gives the message for the operator; nothing else is affected.
+// keeps its position in the file. The writer wakes when a tenth of a second of sound is waiting, or a tenth
+// of a second after it last woke, not for every block: a crash loses at most what was waiting, a tenth
+// of a second of sound (besides the block the encoder holds). When the disk fails (full, removed), the
+// recording stops and TakeProblem gives the message for the operator; nothing else is affected.
 class RideRecorder {
   public:
     static constexpr std::size_t kDefaultQueueSamples = 22050 * 20;
+    // What the writer lets wait before it wakes, in sound and in time.
+    static constexpr std::size_t kFlushSamples = 22050 / 10;
+    static constexpr std::chrono::milliseconds kFlushInterval{100};
 
     RideRecorder() = default;
     RideRecorder(const RideRecorder&) = delete;
@@ -59,6 +65,10 @@ class RideRecorder {
 
     // For tests: runs on the writer thread before every write to the file, so a test can stall it.
     void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
+    // For tests, before Open: how long the writer lets sound wait that is less than kFlushSamples.
+    void SetFlushInterval(std::chrono::milliseconds interval) { flushInterval_ = interval; }
+    // How often the writer woke to write what was waiting.
+    std::uint64_t WriterWakes() const { return wakes_.load(); }
 
   private:
     void Writer(void* file, int fd);
@@ -72,6 +82,9 @@ class RideRecorder {
     std::size_t head_ = 0;   // next sample to write to the file
     std::size_t size_ = 0;   // samples queued
     std::uint64_t gap_ = 0;  // dropped samples to be written as silence after the queued ones
+    // Waiting sound that wakes the writer: kFlushSamples, or less for a queue smaller than that.
+    std::size_t flushAt_ = kFlushSamples;
+    std::chrono::milliseconds flushInterval_ = kFlushInterval;
     bool finishing_ = false;
     bool failed_ = false;
     std::atomic<bool> done_{false};
@@ -79,6 +92,7 @@ class RideRecorder {
     std::optional<std::string> problem_;
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> wakes_{0};
     std::function<void()> beforeWrite_;
 };
 

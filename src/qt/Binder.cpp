@@ -22,6 +22,7 @@
 #include "app/MainForm.h"
 #include "qt/CellDelegate.h"
 #include "qt/EditKeyFilter.h"
+#include "qt/SideBySide.h"
 #include "qt/SpinArrows.h"
 #include "qt/StringGridModel.h"
 #include "qt/TabStrip.h"
@@ -147,11 +148,14 @@ void Binder::BindLabel(ui::Label& label, QLabel& widget) {
         widget.setText(text);
         // A label is as large as its text, growing to the right, or to the left when anchored there. Its
         // size is measured once per text and font.
+        // The size is held fixed: a new text of the same size then asks the frame around for no layout.
         if (const QSize* known = sizes->Find(widget.font(), text)) {
-            widget.resize(*known);
+            HoldSize(widget, *known);
         } else {
+            LetSize(widget);
             widget.adjustSize();
             sizes->Add(text, widget.size());
+            HoldSize(widget, widget.size());
         }
         sizes->Sized(text);
         if (anchorRight) widget.move(right + 1 - widget.width(), widget.y());

@@ -4,6 +4,8 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QRegion>
+#include <QSize>
+#include <QWidget>
 #include <algorithm>
 
 #include "qt/PaintedTexts.h"
@@ -68,6 +70,7 @@ void SideBySide::Place() {
     const int room = right_ - left_;
     QFont font = font_;
     const int largest = font_.pixelSize() > 0 ? font_.pixelSize() : QFontInfo(font_).pixelSize();
+    for (QLabel* label : {&lead_, &follower_}) LetSize(*label);
     for (int pixels = largest; pixels >= kSmallestPixels; --pixels) {
         font.setPixelSize(pixels);
         lead_.setFont(font);
@@ -76,6 +79,7 @@ void SideBySide::Place() {
     }
     lead_.setGeometry(left_, top_, lead_.sizeHint().width(), height_);
     follower_.setGeometry(left_ + lead_.width(), top_, follower_.sizeHint().width(), height_);
+    for (QLabel* label : {&lead_, &follower_}) HoldSize(*label, label->size());
     for (QLabel* label : {&lead_, &follower_}) LeaveCovered(*label);
     placing_ = false;
 }
@@ -98,6 +102,42 @@ void SideBySide::LeaveCovered(QLabel& label) {
     } else {
         label.setMask(shown);
     }
+}
+
+namespace {
+
+// Marks a widget whose bounds HoldSize set, so that LetSize lets go of those only.
+constexpr char kHeld[] = "korvaneSizeHeld";
+
+// A widget under a layout, or with bounds of its own from the design (a notice that wraps within its
+// column), keeps them: only its size is set.
+bool MayHold(const QWidget& widget) {
+    if (widget.property(kHeld).toBool()) return true;
+    const QWidget* parent = widget.parentWidget();
+    return !(parent != nullptr && parent->layout() != nullptr) && widget.minimumSize() == QSize(0, 0) &&
+           widget.maximumSize() == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+}  // namespace
+
+void HoldSize(QWidget& widget, QSize size) {
+    // Held at that size already (a clock's every caption): not even a property to look up.
+    if (widget.size() == size && widget.minimumSize() == size && widget.maximumSize() == size) return;
+    if (!MayHold(widget)) {
+        widget.resize(size);
+        return;
+    }
+    // Let go first, so that the new size is taken in one step and whatever reacts to it sees it whole.
+    LetSize(widget);
+    widget.resize(size);
+    widget.setFixedSize(widget.size());
+    widget.setProperty(kHeld, true);
+}
+
+void LetSize(QWidget& widget) {
+    if (!widget.property(kHeld).toBool()) return;
+    widget.setMinimumSize(0, 0);
+    widget.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void KeepSideBySide(QWidget& window) {

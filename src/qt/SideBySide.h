@@ -4,6 +4,8 @@
 #include <QObject>
 
 class QLabel;
+class QSize;
+class QWidget;
 
 namespace korvane::qt {
 
@@ -32,6 +34,14 @@ class SideBySide : public QObject {
     int right_ = 0;
     bool placing_ = false;
 };
+
+// Gives a widget placed by hand its size and holds it there. A widget of a fixed size asks its parent
+// for no new layout when its content changes (a clock's text, 64 times a second); one under a layout
+// is only resized, the layout decides. What reacts to the resize (a pair placing itself again) has the
+// last word on the size that is held.
+void HoldSize(QWidget& widget, QSize size);
+// Lets a widget held by HoldSize take any size again, so that it can be measured anew.
+void LetSize(QWidget& widget);
 
 // Pairs every label that names the label it follows (property "follows") with that label.
 void KeepSideBySide(QWidget& window);

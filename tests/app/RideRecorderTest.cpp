@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -112,6 +113,54 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"MixedSizes", {100, 5100, 1, 600, 4099, 2600, 8192, 8193, 3}},
                       BlockCase{"BlocksWrapAroundASmallQueue", std::vector<std::size_t>(50, 3100), 7000}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RideRecorder, TheWriterWakesForATenthOfASecondOfSoundNotForEveryBlock) {
+    test::TempDataHome home;
+    const fs::path path = home.Root() / "ride.flac";
+    std::vector<std::int16_t> sent;
+    RideRecorder recorder;
+    // Only the waiting sound wakes the writer here, so the count does not depend on how long this takes.
+    recorder.SetFlushInterval(std::chrono::hours(1));
+    ASSERT_TRUE(recorder.Open(path));
+    // A second of capture at the smallest buffer: 220 blocks, each with time for the writer to wake.
+    for (std::uint32_t b = 0; b < 220; ++b) {
+        const auto block = Noise(100, b + 1);
+        recorder.Push(block);
+        sent.insert(sent.end(), block.begin(), block.end());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    recorder.Close();
+    // Once for each tenth of a second of sound, and once more to finish the file.
+    EXPECT_LE(recorder.WriterWakes(), sent.size() / RideRecorder::kFlushSamples + 2);
+    EXPECT_EQ(Read(path).samples, sent);
+}
+
+TEST(RideRecorder, ACrashLosesNoMoreThanTheEncodersBlockOnceTheWriterHadItsTime) {
+    test::TempDataHome home;
+    const fs::path path = home.Root() / "ride.flac";
+    std::vector<std::int16_t> sent;
+    RideRecorder recorder;
+    ASSERT_TRUE(recorder.Open(path));
+    auto push = [&](std::size_t n, std::uint32_t seed) {
+        const auto block = Noise(n, seed);
+        recorder.Push(block);
+        sent.insert(sent.end(), block.begin(), block.end());
+    };
+    // Less than wakes the writer by its amount: it still goes down within the writer's interval.
+    push(1000, 1);
+    ASSERT_TRUE(Eventually([&] { return recorder.SamplesWritten() == sent.size(); }));
+    for (std::uint32_t b = 0; b < 300; ++b) push(100, b + 2);
+    ASSERT_TRUE(Eventually([&] { return recorder.SamplesWritten() == sent.size(); }));
+    // The file as a crash here would leave it: what the encoder had put out, in the order it came.
+    const fs::path crashed = home.Root() / "crashed.flac";
+    fs::copy_file(path, crashed);
+    const ReadBack r = Read(crashed);
+    EXPECT_GE(r.samples.size() + 4096, sent.size());
+    ASSERT_LE(r.samples.size(), sent.size());
+    EXPECT_TRUE(std::equal(r.samples.begin(), r.samples.end(), sent.begin()));
+    recorder.Close();
+    EXPECT_EQ(Read(path).samples, sent);
+}
 
 TEST(RideRecorder, SoundLostToAStalledDiskBecomesSilenceSoLaterSamplesKeepTheirPlace) {
     test::TempDataHome home;

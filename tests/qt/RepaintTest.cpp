@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <QSize>
+#include <QStringList>
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -32,6 +35,29 @@ class PaintCensus : public QObject {
         return false;
     }
 };
+
+// Counts the layout requests the widgets of the application receive while it lives.
+class LayoutRequests : public QObject {
+  public:
+    LayoutRequests() { QApplication::instance()->installEventFilter(this); }
+    ~LayoutRequests() override { QApplication::instance()->removeEventFilter(this); }
+    QStringList receivers;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType())
+            receivers.push_back(watched->objectName().isEmpty()
+                                    ? QString::fromLatin1(watched->metaObject()->className())
+                                    : watched->objectName());
+        return false;
+    }
+};
+
+QHash<QLabel*, QSize> LabelSizes(QWidget& window) {
+    QHash<QLabel*, QSize> sizes;
+    for (QLabel* label : window.findChildren<QLabel*>()) sizes.insert(label, label->size());
+    return sizes;
+}
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -95,6 +121,45 @@ class RepaintTest : public QObject {
         }
         // The hundredths change 64 times a second.
         QVERIFY2(changes[0] >= 55 && changes[1] >= 55, qPrintable(QString::number(changes[0])));
+        QVERIFY(stepsWithoutResize >= 30);
+        fx->form->stopButton.Click();
+    }
+
+    // A new caption of the same size asks the frame around it for no new layout: the clocks change 64 times
+    // a second. (Under a font whose digits differ in width, Cantarell's, nearly every new text resizes its
+    // label, which then may.)
+    void aCaptionOfTheSameSizeAsksForNoLayout() {
+        fx->device.Stream([](std::int64_t) { return std::int16_t{0}; });
+        fx->form->startButton.Click();
+        fx->RunFor(50ms);
+        for (int step = 0; step < 100; ++step) {
+            fx->RunFor(10ms);
+            Settle();
+        }
+        auto* hundredths = window->findChild<QLabel*>(QStringLiteral("elapsedHundredthsLabel"));
+        QVERIFY(hundredths);
+        const QFontMetrics metrics(hundredths->font());
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            if (metrics.horizontalAdvance(QLatin1Char(digit)) != metrics.horizontalAdvance(QLatin1Char('0')))
+                QSKIP("the digits of this font differ in width: a new caption resizes its label");
+        }
+        int changes = 0;
+        int stepsWithoutResize = 0;
+        LayoutRequests requests;
+        for (int step = 0; step < 90; ++step) {
+            const QHash<QLabel*, QSize> sizes = LabelSizes(*window);
+            const QString text = hundredths->text();
+            requests.receivers.clear();
+            fx->RunFor(10ms);
+            Settle();
+            const bool changed = hundredths->text() != text;
+            changes += changed ? 1 : 0;
+            if (LabelSizes(*window) != sizes) continue;
+            // Only a step whose caption changed shows anything.
+            stepsWithoutResize += changed ? 1 : 0;
+            QVERIFY2(requests.receivers.isEmpty(), qPrintable(requests.receivers.join(u' ')));
+        }
+        QVERIFY(changes >= 55);
         QVERIFY(stepsWithoutResize >= 30);
         fx->form->stopButton.Click();
     }
