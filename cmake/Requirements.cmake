@@ -16,7 +16,8 @@ macro(korvane_require_qt)
     # Qt Charts needs Qt's OpenGL development files, which qt6-base-dev only recommends.
     set(_korvane_qt_packages_Charts "qt6-charts-dev libqt6opengl6-dev")
     set(_korvane_qt_packages_PrintSupport "qt6-base-dev")
-    set(_korvane_qt_packages_HttpServer "qt6-httpserver-dev")
+    # Qt HttpServer's CMake files ask for Qt WebSockets, which its package does not depend on.
+    set(_korvane_qt_packages_HttpServer "qt6-httpserver-dev qt6-websockets-dev")
     foreach(_component IN ITEMS ${ARGN})
         if(NOT Qt6${_component}_FOUND)
             korvane_missing("Qt 6 ${_component}" "${_korvane_qt_packages_${_component}}")

@@ -23,8 +23,9 @@ packages=(
     poppler-utils
     # The reference the re-timing is measured against (korvane-retimecheck).
     aubio-tools
-    # The live results: the HTTP server, the QR code, and the browser their tests drive.
-    qt6-httpserver-dev libqrencode-dev
+    # The live results: the HTTP server (whose CMake files need Qt's WebSockets, which its package does
+    # not depend on), the QR code, and the browser their tests drive.
+    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
     chromium chromium-driver python3-selenium
 )
 
