@@ -1,5 +1,7 @@
 #include "qt/LoopDriver.h"
 
+#include <QAbstractEventDispatcher>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -10,6 +12,14 @@ LoopDriver::LoopDriver(ui::EventLoop& loop, QObject* parent) : QObject(parent), 
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &LoopDriver::Serve);
+    // A handler that waits in a loop of its own (a message box) must not stop the form's loop: when such a
+    // loop is about to sleep, the timer is armed for what falls due meanwhile.
+    if (QAbstractEventDispatcher* dispatcher = thread()->eventDispatcher()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (serving_ > 0) Rearm();
+        });
+        nestedLoopsArm_ = true;
+    }
     loop_.SetWakeup([this] {
         if (!wakePending_.exchange(true))
             QMetaObject::invokeMethod(this, &LoopDriver::Serve, Qt::QueuedConnection);
@@ -22,9 +32,12 @@ LoopDriver::~LoopDriver() {
 
 void LoopDriver::Serve() {
     wakePending_ = false;
-    // Armed before serving, so that the loop goes on while a handler waits in a message box.
-    Rearm();
+    // Without a word from a nested loop, armed before serving, so that the loop goes on while a handler
+    // waits in a message box.
+    if (!nestedLoopsArm_) Rearm();
+    ++serving_;
     loop_.ProcessMessages();
+    --serving_;
     Rearm();
 }
 
@@ -36,6 +49,9 @@ void LoopDriver::Rearm() {
         timer_.stop();
         return;
     }
+    // Armed for that deadline already: started again, the timer would cost as much and wake no sooner.
+    if (timer_.isActive() && armedFor_ == *next) return;
+    armedFor_ = *next;
     const ui::Nanos wait = *next - loop_.Now();
     // Rounded up: a wake-up before the deadline would find nothing due and only go round again.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();

@@ -33,6 +33,12 @@ class LoopDriver : public QObject {
     QTimer timer_;
     // Many posts in a row need one wake-up, not one queued call each.
     std::atomic<bool> wakePending_{false};
+    // The deadline the running timer was started for.
+    ui::Nanos armedFor_{};
+    // Serve calls now running (more than one when a handler waits in a loop of its own).
+    int serving_ = 0;
+    // Whether the thread's event dispatcher tells the driver when a nested loop is about to sleep.
+    bool nestedLoopsArm_ = false;
 };
 
 }  // namespace korvane::qt

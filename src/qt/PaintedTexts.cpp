@@ -13,6 +13,23 @@ namespace korvane::qt {
 
 PaintedTexts::PaintedTexts(QLabel& label) : QObject(&label), label_(label) {
     label_.installEventFilter(this);
+    label_.setAttribute(Qt::WA_OpaquePaintEvent, FillsItself());
+}
+
+PaintedTexts::~PaintedTexts() {
+    // Let go while the label stays (a label being destroyed has already dropped this from its children).
+    if (label_.children().contains(this)) label_.setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+bool PaintedTexts::Keeps() const {
+    // Only a label that shows its plain text and nothing else paints the same for the same text.
+    return label_.autoFillBackground() && label_.textFormat() == Qt::PlainText &&
+           label_.frameShape() == QFrame::NoFrame;
+}
+
+bool PaintedTexts::FillsItself() const {
+    const QBrush brush = label_.palette().brush(label_.backgroundRole());
+    return Keeps() && brush.style() == Qt::SolidPattern && brush.isOpaque();
 }
 
 bool PaintedTexts::Current() {
@@ -35,10 +52,18 @@ QRegion PaintedTexts::Shown() const {
 
 bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &label_ || event->type() != QEvent::Paint) return false;
-    // Only a label that shows its plain text and nothing else paints the same for the same text.
-    if (!label_.autoFillBackground() || label_.textFormat() != Qt::PlainText ||
-        label_.frameShape() != QFrame::NoFrame)
-        return false;
+    // A kept text covers the whole label: Qt's own fill of the background under it would be painted over
+    // at once, so the label fills it itself, and only under a text it paints anew.
+    const bool fills = FillsItself();
+    if (label_.testAttribute(Qt::WA_OpaquePaintEvent) != fills) {
+        label_.setAttribute(Qt::WA_OpaquePaintEvent, fills);
+        // Begun without the background the label now needs from Qt: done again as it stands now.
+        if (!fills) {
+            label_.update();
+            return true;
+        }
+    }
+    if (!Keeps()) return false;
     const bool current = Current();
     const QString text = label_.text();
     const QSize pixels = label_.size() * ratio_;
@@ -61,10 +86,17 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
             corner = probe.deviceTransform().map(QPointF(0, 0)).toPoint();
         }
     }
+    const QRegion region = static_cast<QPaintEvent*>(event)->region();
+    if (fills) {
+        // As Qt fills a widget's background with a plain brush.
+        QPainter painter(&label_);
+        const QBrush brush = label_.palette().brush(label_.backgroundRole());
+        for (const QRect& rect : region) painter.fillRect(rect, brush);
+    }
     static_cast<QObject&>(label_).event(event);
     QBackingStore* store = label_.window()->backingStore();
     if (!store || !target || target != store->paintDevice() || target->devType() != QInternal::Image ||
-        !(Shown() - static_cast<QPaintEvent*>(event)->region()).isEmpty())
+        !(Shown() - region).isEmpty())
         return true;
     const auto& surface = *static_cast<const QImage*>(target);
     const QRect at(corner, pixels);

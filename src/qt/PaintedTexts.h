@@ -22,11 +22,16 @@ namespace korvane::qt {
 class PaintedTexts : public QObject {
   public:
     explicit PaintedTexts(QLabel& label);
+    ~PaintedTexts() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Whether the label paints the same for the same text.
+    bool Keeps() const;
+    // Whether the label fills its own background in its paint (a kept text paints over all of it).
+    bool FillsItself() const;
     // Whether what is kept was painted as the label now stands; if not, it is let go.
     bool Current();
     // What of the label is painted at all (what a widget above covers is left out).

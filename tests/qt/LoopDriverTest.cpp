@@ -70,6 +70,29 @@ class LoopDriverTest : public QObject {
         QCOMPARE(driver.ArmedDelayMs(), delayMs);
     }
 
+    // A timer started again for the deadline it waits for already would cost as much and wake no sooner;
+    // one whose deadline moved is started for the new one.
+    void startsTheTimerOncePerDeadline_data() {
+        QTest::addColumn<int>("movedByMs");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("same deadline") << 0 << 10;
+        QTest::newRow("moved") << 4 << 11;
+    }
+    void startsTheTimerOncePerDeadline() {
+        QFETCH(int, movedByMs);
+        QFETCH(int, delayMs);
+        ui::SimClock clock;
+        ui::EventLoop loop(clock);
+        ui::Timer timer(loop, "displayTick", 10ms);
+        qt::LoopDriver driver(loop);
+        timer.SetEnabled(true);
+        driver.Rearm();
+        clock.AdvanceTo(3ms);
+        timer.SetNextDeadline(10ms + std::chrono::milliseconds(movedByMs));
+        driver.Rearm();
+        QCOMPARE(driver.ArmedDelayMs(), delayMs);
+    }
+
     void timerTicksInRealTime() {
         ui::SteadyClock clock;
         ui::EventLoop loop(clock);
