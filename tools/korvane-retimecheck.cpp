@@ -22,28 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "PrintedDialogs.h"
 #include "app/Retiming.h"
 #include "ui/Dialogs.h"
 
 namespace {
 
-class PrintedDialogs : public korvane::ui::Dialogs {
-  public:
-    void ShowMessage(const std::string&, const std::string& text) override { Print(text); }
-    void ShowError(const std::string&, const std::string& text) override { Print(text); }
-    bool AskYesNo(const std::string&, const std::string& text) override {
-        Print(text);
-        return false;
-    }
-    std::optional<std::string> AskSaveFileName(const korvane::ui::SaveDialog&) override {
-        return std::nullopt;
-    }
-
-  private:
-    static void Print(const std::string& text) {
-        std::fprintf(stderr, "korvane-retimecheck: %s\n", text.c_str());
-    }
-};
+using korvane::tools::PrintedDialogs;
 
 // A 60-minute ride: noise of a few hundredths of full scale, clicks of 60 samples.
 bool WriteRide(const std::string& path) {
@@ -128,7 +113,7 @@ int main(int argc, char** argv) {
         if (!WriteRide(recording)) return 2;
     }
 
-    PrintedDialogs dialogs;
+    PrintedDialogs dialogs("korvane-retimecheck");
     double best = 1e9;
     std::size_t passes = 0;
     for (int run = 0; run < runs; ++run) {

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "PrintedDialogs.h"
 #include "ProcessCost.h"
 #include "app/MainForm.h"
 #include "app/RideRecorder.h"
@@ -51,24 +52,7 @@ namespace {
 using korvane::ui::Nanos;
 using namespace std::chrono_literals;
 
-// Nothing is asked of the operator here; a box that would be shown is printed instead.
-class PrintedDialogs : public korvane::ui::Dialogs {
-  public:
-    void ShowMessage(const std::string& title, const std::string& text) override { Print(title, text); }
-    void ShowError(const std::string& title, const std::string& text) override { Print(title, text); }
-    bool AskYesNo(const std::string& title, const std::string& text) override {
-        Print(title, text);
-        return false;
-    }
-    std::optional<std::string> AskSaveFileName(const korvane::ui::SaveDialog&) override {
-        return std::nullopt;
-    }
-
-  private:
-    static void Print(const std::string& title, const std::string& text) {
-        std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
-    }
-};
+using korvane::tools::PrintedDialogs;
 
 using korvane::tools::Cost;
 using korvane::tools::CostMeter;

@@ -25,6 +25,7 @@
 #include "app/MainForm.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
+#include "support/PipeClickFeeder.h"
 #include "support/TempWorkingDir.h"
 #include "ui/Clock.h"
 #include "ui/Error.h"
@@ -337,63 +338,6 @@ TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBou
     EXPECT_FALSE(f.captureSession.Live());
 }
 
-// Feeds clicks every `gap` into the pipe at the pace of a sound card, through a server that may go away
-// and come back: it never blocks (nothing it writes while no server reads is kept), and reopens the pipe
-// of the server that returned. It notes when each click went whole into a pipe a server was reading.
-class RestartFeeder {
-  public:
-    RestartFeeder(std::string path, std::chrono::milliseconds gap) : path_(std::move(path)), gap_(gap) {
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~RestartFeeder() {
-        stop_ = true;
-        thread_.join();
-        if (fd_ >= 0) ::close(fd_);
-    }
-    std::vector<Steady::time_point> Written() {
-        std::lock_guard lock(mutex_);
-        return written_;
-    }
-
-  private:
-    void Run() {
-        const std::int64_t gapSamples = gap_.count() * 22050 / 1000;
-        const auto start = Steady::now();
-        std::vector<std::int16_t> piece(220);
-        for (std::int64_t first = 0; !stop_; first += 220) {
-            bool click = false;
-            for (std::size_t i = 0; i < piece.size(); ++i) {
-                const std::int64_t n = first + static_cast<std::int64_t>(i) - gapSamples;
-                const bool loud = n >= 0 && n % gapSamples < 60;
-                click = click || (n >= 0 && n % gapSamples == 0);
-                piece[i] = loud ? std::int16_t{20000} : std::int16_t{0};
-            }
-            if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd_ >= 0) {
-                const auto bytes = static_cast<ssize_t>(piece.size() * sizeof(std::int16_t));
-                const ssize_t put = ::write(fd_, piece.data(), static_cast<std::size_t>(bytes));
-                if (put == bytes && click) {
-                    std::lock_guard lock(mutex_);
-                    written_.push_back(Steady::now());
-                } else if (put < 0 && errno != EAGAIN) {
-                    // The server is gone: its pipe has no reader any more.
-                    ::close(fd_);
-                    fd_ = -1;
-                }
-            }
-            std::this_thread::sleep_until(start + SamplesDuration(first + 220));
-        }
-    }
-
-    std::string path_;
-    std::chrono::milliseconds gap_;
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<Steady::time_point> written_;
-    std::thread thread_;
-};
-
 // Runs the server control of with-pulse-server.sh while the loop goes on.
 bool ControlServer(RealForm& rf, const char* control, const char* what) {
     std::atomic<bool> done{false};
@@ -421,7 +365,7 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     rf.loop.Dispatch([&] { f.startButton.Click(); });
     ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
     const auto started = Steady::now();
-    RestartFeeder feeder(fifo, 700ms);
+    test::PipeClickFeeder feeder(fifo, 700ms);
     ASSERT_TRUE(rf.RunUntil([&] { return f.passes.NextRow() - 1 >= 2; }, 5s));
     EXPECT_FALSE(f.soundNotice.Visible());
 

@@ -19,6 +19,7 @@
 #include "audio/PulseCaptureDevice.h"
 #include "audio/PulseInputDirectory.h"
 #include "support/FakeDialogs.h"
+#include "support/PipeClickFeeder.h"
 #include "support/TempWorkingDir.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
@@ -28,68 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
-
-// Writes a click of 60 loud samples every `gap` into a pipe at the pace of a sound card, in pieces of
-// 10 ms, the first `gap` after the start. It never blocks: what a pipe nobody reads cannot take is
-// dropped, and a pipe whose input went away is opened again once it is back. It notes when each click
-// went whole into a pipe the server was reading.
-class ClickFeeder {
-  public:
-    ClickFeeder(std::string path, std::chrono::milliseconds gap) : path_(std::move(path)), gap_(gap) {
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~ClickFeeder() {
-        stop_ = true;
-        thread_.join();
-        if (fd_ >= 0) ::close(fd_);
-    }
-    std::vector<Steady::time_point> Written() {
-        std::lock_guard lock(mutex_);
-        return written_;
-    }
-    // Clicks written whole since `from`.
-    std::size_t WrittenSince(Steady::time_point from) {
-        const auto w = Written();
-        return static_cast<std::size_t>(std::count_if(w.begin(), w.end(), [&](auto t) { return t >= from; }));
-    }
-
-  private:
-    void Run() {
-        const std::int64_t gapSamples = gap_.count() * 22050 / 1000;
-        const auto start = Steady::now();
-        std::vector<std::int16_t> piece(220);
-        for (std::int64_t first = 0; !stop_; first += 220) {
-            bool click = false;
-            for (std::size_t i = 0; i < piece.size(); ++i) {
-                const std::int64_t n = first + static_cast<std::int64_t>(i) - gapSamples;
-                click = click || (n >= 0 && n % gapSamples == 0);
-                piece[i] = n >= 0 && n % gapSamples < 60 ? std::int16_t{20000} : std::int16_t{0};
-            }
-            if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd_ >= 0) {
-                const auto bytes = static_cast<ssize_t>(piece.size() * sizeof(std::int16_t));
-                const ssize_t put = ::write(fd_, piece.data(), static_cast<std::size_t>(bytes));
-                if (put == bytes && click) {
-                    std::lock_guard lock(mutex_);
-                    written_.push_back(Steady::now());
-                } else if (put < 0 && errno != EAGAIN) {
-                    // The input is gone: its pipe has no reader any more.
-                    ::close(fd_);
-                    fd_ = -1;
-                }
-            }
-            std::this_thread::sleep_until(start + SamplesDuration(first + 220));
-        }
-    }
-
-    std::string path_;
-    std::chrono::milliseconds gap_;
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<Steady::time_point> written_;
-    std::thread thread_;
-};
 
 // The window's parts as the program wires them: the ride's device, the meter's own, the server's inputs.
 struct RealForm {
@@ -199,8 +138,8 @@ TEST_F(PulseInputs, TheChosenInputIsMeteredAndRaced_TheOtherIsNot_AndTheChoiceSu
         f.pageTabs.SelectTab(MainForm::kInputTab);
         ASSERT_TRUE(f.meterStream->IsOpen()) << f.meterProblem;
         EXPECT_EQ(rf.meterDevice.SourceName(), "mic2");
-        ClickFeeder chosen(second_, 700ms);
-        ClickFeeder other(first_, 230ms);
+        test::PipeClickFeeder chosen(second_, 700ms);
+        test::PipeClickFeeder other(first_, 230ms);
         const auto fed = Steady::now();
         ASSERT_TRUE(rf.RunUntil([&] { return f.inputMeter.Sounds() >= 2; }, 3s)) << "no taps metered";
         EXPECT_LE(static_cast<std::size_t>(f.inputMeter.Sounds()), chosen.WrittenSince(fed) + 1);
@@ -280,9 +219,9 @@ TEST_F(PulseInputs, AnUnpluggedInputIsToldWithinASecondTheClockGoesOnAndItsClick
     rf.loop.Dispatch([&] { f.startButton.Click(); });
     ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
     const auto started = Steady::now();
-    ClickFeeder chosen(second_, 700ms);
+    test::PipeClickFeeder chosen(second_, 700ms);
     // The default input clicks all along: a capture moved to it would count these.
-    ClickFeeder other(first_, 230ms);
+    test::PipeClickFeeder other(first_, 230ms);
     ASSERT_TRUE(rf.RunUntil([&] { return rf.Passes() >= 2; }, 5s));
     EXPECT_FALSE(f.soundNotice.Visible());
 
