@@ -42,7 +42,7 @@ void ReplaySixtyMinutes(benchmark::State& state) {
     }();
     replay::ReplayOptions options;
     options.recording = wav;
-    options.buffer = static_cast<int>(state.range(0));
+    options.settings.buffer = static_cast<int>(state.range(0));
     std::size_t passes = 0;
     for (auto _ : state) {
         std::ostringstream out;
@@ -80,8 +80,8 @@ void ReplayDayWithNumbers(benchmark::State& state) {
     }();
     replay::ReplayOptions options;
     options.recording = flac;
-    options.rideMinutes = "1500";
-    options.delay = 3;
+    options.settings.rideMinutes = "1500";
+    options.settings.delay = 3;
     auto run = [&](const replay::ReplayOptions& o) {
         std::ostringstream out;
         std::ostringstream err;
@@ -114,8 +114,8 @@ void ReplayAccuracy(benchmark::State& state) {
     track.Write(wav);
     replay::ReplayOptions options;
     options.recording = wav;
-    options.rideMinutes = "600";
-    options.buffer = buffer;
+    options.settings.rideMinutes = "600";
+    options.settings.buffer = buffer;
     std::vector<std::int64_t> stamps;
     for (auto _ : state) {
         std::ostringstream out;

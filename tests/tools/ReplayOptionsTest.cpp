@@ -32,11 +32,12 @@ TEST(ReplayOptions, DefaultsAreTheWindowsSettings) {
     const ParseResult r = ParseReplayOptions({"race.flac"});
     ASSERT_TRUE(r.error.empty());
     EXPECT_EQ(r.options.recording, "race.flac");
-    EXPECT_EQ(r.options.rideMinutes, "60");
-    EXPECT_EQ(r.options.buffer, 0);
-    EXPECT_EQ(r.options.sensitivity, 8);
-    EXPECT_EQ(r.options.delay, 10);
-    EXPECT_FALSE(r.options.filter || r.options.autostart || r.options.standings || r.options.exact);
+    EXPECT_EQ(r.options.settings.rideMinutes, "60");
+    EXPECT_EQ(r.options.settings.buffer, 0);
+    EXPECT_EQ(r.options.settings.sensitivity, 8);
+    EXPECT_EQ(r.options.settings.delay, 10);
+    EXPECT_FALSE(r.options.settings.filter || r.options.settings.autostart || r.options.standings ||
+                 r.options.exact);
 }
 
 TEST(ReplayOptions, EveryOptionIsTaken) {
@@ -45,11 +46,11 @@ TEST(ReplayOptions, EveryOptionIsTaken) {
                                               "--txt", "out", "--xls", "book", "--standings", "--exact"});
     ASSERT_TRUE(r.error.empty()) << r.error;
     const ReplayOptions& o = r.options;
-    EXPECT_EQ(o.rideMinutes, "5");
-    EXPECT_EQ(o.buffer, 10);
-    EXPECT_EQ(o.sensitivity, 1);
-    EXPECT_EQ(o.delay, 3);
-    EXPECT_TRUE(o.filter && o.autostart && o.standings && o.exact);
+    EXPECT_EQ(o.settings.rideMinutes, "5");
+    EXPECT_EQ(o.settings.buffer, 10);
+    EXPECT_EQ(o.settings.sensitivity, 1);
+    EXPECT_EQ(o.settings.delay, 3);
+    EXPECT_TRUE(o.settings.filter && o.settings.autostart && o.standings && o.exact);
     EXPECT_EQ(o.numbersFile, "n.txt");
     EXPECT_EQ(o.txtFile, "out");
     EXPECT_EQ(o.xlsFile, "book");

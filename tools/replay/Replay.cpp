@@ -229,16 +229,10 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     ReplayDialogs dialogs(err);
     Retiming retiming(o.recording, dialogs);
     if (o.ridersFile && !LoadRiders(*o.ridersFile, retiming.Form(), err)) return kReplayBadInput;
-    RetimeSettings settings;
-    settings.rideMinutes = o.rideMinutes;
-    settings.buffer = o.buffer;
-    settings.sensitivity = o.sensitivity;
-    settings.delay = o.delay;
-    settings.filter = o.filter;
-    settings.autostart = o.autostart;
     Retiming::NumberFor typed;
     if (o.numbersFile) typed = [&](std::int32_t row) { return numbers.For(row); };
-    const Retiming::Outcome outcome = retiming.Run(settings, typed, [&] { return !numbers.Error().empty(); });
+    const Retiming::Outcome outcome =
+        retiming.Run(o.settings, typed, [&] { return !numbers.Error().empty(); });
     if (outcome == Retiming::Outcome::BadInput) return kReplayBadInput;
     if (outcome == Retiming::Outcome::Stopped) {
         err << "korvane-replay: " << numbers.Error() << "\n";

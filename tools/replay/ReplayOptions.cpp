@@ -42,22 +42,23 @@ ParseResult ParseReplayOptions(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--filter") {
-            o.filter = true;
+            o.settings.filter = true;
         } else if (a == "--autostart") {
-            o.autostart = true;
+            o.settings.autostart = true;
         } else if (a == "--standings") {
             o.standings = true;
         } else if (a == "--exact") {
             o.exact = true;
         } else if (a == "--ride") {
             if (!value(v) || !AllDigits(v)) return fail("--ride wants a whole number of minutes");
-            o.rideMinutes = v;
+            o.settings.rideMinutes = v;
         } else if (a == "--buffer") {
-            if (!value(v) || !ParseInRange(v, 0, 10, o.buffer)) return fail("--buffer wants 0..10");
+            if (!value(v) || !ParseInRange(v, 0, 10, o.settings.buffer)) return fail("--buffer wants 0..10");
         } else if (a == "--sensitivity") {
-            if (!value(v) || !ParseInRange(v, 1, 10, o.sensitivity)) return fail("--sensitivity wants 1..10");
+            if (!value(v) || !ParseInRange(v, 1, 10, o.settings.sensitivity))
+                return fail("--sensitivity wants 1..10");
         } else if (a == "--delay") {
-            if (!value(v) || !ParseInRange(v, 1, 10, o.delay)) return fail("--delay wants 1..10");
+            if (!value(v) || !ParseInRange(v, 1, 10, o.settings.delay)) return fail("--delay wants 1..10");
         } else if (a == "--numbers") {
             if (!value(v)) return fail("--numbers wants a file");
             o.numbersFile = v;

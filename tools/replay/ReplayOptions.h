@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "app/Retiming.h"
+
 namespace korvane::replay {
 
 // The command line of korvane-replay. The settings default to the form's own.
 struct ReplayOptions {
     std::string recording;
-    std::string rideMinutes = "60";
-    int buffer = 0;
-    int sensitivity = 8;
-    int delay = 10;
-    bool filter = false;
-    bool autostart = false;
+    // What the recording is re-timed with: the window's controls, and Autostart or Start.
+    RetimeSettings settings;
     bool standings = false;
     bool exact = false;
     bool help = false;
