@@ -170,6 +170,16 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
     return d;
 }
 
+AppliedPasses ApplyRetimedPasses(MainForm& form, const std::filesystem::path& journal,
+                                 const std::vector<RetimedPass>& retimed, std::int64_t within) {
+    if (!form.Journal.IsOpen() || form.Journal.Path() != journal) {
+        AppliedPasses refused;
+        refused.refusal = "Применить можно только к текущему заезду этого окна";
+        return refused;
+    }
+    return ApplyRetimedPasses(form, retimed, within);
+}
+
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
                                  std::int64_t within) {
     AppliedPasses applied;

@@ -103,6 +103,9 @@ struct AppliedPasses {
 // hundredths (the nearest pairs first); struck rows carry none.
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
                                  std::int64_t within);
+// The same for the ride of `journal`, refused unless it is the form's own open ride.
+AppliedPasses ApplyRetimedPasses(MainForm& form, const std::filesystem::path& journal,
+                                 const std::vector<RetimedPass>& retimed, std::int64_t within);
 
 // The operator's list of rows left without their pass.
 std::string UnmatchedText(const std::vector<LoggedPass>& unmatched);

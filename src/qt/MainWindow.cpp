@@ -159,10 +159,8 @@ void MainWindow::SetPage(const QString& areaName, QWidget* page) {
 
 QString MainWindow::ApplyReview(const std::filesystem::path& journal, const std::vector<RetimedPass>& passes,
                                 std::int64_t within) {
-    if (!form_.Journal.IsOpen() || form_.Journal.Path() != journal)
-        return QStringLiteral("Применить можно только к текущему заезду этого окна.");
     AppliedPasses applied;
-    binder_->Run([&] { applied = ApplyRetimedPasses(form_, passes, within); });
+    binder_->Run([&] { applied = ApplyRetimedPasses(form_, journal, passes, within); });
     if (!applied.refusal.empty()) return ToQt(applied.refusal + ".");
     return ToQt(UnmatchedText(applied.unmatched));
 }

@@ -277,6 +277,10 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
         EXPECT_FALSE(ApplyRetimedPasses(f, retimed, 100).refusal.empty());
         EXPECT_EQ(FormLog(f), before);
         ride.Stop();
+        // Nor to another ride than the form's own.
+        EXPECT_FALSE(
+            ApplyRetimedPasses(f, f.Journal.Path().string() + ".other", retimed, 100).refusal.empty());
+        EXPECT_EQ(FormLog(f), before);
 
         const AppliedPasses applied = ApplyRetimedPasses(f, retimed, 100);
         ASSERT_TRUE(applied.refusal.empty());
