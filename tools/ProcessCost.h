@@ -10,12 +10,17 @@
 
 namespace korvane::tools {
 
-// User and system time of the whole process, in seconds.
-inline double CpuSeconds() {
+// The whole process's processor time, in seconds: in the program itself and in the kernel on its behalf.
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+};
+
+inline CpuTime CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 // The calling thread's voluntary context switches: how often it slept and was woken.
@@ -35,6 +40,7 @@ inline long long Wakeups() {
 struct Cost {
     double seconds = 0;           // real time measured
     double cpuPercent = 0;        // of one core
+    double systemPercent = 0;     // the part of it spent in the kernel
     double wakeupsPerSecond = 0;  // of the thread that measures
 };
 
@@ -44,11 +50,14 @@ class CostMeter {
     CostMeter() : cpu_(CpuSeconds()), wakeups_(Wakeups()), start_(std::chrono::steady_clock::now()) {}
     Cost Done() const {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        return {s, (CpuSeconds() - cpu_) / s * 100.0, static_cast<double>(Wakeups() - wakeups_) / s};
+        const CpuTime now = CpuSeconds();
+        const double system = now.system - cpu_.system;
+        return {s, (now.user - cpu_.user + system) / s * 100.0, system / s * 100.0,
+                static_cast<double>(Wakeups() - wakeups_) / s};
     }
 
   private:
-    double cpu_;
+    CpuTime cpu_;
     long long wakeups_;
     std::chrono::steady_clock::time_point start_;
 };

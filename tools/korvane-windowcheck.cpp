@@ -14,7 +14,8 @@
 // CPU, so the figures of such a run are not the ones to compare).
 // It runs in a fresh temporary folder (settings and rides go there and are removed afterwards).
 // To see where the time goes: perf record -g -- korvane-windowcheck 10 (perf is in Debian's linux-perf),
-// or valgrind --tool=callgrind on a short run.
+// or valgrind --tool=callgrind on a short run: under callgrind the ride and the headless clock are each
+// written as a part of their own ("ride", "clock"), so their instruction counts compare directly.
 
 #include <unistd.h>
 
@@ -34,6 +35,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include "PrintedDialogs.h"
 #include "ProcessCost.h"
@@ -75,8 +83,10 @@ Cost HeadlessClock(int seconds) {
     form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
     const CostMeter measure;
     form.startButton.Click();
+    CALLGRIND_ZERO_STATS;
     const Nanos end = clock.Now() + std::chrono::seconds(seconds);
     while (clock.Now() < end) loop.WaitAndProcess(end);
+    CALLGRIND_DUMP_STATS_AT("clock");
     const Cost figures = measure.Done();
     form.stopButton.Click();
     return figures;
@@ -120,9 +130,11 @@ class PaintCensus : public QObject {
 };
 
 void Print(const char* what, const Cost& f, const Cost& reference) {
-    std::printf("  %-34s CPU %7.3f %% of a core (%6.2f x clock)   wake-ups %7.1f /s (%6.2f x clock)\n", what,
-                f.cpuPercent, f.cpuPercent / reference.cpuPercent, f.wakeupsPerSecond,
-                f.wakeupsPerSecond / reference.wakeupsPerSecond);
+    std::printf(
+        "  %-34s CPU %7.3f %% of a core (%6.2f x clock; kernel %6.3f %%)   wake-ups %7.1f /s (%6.2f x "
+        "clock)\n",
+        what, f.cpuPercent, f.cpuPercent / reference.cpuPercent, f.systemPercent, f.wakeupsPerSecond,
+        f.wakeupsPerSecond / reference.wakeupsPerSecond);
 }
 
 }  // namespace
@@ -197,7 +209,9 @@ int main(int argc, char** argv) {
             const RideRecorder* recorder = form.Journal.Recorder();
             const std::uint64_t wakesBefore = recorder ? recorder->WriterWakes() : 0;
             const CostMeter measure;
+            CALLGRIND_ZERO_STATS;
             RunFor(seconds);
+            CALLGRIND_DUMP_STATS_AT("ride");
             riding = measure.Done();
             if (census) census->PrintPerSecond(riding.seconds);
             // The recording's writer is a thread of its own: its wake-ups are not the main thread's.

@@ -71,6 +71,11 @@ bool RideRecorder::RecordInto(int fd, const std::filesystem::path& path, std::si
         Fail(OpenFailure(path, error != 0 ? SystemErrorText(error) : std::string(sf_strerror(nullptr))));
         return false;
     }
+    // The fastest encoding: a ride's sound is mostly silence, which every level packs about as well, and
+    // on a laptop on battery the encoder was the costliest part of a ride after the window's painting.
+    // Its blocks are also the smallest (1152 samples), so a crash loses less of what was encoded.
+    double level = 0.0;
+    sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level));
     ring_.assign(std::max<std::size_t>(queueSamples, 1), 0);
     flushAt_ = std::min(kFlushSamples, ring_.size());
     thread_ = std::thread([this, file, fd] { Writer(file, fd); });

@@ -2,26 +2,31 @@
 
 #include <algorithm>
 
-#include "audio/LevelMeter.h"
-
 namespace korvane::audio {
 
+// A ride feeds the meter every buffer it hears, whichever page shows, so the usual block (quiet) costs
+// a copy and two vector scans; only a block with loud samples is gone through sample by sample.
 void InputMeter::Feed(std::span<const std::int16_t> samples, std::int32_t threshold) {
-    std::int32_t loudest = 0;
-    for (const std::int16_t s : samples) {
-        const std::int32_t level = SampleLevel(s);
-        levels_[next_] = static_cast<std::uint16_t>(level);
-        next_ = next_ + 1 == levels_.size() ? 0 : next_ + 1;
-        loudest = std::max(loudest, level);
-        if (level > threshold) {
-            ++loudSamples_;
-            if (quiet_ >= kQuietSamples) ++sounds_;
-            quiet_ = 0;
-        } else if (quiet_ < kQuietSamples) {
-            ++quiet_;
-        }
+    if (samples.empty()) {
+        ++generation_;
+        return;
     }
-    if (!samples.empty()) lastLevel_ = SampleLevel(samples.back());
+    const SampleRange range = RangeOf(samples);
+    const std::int32_t loudest = range.Level();
+    const LoudBounds bounds = LoudBoundsFor(threshold);
+    if (bounds.Loud(range.lowest) || bounds.Loud(range.highest)) {
+        CountSounds(samples, bounds);
+    } else {
+        quiet_ = std::min<std::int64_t>(quiet_ + static_cast<std::int64_t>(samples.size()), kQuietSamples);
+    }
+    // Only the window's worth at the block's end can still count.
+    const std::span<const std::int16_t> kept = samples.last(std::min(samples.size(), window_.size()));
+    const std::size_t first = std::min(kept.size(), window_.size() - next_);
+    std::copy_n(kept.begin(), first, window_.begin() + static_cast<std::ptrdiff_t>(next_));
+    std::copy(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end(), window_.begin());
+    next_ = (next_ + kept.size()) % window_.size();
+
+    lastLevel_ = SampleLevel(samples.back());
     sincePeak_ += static_cast<std::int64_t>(samples.size());
     if (loudest >= peak_) {
         peak_ = loudest;
@@ -34,8 +39,20 @@ void InputMeter::Feed(std::span<const std::int16_t> samples, std::int32_t thresh
     ++generation_;
 }
 
+void InputMeter::CountSounds(std::span<const std::int16_t> samples, LoudBounds bounds) {
+    for (const std::int16_t s : samples) {
+        if (bounds.Loud(s)) {
+            ++loudSamples_;
+            if (quiet_ >= kQuietSamples) ++sounds_;
+            quiet_ = 0;
+        } else if (quiet_ < kQuietSamples) {
+            ++quiet_;
+        }
+    }
+}
+
 std::int32_t InputMeter::Level() const {
-    return *std::max_element(levels_.begin(), levels_.end());
+    return RangeOf(window_).Level();
 }
 
 void InputMeter::ResetCount() {

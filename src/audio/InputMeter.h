@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "audio/LevelMeter.h"
+
 namespace korvane::audio {
 
 // The level meter the operator watches: each sample's level as the race meter reckons it (LevelMeter.h),
@@ -38,7 +40,11 @@ class InputMeter {
     void Clear();
 
   private:
-    std::array<std::uint16_t, kWindowSamples> levels_{};
+    void CountSounds(std::span<const std::int16_t> samples, LoudBounds bounds);
+
+    // The last kWindowSamples samples as they came (their loudest is the lowest or the highest); a
+    // fresh meter has heard only the quietest.
+    std::array<std::int16_t, kWindowSamples> window_ = QuietWindow();
     std::size_t next_ = 0;
     std::int32_t peak_ = 0;
     std::int64_t sincePeak_ = 0;
@@ -48,6 +54,12 @@ class InputMeter {
     // Samples since the last loud one; a fresh meter has heard nothing for long.
     std::int64_t quiet_ = kQuietSamples;
     std::uint64_t generation_ = 0;
+
+    static constexpr std::array<std::int16_t, kWindowSamples> QuietWindow() {
+        std::array<std::int16_t, kWindowSamples> quiet{};
+        quiet.fill(kQuietestSample);
+        return quiet;
+    }
 };
 
 }  // namespace korvane::audio

@@ -155,7 +155,7 @@ TEST(RideRecorder, ACrashLosesNoMoreThanTheEncodersBlockOnceTheWriterHadItsTime)
     const fs::path crashed = home.Root() / "crashed.flac";
     fs::copy_file(path, crashed);
     const ReadBack r = Read(crashed);
-    EXPECT_GE(r.samples.size() + 4096, sent.size());
+    EXPECT_GE(r.samples.size() + 1152, sent.size()) << "the fastest encoding holds 1152 samples a block";
     ASSERT_LE(r.samples.size(), sent.size());
     EXPECT_TRUE(std::equal(r.samples.begin(), r.samples.end(), sent.begin()));
     recorder.Close();

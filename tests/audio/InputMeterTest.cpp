@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <random>
 #include <vector>
 
 #include "audio/HitCounters.h"
@@ -70,6 +72,64 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"ToneAboveTheThreshold", Tone(kThreshold + 1, 735), kThreshold + 1, 1},
                       BlockCase{"LoudestSample", std::vector<std::int16_t>(10, -32768), 337, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The meter as it is defined, a sample at a time: the plain reading its faster counting must agree with.
+class SampleBySampleMeter {
+  public:
+    void Feed(const std::vector<std::int16_t>& samples, std::int32_t threshold) {
+        for (const std::int16_t s : samples) {
+            const std::int32_t level = SampleLevel(s);
+            window_.push_back(level);
+            if (window_.size() > InputMeter::kWindowSamples) window_.pop_front();
+            if (level > threshold) {
+                ++loud_;
+                if (quiet_ >= InputMeter::kQuietSamples) ++sounds_;
+                quiet_ = 0;
+            } else {
+                ++quiet_;
+            }
+        }
+    }
+    std::int32_t Level() const {
+        return window_.empty() ? 0 : *std::max_element(window_.begin(), window_.end());
+    }
+    std::int64_t loud_ = 0;
+    std::int32_t sounds_ = 0;
+
+  private:
+    std::deque<std::int32_t> window_;
+    std::int64_t quiet_ = InputMeter::kQuietSamples;
+};
+
+// Blocks of every size (empty, shorter than the window, longer), of silence, noise and clicks at both
+// extremes, with the threshold moved now and then.
+TEST(InputMeter, AgreesSampleBySampleOverManyBlocks) {
+    std::mt19937 random(19);
+    InputMeter meter;
+    SampleBySampleMeter plain;
+    std::int32_t threshold = kThreshold;
+    for (int block = 0; block < 3000; ++block) {
+        SCOPED_TRACE(block);
+        const std::size_t sizes[] = {0, 1, 15, 16, 17, 100, 735, 1101, 1102, 1103, 3000};
+        std::vector<std::int16_t> samples(sizes[random() % std::size(sizes)]);
+        const unsigned kind = random() % 4;
+        for (std::int16_t& s : samples) {
+            if (kind == 0) s = 0;
+            if (kind == 1) s = static_cast<std::int16_t>(static_cast<int>(random() % 4001) - 2000 + 900);
+            if (kind >= 2) s = static_cast<std::int16_t>(static_cast<int>(random() % 65536) - 32768);
+            if (kind == 3 && random() % 50 != 0) s = 900;
+        }
+        if (block % 97 == 0) threshold = static_cast<std::int32_t>(random() % 12) * 10;
+        meter.Feed(samples, threshold);
+        plain.Feed(samples, threshold);
+        ASSERT_EQ(meter.Level(), plain.Level());
+        ASSERT_EQ(meter.LoudSamples(), plain.loud_);
+        ASSERT_EQ(meter.Sounds(), plain.sounds_);
+        if (!samples.empty()) {
+            ASSERT_EQ(meter.LastLevel(), SampleLevel(samples.back()));
+        }
+    }
+}
 
 TEST(InputMeter, TheLevelCoversTheLast50msOnly) {
     InputMeter meter;
