@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <optional>
+#include <string>
 
 #include "app/MainForm.h"
 #include "qt/CellDelegate.h"
@@ -61,13 +62,26 @@ class TextSizes {
     void Add(const QString& text, QSize size) { sizes_.insert(text, size); }
     // The text the label was last made as large as: the designed size holds until the first.
     bool SizedFor(const QString& text) const { return sized_ && *sized_ == text; }
-    void Sized(const QString& text) { sized_ = text; }
+    void Sized(const QString& text, const std::string& caption) {
+        sized_ = text;
+        sizedCaption_ = caption;
+    }
+    // The same caption as the label was last made as large as: nothing to convert, compare or lay out.
+    bool SizedFor(const std::string& caption) const { return sizedCaption_ && *sizedCaption_ == caption; }
+    // Whether the hint is new since it was last seen; it is remembered as seen.
+    bool NewHint(const std::string& hint) {
+        if (hint_ && *hint_ == hint) return false;
+        hint_ = hint;
+        return true;
+    }
 
   private:
     static constexpr qsizetype kMost = 512;
     QFont font_;
     QHash<QString, QSize> sizes_;
     std::optional<QString> sized_;
+    std::optional<std::string> sizedCaption_;
+    std::optional<std::string> hint_;
 };
 
 }  // namespace
@@ -141,10 +155,17 @@ void Binder::BindLabel(ui::Label& label, QLabel& widget) {
     Watch(label, widget, [&label, &widget, anchorRight, right, sizes] {
         // The clocks set every caption 64 times a second and only the hundredths change: a caption as
         // shown already costs no layout and no repaint.
-        const QString hint = ToQt(label.Hint());
-        if (widget.toolTip() != hint) widget.setToolTip(hint);
+        // Only the binder writes a bound label's text and hint, so what it last wrote is what shows.
+        if (sizes->NewHint(label.Hint())) {
+            const QString hint = ToQt(label.Hint());
+            if (widget.toolTip() != hint) widget.setToolTip(hint);
+        }
+        if (sizes->SizedFor(label.Caption())) return;
         const QString text = ToQt(label.Caption());
-        if (sizes->SizedFor(text) && widget.text() == text) return;
+        if (sizes->SizedFor(text) && widget.text() == text) {
+            sizes->Sized(text, label.Caption());
+            return;
+        }
         widget.setText(text);
         // A label is as large as its text, growing to the right, or to the left when anchored there. Its
         // size is measured once per text and font.
@@ -157,7 +178,7 @@ void Binder::BindLabel(ui::Label& label, QLabel& widget) {
             sizes->Add(text, widget.size());
             HoldSize(widget, widget.size());
         }
-        sizes->Sized(text);
+        sizes->Sized(text, label.Caption());
         if (anchorRight) widget.move(right + 1 - widget.width(), widget.y());
     });
 }
