@@ -8,6 +8,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWidget>
+#include <cstring>
 
 namespace korvane::qt {
 
@@ -69,10 +71,12 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
     const QSize pixels = label_.size() * ratio_;
     const auto found = current ? images_.constFind(text) : images_.cend();
     // A text is as large as it always was, unless the label was placed anew.
-    if (found != images_.cend() && found->size() == pixels) {
+    const QRegion region = static_cast<QPaintEvent*>(event)->region();
+    if (found != images_.cend() && found->image.size() == pixels) {
+        if (CopyBack(*found, region)) return true;
         QPainter painter(&label_);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(), *found);
+        painter.drawImage(QPoint(), found->image);
         return true;
     }
     // The label paints a new text as ever; a whole painting into the window's surface is taken from there
@@ -86,7 +90,6 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
             corner = probe.deviceTransform().map(QPointF(0, 0)).toPoint();
         }
     }
-    const QRegion region = static_cast<QPaintEvent*>(event)->region();
     if (fills) {
         // As Qt fills a widget's background with a plain brush.
         QPainter painter(&label_);
@@ -103,7 +106,39 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
     if (!surface.rect().contains(at)) return true;
     QImage image = surface.copy(at);
     image.setDevicePixelRatio(ratio_);
-    images_.insert(text, image);
+    images_.insert(text, Kept{image, corner, label_.mapTo(label_.window(), QPoint())});
+    return true;
+}
+
+bool PaintedTexts::CopyBack(const Kept& kept, const QRegion& region) const {
+    // A painter costs more to begin than the copy itself, and the hundredths are put back 128 times a
+    // second. Whole pixels only: a fractional ratio splits them between rectangles.
+    const int scale = qRound(ratio_);
+    if (scale < 1 || scale != ratio_ || kept.image.depth() % 8 != 0) return false;
+    QWidget* window = label_.window();
+    QBackingStore* store = window->backingStore();
+    if (!store || label_.mapTo(window, QPoint()) != kept.at) return false;
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto& surface = *static_cast<QImage*>(device);
+    if (surface.format() != kept.image.format() ||
+        !surface.rect().contains(QRect(kept.corner, kept.image.size())))
+        return false;
+    const int bytes = kept.image.depth() / 8;
+    // Taken once: each row's own look-up would check again whether the image is shared.
+    uchar* to = surface.bits();
+    const uchar* from = kept.image.constBits();
+    const qsizetype toLine = surface.bytesPerLine();
+    const qsizetype fromLine = kept.image.bytesPerLine();
+    for (const QRect& rect : region) {
+        // The paint's region is the label's part of the surface to be drawn now: nothing outside it changes.
+        const QRect part = QRect(rect.topLeft() * scale, rect.size() * scale) & kept.image.rect();
+        const auto width = static_cast<std::size_t>(part.width() * bytes);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::memcpy(to + (kept.corner.y() + y) * toLine + (kept.corner.x() + part.left()) * bytes,
+                        from + y * fromLine + part.left() * bytes, width);
+        }
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPalette>
+#include <QPoint>
 #include <QRegion>
 #include <QSize>
 #include <QString>
@@ -37,11 +38,22 @@ class PaintedTexts : public QObject {
     // What of the label is painted at all (what a widget above covers is left out).
     QRegion Shown() const;
 
+    // A text as the label painted it into the window's surface, and where.
+    struct Kept {
+        QImage image;
+        QPoint corner;  // in the surface, in its pixels
+        QPoint at;      // the label's place in its window when it was kept
+    };
+    // Puts what is kept back into the window's surface where the paint is to go, row by row, when the
+    // label stands where it was kept and the surface is an image of the same kind; false if not (then a
+    // painter draws it).
+    bool CopyBack(const Kept& kept, const QRegion& region) const;
+
     // More would be texts that do not come back.
     static constexpr qsizetype kMost = 128;
 
     QLabel& label_;
-    QHash<QString, QImage> images_;
+    QHash<QString, Kept> images_;
     QFont font_;
     QPalette palette_;
     bool enabled_ = true;
