@@ -20,10 +20,11 @@ namespace korvane {
 // each block into a bounded queue; a writer thread of its own encodes and writes it, so a slow or
 // stalled disk never holds up the loop. A queue that overflows (the disk stalled for longer than the
 // queue holds) drops the new sound and writes as much silence in its place, so every later sample
-// keeps its position in the file. The writer wakes when a tenth of a second of sound is waiting, or a tenth
-// of a second after it last woke, not for every block: a crash loses at most what was waiting, a tenth
-// of a second of sound (besides the block the encoder holds, 1152 samples). When the disk fails (full, removed), the
-// recording stops and TakeProblem gives the message for the operator; nothing else is affected.
+// keeps its position in the file. The writer wakes when a tenth of a second of sound is waiting, or a
+// tenth of a second after it last woke, not for every block: a crash loses at most what was waiting, a
+// tenth of a second of sound (besides the block the encoder holds, 1152 samples). When the disk fails
+// (full, removed), the recording stops and TakeProblem gives the message for the operator; nothing else
+// is affected.
 class RideRecorder {
   public:
     static constexpr std::size_t kDefaultQueueSamples = 22050 * 20;

@@ -60,14 +60,10 @@ class TextSizes {
         return found == sizes_.cend() ? nullptr : &*found;
     }
     void Add(const QString& text, QSize size) { sizes_.insert(text, size); }
-    // The text the label was last made as large as: the designed size holds until the first.
-    bool SizedFor(const QString& text) const { return sized_ && *sized_ == text; }
-    void Sized(const QString& text, const std::string& caption) {
-        sized_ = text;
-        sizedCaption_ = caption;
-    }
-    // The same caption as the label was last made as large as: nothing to convert, compare or lay out.
-    bool SizedFor(const std::string& caption) const { return sizedCaption_ && *sizedCaption_ == caption; }
+    // The caption the label was last made as large as (the designed size holds until the first): the same
+    // caption again needs nothing converted, compared or laid out.
+    bool SizedFor(const std::string& caption) const { return sized_ && *sized_ == caption; }
+    void Sized(const std::string& caption) { sized_ = caption; }
     // Whether the hint is new since it was last seen; it is remembered as seen.
     bool NewHint(const std::string& hint) {
         if (hint_ && *hint_ == hint) return false;
@@ -79,8 +75,7 @@ class TextSizes {
     static constexpr qsizetype kMost = 512;
     QFont font_;
     QHash<QString, QSize> sizes_;
-    std::optional<QString> sized_;
-    std::optional<std::string> sizedCaption_;
+    std::optional<std::string> sized_;
     std::optional<std::string> hint_;
 };
 
@@ -162,10 +157,6 @@ void Binder::BindLabel(ui::Label& label, QLabel& widget) {
         }
         if (sizes->SizedFor(label.Caption())) return;
         const QString text = ToQt(label.Caption());
-        if (sizes->SizedFor(text) && widget.text() == text) {
-            sizes->Sized(text, label.Caption());
-            return;
-        }
         widget.setText(text);
         // A label is as large as its text, growing to the right, or to the left when anchored there. Its
         // size is measured once per text and font.
@@ -178,7 +169,7 @@ void Binder::BindLabel(ui::Label& label, QLabel& widget) {
             sizes->Add(text, widget.size());
             HoldSize(widget, widget.size());
         }
-        sizes->Sized(text, label.Caption());
+        sizes->Sized(label.Caption());
         if (anchorRight) widget.move(right + 1 - widget.width(), widget.y());
     });
 }
