@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
     PrintedDialogs dialogs;
     korvane::audio::FakeCaptureDevice device(loop);
     korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
-    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     // The window is not created: no settings file is read or written, only the clock runs.
     form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
 

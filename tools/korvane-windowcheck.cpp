@@ -79,7 +79,6 @@ Cost HeadlessClock(int seconds) {
     PrintedDialogs dialogs;
     korvane::audio::FakeCaptureDevice device(loop);
     korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
-    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
     const CostMeter measure;
     form.startButton.Click();
@@ -184,7 +183,6 @@ int main(int argc, char** argv) {
         device.Stream(ClickEveryTwoSeconds);
 
         MainForm form(FormEnv{loop, dialogs, device});
-        loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
         loop.Dispatch([&] { form.OnCreate(); });
         qt::MainWindow window(form);
         QObject::connect(&window, &qt::MainWindow::ActionDone, &driver, &qt::LoopDriver::Rearm);

@@ -37,9 +37,12 @@ MainForm::MainForm(FormEnv env)
     WireStandings();
     // The watch's grid starts now; it runs only while Autostart is armed.
     autostartAsleepFrom = env.loop.Now();
+    // A handler that fails shows the form's own error box, whoever made the form.
+    env.loop.SetErrorSink([this](const std::string& text) { Dialogs().ShowError(App.Title(), text); });
 }
 
 MainForm::~MainForm() {
+    Loop().SetErrorSink(nullptr);
     if (meterStream) meterStream->Close();
     ReleaseCapture(*this);
 }

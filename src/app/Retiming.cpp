@@ -96,7 +96,6 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     if (std::exchange(d.ran, true)) return Outcome::BadInput;
     MainForm& form = d.form;
     ui::EventLoop& loop = d.loop;
-    loop.SetErrorSink([&](const std::string& text) { d.dialogs.ShowError(form.App.Title(), text); });
     // A re-timing writes no journal and offers no restore; no settings file is read, so it depends on
     // its settings alone.
     form.Journal.SetEnabled(false);

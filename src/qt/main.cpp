@@ -53,7 +53,6 @@ int main(int argc, char* argv[]) {
     env.inputs = &inputs;
     env.meterCapture = meterCapture.get();
     MainForm form(env);
-    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(form.App.Title(), text); });
     loop.Dispatch([&] { form.OnCreate(); });
 
     qt::MainWindow window(form);

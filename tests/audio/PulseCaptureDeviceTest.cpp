@@ -100,7 +100,6 @@ struct RealForm {
 
     explicit RealForm(std::string source = {}) : device(std::make_unique<PulseCaptureDevice>(loop, source)) {
         form = std::make_unique<MainForm>(FormEnv{loop, dialogs, *device});
-        loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
         form->OnCreate();
     }
     bool RunUntil(const std::function<bool()>& done, ui::Nanos within) {

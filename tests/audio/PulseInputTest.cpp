@@ -45,7 +45,6 @@ struct RealForm {
         env.inputs = &inputs;
         env.meterCapture = &meterDevice;
         form = std::make_unique<MainForm>(env);
-        loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
         form->OnCreate();
     }
     bool RunUntil(const std::function<bool()>& done, ui::Nanos within) {

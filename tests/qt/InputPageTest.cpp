@@ -40,7 +40,6 @@ struct Fixture {
         env.inputs = &inputs;
         env.meterCapture = &meterDevice;
         form = std::make_unique<MainForm>(env);
-        loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
         form->OnCreate();
         inputs.listener(kTwo);
     }

@@ -120,7 +120,6 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     test::FakeDialogs dialogs;
     audio::PulseCaptureDevice device(loop);
     MainForm f(FormEnv{loop, dialogs, device});
-    loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError(f.App.Title(), text); });
     f.OnCreate();
     f.bufferSlider.SetPosition(GetParam().buffer);
     f.deadTimeSlider.SetPosition(3);

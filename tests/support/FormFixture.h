@@ -16,7 +16,6 @@ struct FormFixture {
         : loop(clock),
           device(loop),
           form(std::make_unique<MainForm>(FormEnv{loop, dialogs, device, std::move(decimalSeparator)})) {
-        loop.SetErrorSink([this](const std::string& text) { dialogs.ShowError(form->App.Title(), text); });
         if (create) form->OnCreate();
     }
 
