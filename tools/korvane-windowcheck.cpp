@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,11 +67,35 @@ using korvane::tools::Cost;
 using korvane::tools::CostMeter;
 
 // A click of 5 ms every 2 s on silence, at 22050 samples a second.
+constexpr std::int64_t kClickPeriod = 44100;
 std::int16_t ClickEveryTwoSeconds(std::int64_t n) {
-    const std::int64_t inPeriod = n % 44100;
+    const std::int64_t inPeriod = n % kClickPeriod;
     if (inPeriod >= 110) return 0;
     return (inPeriod / 4) % 2 ? 24000 : -24000;
 }
+
+// The clicks copied from one period worked out beforehand: a sound card's driver copies what it
+// captured, and a call per sample would be the measurement's own cost counted as the window's.
+class CopiedClicks {
+  public:
+    CopiedClicks() : period_(kClickPeriod) {
+        for (std::int64_t n = 0; n < kClickPeriod; ++n)
+            period_[static_cast<std::size_t>(n)] = ClickEveryTwoSeconds(n);
+    }
+    void operator()(std::int64_t first, std::span<std::int16_t> into) const {
+        auto at = static_cast<std::size_t>(first % kClickPeriod);
+        for (std::size_t done = 0; done < into.size();) {
+            const std::size_t run = std::min(into.size() - done, period_.size() - at);
+            std::copy_n(period_.begin() + static_cast<std::ptrdiff_t>(at), run,
+                        into.begin() + static_cast<std::ptrdiff_t>(done));
+            done += run;
+            at = 0;
+        }
+    }
+
+  private:
+    std::vector<std::int16_t> period_;
+};
 
 // The clock alone on the real-time loop, no window, no sound: the reference.
 Cost HeadlessClock(int seconds) {
@@ -180,7 +205,7 @@ int main(int argc, char** argv) {
         PrintedDialogs dialogs;
         qt::LoopDriver driver(loop);
         audio::FakeCaptureDevice device(loop);
-        device.Stream(ClickEveryTwoSeconds);
+        device.StreamBlocks(CopiedClicks());
 
         MainForm form(FormEnv{loop, dialogs, device});
         loop.Dispatch([&] { form.OnCreate(); });

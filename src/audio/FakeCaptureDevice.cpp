@@ -65,6 +65,12 @@ void FakeCaptureDevice::Complete(ui::Nanos after) {
 }
 
 void FakeCaptureDevice::Stream(Source source) {
+    StreamBlocks([source = std::move(source)](std::int64_t first, std::span<std::int16_t> into) {
+        for (std::int16_t& sample : into) sample = source(first++);
+    });
+}
+
+void FakeCaptureDevice::StreamBlocks(BlockSource source) {
     source_ = std::move(source);
     StreamQueued();
 }
@@ -80,7 +86,8 @@ void FakeCaptureDevice::ResumeReturning() {
 
 void FakeCaptureDevice::StreamQueued() {
     if (!source_ || !started_ || !returning_ || queued_.empty()) return;
-    for (std::int16_t& sample : queued_) sample = source_(streamed_++);
+    source_(streamed_, queued_);
+    streamed_ += static_cast<std::int64_t>(queued_.size());
     // Timed by its sound, not by when the form handed the buffer back: a loop that serves completions on a
     // later wake-up still meters each before the ticks that come after its sound.
     gate_.PostAt(startTime_ + SamplesDuration(streamed_), std::exchange(queued_, {}));

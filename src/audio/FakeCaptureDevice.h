@@ -20,6 +20,9 @@ namespace korvane::audio {
 class FakeCaptureDevice : public CaptureDevice {
   public:
     using Source = std::function<std::int16_t(std::int64_t sampleNumber)>;
+    // Fills a whole buffer whose first sample has the given number: what a measurement feeds, at the cost
+    // of a copy rather than a call per sample.
+    using BlockSource = std::function<void(std::int64_t firstSample, std::span<std::int16_t> into)>;
 
     explicit FakeCaptureDevice(ui::EventLoop& loop);
     ~FakeCaptureDevice() override;
@@ -53,6 +56,7 @@ class FakeCaptureDevice : public CaptureDevice {
     // Streaming: from now on every queued buffer is filled from `source` (sample numbers count from the
     // Start) and completes when its last sample is due: Start time + samples so far / 22050 s.
     void Stream(Source source);
+    void StreamBlocks(BlockSource source);
 
     // A stalled source: the device keeps the buffer it holds and returns none until ResumeReturning, which
     // completes the held buffer at once.
@@ -72,7 +76,7 @@ class FakeCaptureDevice : public CaptureDevice {
     bool started_ = false;
     bool returning_ = true;
     std::span<std::int16_t> queued_;
-    Source source_;
+    BlockSource source_;
     ui::Nanos startTime_{0};
     std::int64_t streamed_ = 0;
     int delivered_ = 0;
