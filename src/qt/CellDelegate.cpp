@@ -1,7 +1,9 @@
 #include "qt/CellDelegate.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QStyle>
 
 namespace korvane::qt {
 
@@ -30,6 +32,17 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     // Our own commit comes back as a change of the cell; rewriting the same text would move the cursor.
     const QString text = index.data(Qt::EditRole).toString();
     if (line->text() != text) line->setText(text);
+}
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    // As the styled delegate paints, with what it kept put back in place of the style's drawing.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (kept_.PutBack(*painter, cell)) return;
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    kept_.Keep(*painter, cell);
 }
 
 }  // namespace korvane::qt

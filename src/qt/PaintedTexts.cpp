@@ -1,6 +1,5 @@
 #include "qt/PaintedTexts.h"
 
-#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
@@ -9,7 +8,8 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
-#include <cstring>
+
+#include "qt/WindowSurface.h"
 
 namespace korvane::qt {
 
@@ -97,49 +97,29 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
         for (const QRect& rect : region) painter.fillRect(rect, brush);
     }
     static_cast<QObject&>(label_).event(event);
-    QBackingStore* store = label_.window()->backingStore();
-    if (!store || !target || target != store->paintDevice() || target->devType() != QInternal::Image ||
-        !(Shown() - region).isEmpty())
-        return true;
-    const auto& surface = *static_cast<const QImage*>(target);
+    const QImage* surface = WindowSurface(label_);
+    if (!surface || !target || target != surface || !(Shown() - region).isEmpty()) return true;
     const QRect at(corner, pixels);
-    if (!surface.rect().contains(at)) return true;
-    QImage image = surface.copy(at);
+    if (!surface->rect().contains(at)) return true;
+    QImage image = surface->copy(at);
     image.setDevicePixelRatio(ratio_);
     images_.insert(text, Kept{image, corner, label_.mapTo(label_.window(), QPoint())});
     return true;
 }
 
 bool PaintedTexts::CopyBack(const Kept& kept, const QRegion& region) const {
-    // A painter costs more to begin than the copy itself, and the hundredths are put back 128 times a
-    // second. Whole pixels only: a fractional ratio splits them between rectangles.
+    // The hundredths are put back 128 times a second. Whole pixels only: a fractional ratio splits them
+    // between rectangles.
     const int scale = qRound(ratio_);
-    if (scale < 1 || scale != ratio_ || kept.image.depth() % 8 != 0) return false;
+    if (scale < 1 || scale != ratio_) return false;
     QWidget* window = label_.window();
-    QBackingStore* store = window->backingStore();
-    if (!store || label_.mapTo(window, QPoint()) != kept.at) return false;
-    QPaintDevice* device = store->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return false;
-    auto& surface = *static_cast<QImage*>(device);
-    if (surface.format() != kept.image.format() ||
-        !surface.rect().contains(QRect(kept.corner, kept.image.size())))
-        return false;
-    const int bytes = kept.image.depth() / 8;
-    // Taken once: each row's own look-up would check again whether the image is shared.
-    uchar* to = surface.bits();
-    const uchar* from = kept.image.constBits();
-    const qsizetype toLine = surface.bytesPerLine();
-    const qsizetype fromLine = kept.image.bytesPerLine();
-    for (const QRect& rect : region) {
-        // The paint's region is the label's part of the surface to be drawn now: nothing outside it changes.
-        const QRect part = QRect(rect.topLeft() * scale, rect.size() * scale) & kept.image.rect();
-        const auto width = static_cast<std::size_t>(part.width() * bytes);
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            std::memcpy(to + (kept.corner.y() + y) * toLine + (kept.corner.x() + part.left()) * bytes,
-                        from + y * fromLine + part.left() * bytes, width);
-        }
-    }
-    return true;
+    QImage* surface = WindowSurface(label_);
+    if (!surface || label_.mapTo(window, QPoint()) != kept.at) return false;
+    // The paint's region is the label's part of the surface to be drawn now: nothing outside it changes.
+    if (scale == 1) return CopyRows(*surface, kept.corner, kept.image, region);
+    QRegion pixels;
+    for (const QRect& rect : region) pixels += QRect(rect.topLeft() * scale, rect.size() * scale);
+    return CopyRows(*surface, kept.corner, kept.image, pixels);
 }
 
 }  // namespace korvane::qt

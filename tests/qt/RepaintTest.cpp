@@ -3,12 +3,20 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QProxyStyle>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSize>
 #include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "qt/MainWindow.h"
 #include "qt/PaintedTexts.h"
@@ -61,6 +69,35 @@ QHash<QLabel*, QSize> LabelSizes(QWidget& window) {
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Counts the grid cells the style draws, drawing them as the application's style does.
+class CellCount : public QProxyStyle {
+  public:
+    CellCount() : QProxyStyle(QApplication::style()->name()) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem) ++cells;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable int cells = 0;
+};
+
+// A time of the pass log: a pass every 1.37 s.
+std::string PassTime(int n) {
+    const int hundredths = n * 137;
+    char text[16];
+    std::snprintf(text, sizeof text, "00:%02d:%02d:%02d", hundredths / 6000, hundredths / 100 % 60,
+                  hundredths % 100);
+    return text;
+}
+
+// What the window shows of a widget, as it is drawn for the screen.
+QImage Shown(QWidget& window, QWidget& widget) {
+    Settle();
+    const QImage whole = window.screen()->grabWindow(window.winId()).toImage();
+    const qreal ratio = whole.devicePixelRatio();
+    return whole.copy(QRect(widget.mapTo(&window, QPoint()) * ratio, widget.size() * ratio));
 }
 
 }  // namespace
@@ -193,6 +230,66 @@ class RepaintTest : public QObject {
         label->update();
         const QList<QImage> painted = shown();
         for (int n = 0; n < 100; ++n) QVERIFY2(kept[n] == painted[n], qPrintable(QString::number(n)));
+    }
+
+    // A grid shows the cells it kept as the style paints them, pixel for pixel: passes of the detector,
+    // a pass by hand, a struck one, typed numbers, the selected rows and the current cell, in both grids.
+    void keptCellsLookAsTheStylePaintsThem() {
+        MainForm& form = *fx->form;
+        for (int n = 1; n <= 30; ++n) {
+            if (n == 4) {
+                form.passes.StampByHand(PassTime(n));
+            } else {
+                form.passes.Stamp(PassTime(n));
+            }
+            if (n % 3) form.passLog.UserEdit(0, n, std::to_string(n % 7 + 1));
+        }
+        form.passes.Strike({form.passes.NextRow() - 3}, true);
+        for (const char* name : {"passLog", "lapTable"}) {
+            auto* view = window->findChild<QTableView*>(QString::fromLatin1(name));
+            QVERIFY(view);
+            view->setFocus();
+            view->selectRow(view->model()->rowCount() - 4);
+            view->setCurrentIndex(view->model()->index(view->model()->rowCount() - 3, 0));
+            Shown(*window, *view);  // painted by the style, and kept
+            view->viewport()->update();
+            const QImage kept = Shown(*window, *view);
+            view->setItemDelegate(new QStyledItemDelegate(view));
+            const QImage painted = Shown(*window, *view);
+            QVERIFY2(kept == painted, name);
+        }
+    }
+
+    // A pass added to a full pass log scrolls it by a row; of its cells the style draws only the new one:
+    // the rest come from what the grid kept.
+    void aPassPaintsOnlyItsNewCellsAnew() {
+        MainForm& form = *fx->form;
+        auto* view = window->findChild<QTableView*>(QStringLiteral("passLog"));
+        QVERIFY(view);
+        if (view->devicePixelRatioF() != std::floor(view->devicePixelRatioF()))
+            QSKIP("a fractional pixel ratio: cells are painted anew, none kept");
+        CellCount style;
+        view->setStyle(&style);
+        const auto restore = qScopeGuard([view] { view->setStyle(nullptr); });
+        for (int n = 1; n <= 40; ++n) {
+            form.passes.Stamp(PassTime(n));
+            form.passLog.UserEdit(0, n, std::to_string(n));
+            Settle();
+        }
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        const int shown = view->viewport()->height() / view->rowHeight(0) * 2;
+        for (int n = 41; n <= 45; ++n) {
+            style.cells = 0;
+            form.passes.Stamp(PassTime(n));
+            Settle();
+            QVERIFY2(style.cells >= 1 && style.cells <= 2, qPrintable(QString::number(style.cells)));
+        }
+        // Painted whole without what was kept.
+        view->setItemDelegate(new QStyledItemDelegate(view));
+        style.cells = 0;
+        view->viewport()->update();
+        Settle();
+        QVERIFY(style.cells >= shown - 2);
     }
 };
 
