@@ -30,7 +30,7 @@ bool PaintedTexts::Keeps() const {
 }
 
 bool PaintedTexts::FillsItself() const {
-    const QBrush brush = label_.palette().brush(label_.backgroundRole());
+    const QBrush& brush = label_.palette().brush(label_.backgroundRole());
     return Keeps() && brush.style() == Qt::SolidPattern && brush.isOpaque();
 }
 
