@@ -40,9 +40,8 @@ std::optional<PaintedCells::Look> PaintedCells::LookOf(const QStyleOptionViewIte
 std::optional<PaintedCells::Spot> PaintedCells::SpotOf(QPainter& painter,
                                                        const QStyleOptionViewItem& option) {
     if (!option.widget) return std::nullopt;
-    QPaintEngine* engine = painter.paintEngine();
-    QImage* surface = WindowSurface(*option.widget);
-    if (!engine || !surface || engine->paintDevice() != surface) return std::nullopt;
+    QImage* surface = SurfaceUnder(painter, *option.widget);
+    if (!surface) return std::nullopt;
     if (painter.hasClipping() || painter.opacity() != 1 ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return std::nullopt;
@@ -54,7 +53,7 @@ std::optional<PaintedCells::Spot> PaintedCells::SpotOf(QPainter& painter,
         return std::nullopt;
     const QRect at = to.mapRect(option.rect);
     // A widget is painted inside a region Qt sets on its surface; outside it the surface is not this paint's.
-    const QRegion region = engine->systemClip();
+    const QRegion region = painter.paintEngine()->systemClip();
     if (region.isEmpty() || !surface->rect().contains(at)) return std::nullopt;
     return Spot{surface, at, region & at};
 }

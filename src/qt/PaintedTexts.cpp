@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -81,14 +80,12 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
     }
     // The label paints a new text as ever; a whole painting into the window's surface is taken from there
     // (not one into a grab of the window).
-    QPaintDevice* target = nullptr;
+    const QImage* surface = nullptr;
     QPoint corner;
     {
-        QPainter probe(&label_);
-        if (probe.isActive() && probe.paintEngine()) {
-            target = probe.paintEngine()->paintDevice();
-            corner = probe.deviceTransform().map(QPointF(0, 0)).toPoint();
-        }
+        const QPainter probe(&label_);
+        surface = SurfaceUnder(probe, label_);
+        if (surface) corner = probe.deviceTransform().map(QPointF(0, 0)).toPoint();
     }
     if (fills) {
         // As Qt fills a widget's background with a plain brush.
@@ -97,8 +94,7 @@ bool PaintedTexts::eventFilter(QObject* watched, QEvent* event) {
         for (const QRect& rect : region) painter.fillRect(rect, brush);
     }
     static_cast<QObject&>(label_).event(event);
-    const QImage* surface = WindowSurface(label_);
-    if (!surface || !target || target != surface || !(Shown() - region).isEmpty()) return true;
+    if (!surface || !(Shown() - region).isEmpty()) return true;
     const QRect at(corner, pixels);
     if (!surface->rect().contains(at)) return true;
     QImage image = surface->copy(at);

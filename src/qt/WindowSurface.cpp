@@ -2,6 +2,8 @@
 
 #include <QBackingStore>
 #include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRect>
 #include <QWidget>
 #include <cstring>
@@ -13,6 +15,12 @@ QImage* WindowSurface(const QWidget& widget) {
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image) return nullptr;
     return static_cast<QImage*>(device);
+}
+
+QImage* SurfaceUnder(const QPainter& painter, const QWidget& widget) {
+    const QPaintEngine* engine = painter.isActive() ? painter.paintEngine() : nullptr;
+    QImage* surface = WindowSurface(widget);
+    return engine && surface && engine->paintDevice() == surface ? surface : nullptr;
 }
 
 bool CopyRows(QImage& surface, QPoint corner, const QImage& image, const QRegion& parts) {

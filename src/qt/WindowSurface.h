@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRegion>
 
+class QPainter;
 class QWidget;
 
 namespace korvane::qt {
@@ -11,6 +12,10 @@ namespace korvane::qt {
 // The image a widget's window is painted into for the screen (its backing store's), or none when the
 // platform paints into something else.
 QImage* WindowSurface(const QWidget& widget);
+
+// That surface when `painter`, begun on `widget`, paints straight into it; none when it paints into a grab,
+// a print or anything else.
+QImage* SurfaceUnder(const QPainter& painter, const QWidget& widget);
 
 // Copies the parts of `image` (a region in the image's own pixels) into `surface`, the image's top left
 // at `corner`, row by row: what was painted once and kept goes back without a painter, which costs more
