@@ -53,11 +53,19 @@ std::uint32_t CountLoud(std::span<const std::int16_t> samples, LoudBounds bounds
     const std::int16_t high16 = static_cast<std::int16_t>(bounds.high);
     std::uint32_t loud = 0;
     std::size_t i = 0;
-    for (; i + kLanes <= samples.size(); i += kLanes) {
-        std::uint16_t lanes = 0;
-        for (std::size_t j = 0; j < kLanes; ++j)
-            lanes += static_cast<std::uint16_t>(samples[i + j] < low16 || samples[i + j] > high16);
-        loud += lanes;
+    // One counter a lane, added across only at the end of a run: a sum across the lanes inside the
+    // loop in 16 bits was vectorised wrongly by GCC 12 at -O3, and this shape is faster at -O2 too. A
+    // run stops before a lane's 16-bit counter could overflow.
+    constexpr std::size_t kBlocksPerRun = 65535;
+    while (i + kLanes <= samples.size()) {
+        std::uint16_t counts[kLanes] = {};
+        const std::size_t blocks = std::min((samples.size() - i) / kLanes, kBlocksPerRun);
+        for (std::size_t block = 0; block < blocks; ++block, i += kLanes) {
+            for (std::size_t j = 0; j < kLanes; ++j)
+                counts[j] = static_cast<std::uint16_t>(counts[j] +
+                                                       (samples[i + j] < low16 || samples[i + j] > high16));
+        }
+        for (const std::uint16_t count : counts) loud += count;
     }
     for (; i < samples.size(); ++i) loud += static_cast<std::uint32_t>(bounds.Loud(samples[i]));
     return loud;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "audio/HitCounters.h"
@@ -129,6 +132,46 @@ TEST(LevelMeter, TheSensitivityIsReadForEachBuffer) {
     feed(5000);
     EXPECT_EQ(f.heard.HitCount(), 100);
 }
+
+// The vector count against one sample at a time, on blocks of every length around the lane width, the
+// longest buffer, and a block long enough to fill a lane's counter many times over.
+struct CountCase {
+    const char* name;
+    std::size_t length;
+    std::int32_t threshold;
+    friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CountLoudCase : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountLoudCase, CountsWhatEachSampleSays) {
+    const CountCase& c = GetParam();
+    const LoudBounds bounds = LoudBoundsFor(c.threshold);
+    std::vector<std::int16_t> samples(c.length);
+    std::uint32_t state = 12345;
+    for (std::int16_t& s : samples) {
+        state = state * 1664525u + 1013904223u;
+        s = static_cast<std::int16_t>(state >> 16);
+    }
+    for (std::size_t start : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+        if (start > samples.size()) continue;
+        const std::span<const std::int16_t> block = std::span<const std::int16_t>(samples).subspan(start);
+        std::uint32_t expected = 0;
+        for (const std::int16_t s : block) expected += bounds.Loud(s) ? 1u : 0u;
+        EXPECT_EQ(CountLoud(block, bounds), expected) << "from " << start;
+    }
+    const std::vector<std::int16_t> loud(c.length, std::numeric_limits<std::int16_t>::min());
+    EXPECT_EQ(CountLoud(loud, bounds), c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelMeter, CountLoudCase,
+                         ::testing::Values(CountCase{"Empty", 0, 80}, CountCase{"Short", 15, 80},
+                                           CountCase{"OneLaneBlock", 16, 80}, CountCase{"Odd", 33, 8},
+                                           CountCase{"SmallestBuffer", 100, 0},
+                                           CountCase{"LongestBuffer", 5100, 80},
+                                           CountCase{"LongestBufferLeastSensitive", 5100, 300},
+                                           CountCase{"PastALanesCounter", 16 * 65535 * 2 + 21, 80}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelMeter, TheHitCountWrapsAround) {
     HitCounters heard(std::numeric_limits<std::int32_t>::max() - 10);
