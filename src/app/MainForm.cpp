@@ -187,11 +187,7 @@ void MainForm::OnCreate() {
     ShowSettings(ReadSettingsFile());
     if (env_.inputs) {
         env_.inputs->Follow([this, alive = std::weak_ptr<bool>(alive_)](const audio::InputSources& sources) {
-            if (!alive.lock()) return;
-            inputChoice.SetSources(sources);
-            // A meter that could not open tries again once the inputs changed (a card plugged in).
-            if (meterStream && !meterStream->IsOpen()) FollowMeter();
-            InputChanged.Emit();
+            if (alive.lock()) OnInputSources(sources);
         });
     }
     LoadStartList();

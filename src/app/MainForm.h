@@ -262,6 +262,8 @@ class MainForm {
     bool InputChoosable() const { return !captureSession.IsOpen(); }
     // The count of sounds heard starts again.
     void OnSoundCountReset();
+    // The server's inputs as they now stand, from the directory.
+    void OnInputSources(const audio::InputSources& sources);
     // Opens the meter's stream when it is wanted and closes it when not.
     void FollowMeter();
     void MeterCaptureFeed(std::span<const std::int16_t> samples);

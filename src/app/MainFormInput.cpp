@@ -22,6 +22,20 @@ void MainForm::ChooseInput(int entry) {
     MeterHeard.Emit();
 }
 
+void MainForm::OnInputSources(const audio::InputSources& sources) {
+    const bool defaultMoved = sources.defaultName != inputChoice.Sources().defaultName;
+    inputChoice.SetSources(sources);
+    // A device keeps the input it opened; the meter of "the default" shows the new default's level.
+    if (meterStream && meterStream->IsOpen() && defaultMoved && inputChoice.Chosen().empty()) {
+        meterStream->Close();
+        inputMeter.Clear();
+        MeterHeard.Emit();
+    }
+    // A meter that could not open tries again once the inputs changed (a card plugged in).
+    if (meterStream && !meterStream->IsOpen()) FollowMeter();
+    InputChanged.Emit();
+}
+
 void MainForm::OnSoundCountReset() {
     inputMeter.ResetCount();
     MeterHeard.Emit();

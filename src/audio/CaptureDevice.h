@@ -44,6 +44,8 @@ class CaptureDevice {
     virtual void Close() = 0;
     // The source's name, for messages.
     virtual std::string SourceName() const = 0;
+    // The source as the operator knows it, for the notices of a ride.
+    virtual std::string SourceDescription() const { return SourceName(); }
     // The input the next Open records from, by the sound server's name of it; empty for the server's
     // default. A device with a source of its own has nothing to choose.
     virtual void SetSource(const std::string& name) { (void)name; }

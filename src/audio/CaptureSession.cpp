@@ -88,12 +88,12 @@ std::optional<std::string> CaptureSession::WatchStall(const std::string& caption
     if (stalled_) return std::nullopt;
     stalled_ = true;
     captionBeforeStall_ = caption;
-    return captionBeforeStall_ + " — нет звука: вход «" + device_.SourceName() + "» не отвечает";
+    return captionBeforeStall_ + " — нет звука: вход «" + device_.SourceDescription() + "» не отвечает";
 }
 
 std::string CaptureSession::StallNotice() const {
     if (!stalled_) return {};
-    return "Нет звука: вход «" + device_.SourceName() +
+    return "Нет звука: вход «" + device_.SourceDescription() +
            "» не отвечает. Связь восстановится сама, как только звук вернётся; время заезда идёт.";
 }
 

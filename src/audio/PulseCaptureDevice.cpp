@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "audio/SoundFeed.h"
@@ -58,6 +59,11 @@ struct PulseCaptureDevice::Impl {
     std::string chosen;
     std::string requested;
     std::string resolved;
+    // The input the stream records from, by name: the one asked for, or the server's default at the
+    // open. Every reconnection goes back to it, so the capture never moves to another input.
+    std::string target;
+    // What the server calls the input for people: the chooser lists it so.
+    std::string description;
     pa_sample_spec sampleFormat{};
 
     pa_threaded_mainloop* mainloop = nullptr;
@@ -104,6 +110,43 @@ struct PulseCaptureDevice::Impl {
             }
             pa_threaded_mainloop_wait(mainloop);
         }
+    }
+
+    // Waits, holding the mainloop's lock, for the answer to a query of the ready connection.
+    void Await(pa_operation* operation) {
+        if (!operation) {
+            const int e = pa_context_errno(context);
+            pa_threaded_mainloop_unlock(mainloop);
+            Fail(Reason(e));
+        }
+        // Let go of even when the wait fails: a dropped connection has cancelled it by then.
+        const std::unique_ptr<pa_operation, void (*)(pa_operation*)> held(operation, &pa_operation_unref);
+        WaitFor([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
+                [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); },
+                [&] { return pa_context_errno(context); });
+    }
+
+    // With no input asked for, the server's default as it is now: the one the capture keeps.
+    void TargetTheDefault() {
+        Await(pa_context_get_server_info(
+            context,
+            [](pa_context*, const pa_server_info* info, void* userdata) {
+                auto* self = static_cast<Impl*>(userdata);
+                if (info && info->default_source_name) self->target = info->default_source_name;
+                pa_threaded_mainloop_signal(self->mainloop, 0);
+            },
+            this));
+    }
+
+    void LearnDescription() {
+        Await(pa_context_get_source_info_by_name(
+            context, resolved.c_str(),
+            [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+                auto* self = static_cast<Impl*>(userdata);
+                if (eol == 0 && info && info->description) self->description = info->description;
+                pa_threaded_mainloop_signal(self->mainloop, 0);
+            },
+            this));
     }
 
     void DropStream() {
@@ -231,17 +274,14 @@ struct PulseCaptureDevice::Impl {
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &sampleFormat));
         if (pa_stream_connect_record(
-                stream, requested.empty() ? nullptr : requested.c_str(), &attr,
-                static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | StayOnInput())) < 0) {
+                stream, target.empty() ? nullptr : target.c_str(), &attr,
+                // The server moves a stream to another input when the default changes or its input goes
+                // away; this one stays, and ends when its input goes.
+                static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0) {
             DropStream();
             return false;
         }
         return true;
-    }
-
-    // A named input that goes away ends the stream instead of having the server move it to another.
-    pa_stream_flags_t StayOnInput() const {
-        return requested.empty() ? PA_STREAM_NOFLAGS : PA_STREAM_DONT_MOVE;
     }
 
     static void OnContextState(pa_context* c, void* userdata) {
@@ -291,7 +331,9 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
     Close();
     Impl& d = *impl_;
     d.requested = d.chosen;
+    d.target = d.chosen;
     d.resolved.clear();
+    d.description.clear();
     if (format.bitsPerSample != 16 || format.channels < 1 ||
         static_cast<unsigned>(format.channels) > PA_CHANNELS_MAX || format.sampleRate <= 0 ||
         static_cast<unsigned>(format.sampleRate) > PA_RATE_MAX) {
@@ -326,6 +368,7 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
               [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(d.context)); },
               [&] { return pa_context_errno(d.context); });
 
+    if (d.target.empty()) d.TargetTheDefault();
     if (!d.OpenStream()) {
         const int e = pa_context_errno(d.context);
         pa_threaded_mainloop_unlock(d.mainloop);
@@ -338,6 +381,10 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
               },
               [&] { return pa_context_errno(d.context); });
     if (const char* name = pa_stream_get_device_name(d.stream)) d.resolved = name;
+    if (!d.resolved.empty()) {
+        d.target = d.resolved;
+        d.LearnDescription();
+    }
     pa_threaded_mainloop_get_api(d.mainloop)->time_free(d.timeout);
     d.timeout = nullptr;
     // From now on a server that goes away is waited for and reconnected to.
@@ -369,6 +416,10 @@ void PulseCaptureDevice::SetSource(const std::string& name) {
 
 std::string PulseCaptureDevice::SourceName() const {
     return impl_->DisplayName();
+}
+
+std::string PulseCaptureDevice::SourceDescription() const {
+    return impl_->description.empty() ? impl_->DisplayName() : impl_->description;
 }
 
 bool PulseCaptureDevice::Interrupted() const {

@@ -28,8 +28,12 @@ class PulseCaptureDevice : public CaptureDevice {
     void Close() override;
     // The input's name as the server gave it once open; before that the name asked for, or "по умолчанию".
     std::string SourceName() const override;
-    // Takes effect at the next Open. A named input is never left for another: when it goes away the
-    // device waits for it as for a server that went away.
+    // The server's description of the open input, as the chooser lists it; its name when it has none.
+    std::string SourceDescription() const override;
+    // Takes effect at the next Open. The input is never left for another, neither a named one nor the
+    // default, which is the one that was the default at the open: when the server's default changes the
+    // capture stays, and when the input goes away the device waits for it as for a server that went
+    // away and records from it again once it is back.
     void SetSource(const std::string& name) override;
     // The server went away after the open: a new connection is tried every 100 ms, silence is
     // delivered for the time without sound, and the sound that comes after it follows at its place.

@@ -321,7 +321,7 @@ TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBou
     const auto killed = Steady::now();
     ASSERT_TRUE(rf.RunUntil([&] { return f.Window.Caption() != "Korvane v0.7"; }, 2s));
     EXPECT_LE(Steady::now() - killed, 1s);
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7 — нет звука: вход «mic» не отвечает");
+    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7 — нет звука: вход «Линейный вход» не отвечает");
 
     const auto before = Steady::now();
     CloseCapture(f);
@@ -372,7 +372,7 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     const auto stopped = Steady::now();
     ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s));
     EXPECT_LE(Steady::now() - stopped, 1s);
-    EXPECT_NE(f.soundNotice.Caption().find("Нет звука: вход «mic» не отвечает"), std::string::npos)
+    EXPECT_NE(f.soundNotice.Caption().find("Нет звука: вход «Линейный вход» не отвечает"), std::string::npos)
         << f.soundNotice.Caption();
     EXPECT_NE(f.Window.Caption().find("нет звука"), std::string::npos);
     // An outage of two seconds, the ride going on.

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "app/MainForm.h"
 #include "audio/PulseCaptureDevice.h"
 #include "audio/PulseInputDirectory.h"
+#include "support/CaseNames.h"
 #include "support/FakeDialogs.h"
 #include "support/PipeClickFeeder.h"
 #include "support/TempWorkingDir.h"
@@ -228,7 +232,7 @@ TEST_F(PulseInputs, AnUnpluggedInputIsToldWithinASecondTheClockGoesOnAndItsClick
     const auto unplugged = Steady::now();
     ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s));
     EXPECT_LE(Steady::now() - unplugged, 1s);
-    EXPECT_NE(f.Window.Caption().find("нет звука: вход «mic2» не отвечает"), std::string::npos)
+    EXPECT_NE(f.Window.Caption().find("нет звука: вход «Второй вход» не отвечает"), std::string::npos)
         << f.Window.Caption();
     // Two seconds unplugged: the ride goes on and hears nothing of the other input.
     const int beforeReturn = rf.Passes();
@@ -260,6 +264,106 @@ TEST_F(PulseInputs, AnUnpluggedInputIsToldWithinASecondTheClockGoesOnAndItsClick
     rf.loop.Dispatch([&] { f.stopButton.Click(); });
     EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
 }
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PulseInputs, ThePageMetersTheDesktopsDefaultInputAsItChangesWhileNothingIsChosen) {
+    RealForm rf;
+    MainForm& f = *rf.form;
+    ASSERT_GE(rf.EntryOf("mic2"), 0);
+    f.pageTabs.SelectTab(MainForm::kInputTab);
+    ASSERT_TRUE(f.meterStream->IsOpen()) << f.meterProblem;
+    // What the pipe held from before is heard first, and not counted.
+    rf.RunUntil([] { return false; }, 1s);
+    f.OnSoundCountReset();
+    test::PipeClickFeeder second(second_, 300ms);
+    rf.RunUntil([] { return false; }, 500ms);
+    EXPECT_EQ(f.inputMeter.Sounds(), 0) << "the meter hears an input that is not the default";
+
+    ASSERT_TRUE(Control(rf, "default mic2"));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.inputMeter.Sounds() >= 2; }, 3s))
+        << "the meter stays on the input that was the default";
+    ASSERT_TRUE(Control(rf, "default mic"));
+}
+
+// Whether the ride records from an input chosen on the page, or from the one that was the desktop's
+// default when Start was pressed.
+struct RideInput {
+    const char* name;
+    bool chosen;
+};
+using korvane::PrintTo;
+
+class PulseRideInput : public PulseInputs, public ::testing::WithParamInterface<RideInput> {
+  protected:
+    void TearDown() override {
+        // The next test finds the server's default where the server started it.
+        if (const char* control = std::getenv("KORVANE_TEST_PULSE_CONTROL"))
+            (void)std::system((std::string("'") + control + "' default mic").c_str());
+    }
+};
+
+TEST_P(PulseRideInput, TheRideKeepsItsInputThroughADefaultChangeAndAnUnplug_AndHearsItAgainOnceBack) {
+    RealForm rf;
+    MainForm& f = *rf.form;
+    // The second input is the desktop's default at Start.
+    ASSERT_TRUE(Control(rf, "default mic2"));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.inputChoice.Sources().defaultName == "mic2"; }, 3s));
+    if (GetParam().chosen) f.ChooseInput(rf.EntryOf("mic2"));
+    f.deadTimeSlider.SetPosition(3);
+    f.rideLengthEdit.SetText("5");
+    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+    test::PipeClickFeeder ours(second_, 700ms);
+    // The other input clicks all along, more often: a capture moved to it would count more passes.
+    test::PipeClickFeeder other(first_, 400ms);
+    ASSERT_TRUE(rf.RunUntil([&] { return rf.Passes() >= 2; }, 5s));
+
+    // The desktop's default goes to the other input: the ride stays where it was.
+    ASSERT_TRUE(Control(rf, "default mic"));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.inputChoice.Sources().defaultName == "mic"; }, 3s));
+    const int beforeSwitch = rf.Passes();
+    const auto switched = Steady::now();
+    rf.RunUntil([] { return false; }, 2500ms);
+    const int heard = rf.Passes() - beforeSwitch;
+    EXPECT_LE(heard, static_cast<int>(ours.WrittenSince(switched)) + 1) << "the other input was heard";
+    EXPECT_GE(heard, static_cast<int>(ours.WrittenSince(switched)) - 1) << "the ride's input was not heard";
+    EXPECT_FALSE(f.soundNotice.Visible());
+
+    // Unplugged: said in red by the name the page shows it by, journalled, and nothing else is heard.
+    ASSERT_TRUE(Control(rf, "unplug"));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s)) << "the ride went to another input";
+    EXPECT_NE(f.soundNotice.Caption().find("вход «Второй вход» не отвечает"), std::string::npos)
+        << f.soundNotice.Caption();
+    EXPECT_NE(f.Window.Caption().find("нет звука: вход «Второй вход» не отвечает"), std::string::npos)
+        << f.Window.Caption();
+    EXPECT_NE(ReadText(f.Journal.Path()).find("\nnosound\t"), std::string::npos);
+    const int beforeReturn = rf.Passes();
+    rf.RunUntil([] { return false; }, 2s);
+    EXPECT_EQ(rf.Passes(), beforeReturn) << "another input was heard";
+
+    // Plugged in again: the ride hears it, and only it, once more.
+    ASSERT_TRUE(Control(rf, "plug"));
+    const auto plugged = Steady::now();
+    ASSERT_TRUE(rf.RunUntil([&] { return !f.soundNotice.Visible(); }, 2s)) << "the notice stays";
+    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+    ASSERT_TRUE(rf.RunUntil([&] { return ours.WrittenSince(plugged) >= 3; }, 4s));
+    ASSERT_TRUE(rf.RunUntil([&] { return rf.Passes() >= beforeReturn + 3; }, 1500ms))
+        << "the input that came back is not heard";
+    rf.RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(rf.Passes(), beforeReturn + static_cast<int>(ours.WrittenSince(plugged)));
+    const std::string journal = ReadText(f.Journal.Path());
+    EXPECT_NE(journal.find("\nsound\t", journal.find("\nnosound\t")), std::string::npos) << journal;
+    rf.loop.Dispatch([&] { f.stopButton.Click(); });
+    EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PulseRideInput,
+                         ::testing::Values(RideInput{"Chosen", true}, RideInput{"DefaultAtStart", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane::audio

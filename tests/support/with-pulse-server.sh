@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Runs a command against a sound server of its own, with no sound card: the default input is a pipe whose
-# path is passed on in KORVANE_TEST_FIFO (16-bit mono at 22050 samples per second), the default output a
-# null sink. The server lives in a fresh folder, is reached only through its unix socket, and is stopped
-# whatever happens. Usage: with-pulse-server.sh COMMAND [ARGS...]
+# Runs a command against a sound server of its own, with no sound card: the default input "mic"
+# ("Линейный вход") is a pipe whose path is passed on in KORVANE_TEST_FIFO (16-bit mono at 22050 samples
+# per second), the default output a null sink. The server lives in a fresh folder, is reached only
+# through its unix socket, and is stopped whatever happens. Usage: with-pulse-server.sh COMMAND [ARGS...]
 # The command can stop the server and start it again on the same socket and pipe, as a desktop restarts
 # its sound server: "$KORVANE_TEST_PULSE_CONTROL" stop, then "$KORVANE_TEST_PULSE_CONTROL" start.
 # With --two-inputs first, the server has a second pipe input "mic2" (description "Второй вход"), its
 # pipe in KORVANE_TEST_FIFO2, which the command can unplug and plug in again as a USB card comes and goes:
 # "$KORVANE_TEST_PULSE_CONTROL" unplug, then "$KORVANE_TEST_PULSE_CONTROL" plug.
+# "$KORVANE_TEST_PULSE_CONTROL" default NAME makes the input NAME the desktop's default, as its settings do.
 set -euo pipefail
 
 control=""
 two_inputs=""
 if [ "${1:-}" = "--control" ]; then
     control=$2
+    argument=${3:-}
     dir=$KORVANE_TEST_PULSE_DIR
 else
     if [ "${1:-}" = "--two-inputs" ]; then
@@ -55,7 +57,7 @@ stop_server() {
 .fail
 load-module module-native-protocol-unix auth-anonymous=1
 load-module module-null-sink sink_name=spk
-load-module module-pipe-source source_name=mic file=$dir/mic format=s16le rate=22050 channels=1
+load-module module-pipe-source source_name=mic file=$dir/mic format=s16le rate=22050 channels=1 source_properties='device.description="Линейный вход"'
 set-default-sink spk
 set-default-source mic
 SCRIPT
@@ -111,6 +113,10 @@ case "$control" in
         [ -p "$dir/mic2" ]
         exit 0
         ;;
+    default)
+        pactl_own set-default-source "$argument"
+        exit 0
+        ;;
     stop)
         halt_server
         exit 0
@@ -130,7 +136,7 @@ trap stop_server EXIT
 start_server
 export KORVANE_TEST_PULSE_DIR="$dir"
 export KORVANE_TEST_PULSE_CONTROL="$dir/control"
-printf '#!/usr/bin/env bash\nexec bash %q --control "$1"\n' "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" >"$dir/control"
+printf '#!/usr/bin/env bash\nexec bash %q --control "$@"\n' "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" >"$dir/control"
 chmod 700 "$dir/control"
 export KORVANE_TEST_FIFO="$dir/mic"
 if [ -n "$two_inputs" ]; then
