@@ -229,7 +229,7 @@ bool ParseSetup(const std::vector<std::string_view>& f, JournalContents::Setup& 
     std::int32_t web = 0;
     if (f.size() != 5 || !KeyedText(f[1], "input=", s.input) || !KeyedText(f[2], "event=", s.eventName) ||
         !f[3].starts_with("web=") || !ParseInt(f[3].substr(4), web) || !InRange(web, 0, 1) ||
-        !f[4].starts_with("port=") || !ParseInt(f[4].substr(5), s.webPort) || !InRange(s.webPort, 1, 65535))
+        !f[4].starts_with("port=") || !ParseInt(f[4].substr(5), s.webPort) || !ValidWebPort(s.webPort))
         return false;
     s.webResults = web != 0;
     return (s.input.empty() || audio::ValidInputName(s.input)) && CleanEventName(s.eventName) == s.eventName;
