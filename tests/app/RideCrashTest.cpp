@@ -141,23 +141,18 @@ void SetUpARideOfItsOwn(MainForm& f) {
 // What becomes of options.ini between the kill and the next start.
 enum class OptionsAfterKill { Kept, Removed, OfAnotherRide };
 
-const char* NameOf(OptionsAfterKill what) {
-    switch (what) {
-        case OptionsAfterKill::Kept:
-            return "OptionsKept";
-        case OptionsAfterKill::Removed:
-            return "OptionsRemoved";
-        case OptionsAfterKill::OfAnotherRide:
-            return "OptionsOfAnotherRide";
-    }
-    return "";
+struct SetupCrashCase {
+    const char* name;
+    OptionsAfterKill options;
+    // The answer to the restore question: 0 goes on («Продолжить заезд»), 1 stands stopped.
+    std::size_t answer;
+};
+
+void PrintTo(const SetupCrashCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-void PrintTo(OptionsAfterKill what, std::ostream* os) {
-    *os << NameOf(what);
-}
-
-class RideSetupCrash : public ::testing::TestWithParam<OptionsAfterKill> {
+class RideSetupCrash : public ::testing::TestWithParam<SetupCrashCase> {
   protected:
     test::TempDataHome home_;
     test::TempWorkingDir folder_;
@@ -179,7 +174,7 @@ TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) 
         return 1;
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    switch (GetParam()) {
+    switch (GetParam().options) {
         case OptionsAfterKill::Kept:
             break;
         case OptionsAfterKill::Removed:
@@ -195,10 +190,13 @@ TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) 
         }
     }
 
+    // The program starts again and offers the ride by itself.
     test::FormFixture fx(test::FormFixture::AsTheWindow{kTwoInputs});
     MainForm& f = *fx.form;
-    test::AnswerRestoreStopped(fx.dialogs);
-    ASSERT_TRUE(OfferRestore(f));
+    test::RideDriver ride(fx);
+    fx.dialogs.answerChoice = GetParam().answer;
+    fx.loop.ProcessMessages();
+    ASSERT_EQ(fx.dialogs.shownAnswers.size(), 1u);
     EXPECT_EQ(f.passes.NextRow(), 4);
     EXPECT_EQ(f.inputChoice.Chosen(), "usb");
     EXPECT_EQ(fx.meterDevice.source, "usb");
@@ -212,8 +210,8 @@ TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) 
     EXPECT_EQ(f.deadTimeSlider.Position(), 5);
     EXPECT_TRUE(f.lengthFilterBox.Checked());
     // The ride goes on listening to its own input: the sensor's clicks are stamped again.
-    test::RideDriver ride(fx);
-    ride.Start();
+    if (GetParam().answer != 0) ride.Start();
+    EXPECT_TRUE(f.captureSession.IsOpen());
     EXPECT_EQ(fx.device.source, "usb");
     EXPECT_NE(ride.Pass(), "");
     // And options.ini holds what the window now runs with, without a close.
@@ -225,10 +223,14 @@ TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) 
     EXPECT_EQ(kept.sensitivity, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(RideJournal, RideSetupCrash,
-                         ::testing::Values(OptionsAfterKill::Kept, OptionsAfterKill::Removed,
-                                           OptionsAfterKill::OfAnotherRide),
-                         [](const auto& info) { return std::string(NameOf(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    RideJournal, RideSetupCrash,
+    ::testing::Values(SetupCrashCase{"OptionsKeptGoOn", OptionsAfterKill::Kept, 0},
+                      SetupCrashCase{"OptionsKeptStopped", OptionsAfterKill::Kept, 1},
+                      SetupCrashCase{"OptionsRemovedGoOn", OptionsAfterKill::Removed, 0},
+                      SetupCrashCase{"OptionsRemovedStopped", OptionsAfterKill::Removed, 1},
+                      SetupCrashCase{"OptionsOfAnotherRideGoOn", OptionsAfterKill::OfAnotherRide, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RideJournalCrash, KilledFromOutsideInTheMiddleOfARideEveryWrittenPassComesBack) {
     test::TempDataHome home;
