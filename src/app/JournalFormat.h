@@ -40,8 +40,8 @@ namespace korvane {
 // records and no real time after the clock of start and stop, and no setup; they are read as before.
 //
 // Reading checks every value against what the program itself can produce (the clock's counters and
-// displays, pass times, rows, sound positions, settings, the setup, real times); a line with a value outside
-// that is left out like a line that cannot be read.
+// displays, pass times, rows, sound positions, settings, the setup, real times); a line with a value
+// outside that is left out like a line that cannot be read.
 
 std::string EscapeJournalText(std::string_view text);
 // Undoes EscapeJournalText; an unknown escape stays as it is.

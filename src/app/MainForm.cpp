@@ -75,10 +75,7 @@ void MainForm::WireHandlers() {
     autostartWatch.OnTimer = [this] { OnAutostartWatch(); };
     countingTick.OnTimer = [this] { OnCountingTick(); };
     captureWatch.OnTimer = [this] { OnCaptureWatch(); };
-    settingsSave.OnTimer = [this] { SaveSettings(); };
-    for (ui::Control* setting : std::initializer_list<ui::Control*>{
-             &rideLengthEdit, &bufferSlider, &sensitivitySlider, &deadTimeSlider, &lengthFilterBox})
-        setting->Changed.Connect([this] { SettingChanged(); });
+    WireSettingsSave();
     reviewButton.OnClick = [this] { OnReviewClicked(); };
 }
 

@@ -206,7 +206,7 @@ class MainForm {
     ui::SaveDialog textSaveDialog{"textSaveDialog", "result", "txt|.txt", 2};
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
-    // The settings file's values shown in the controls, and taken from them at close
+    // The settings file's values shown in the controls, and taken from them to be kept
     // (app/MainFormJournal.cpp).
     void ShowSettings(const Settings& settings);
     Settings SettingsShown() const;
@@ -326,6 +326,7 @@ class MainForm {
     std::string settingsProblem_;
 
     void WireHandlers();
+    void WireSettingsSave();
     void WireStandings();
     // Run-control clicks that come while the capture's close waits for its buffer are held and run, in
     // order, once that close is done.

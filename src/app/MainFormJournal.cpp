@@ -1,6 +1,7 @@
 // The form's glue to its ride journal and its settings file: what the journal reads of the ride, the
-// operator's edits of the pass log, and the settings shown in the controls and kept at close.
+// operator's edits of the pass log, and the settings shown in the controls and kept soon after each change.
 #include <exception>
+#include <initializer_list>
 
 #include "app/MainForm.h"
 #include "app/MainFormJournalHost.h"
@@ -109,6 +110,14 @@ void MainForm::SetWebResults(bool on, std::int32_t port) {
     webResults = on;
     webPort = port;
     SettingChanged();
+}
+
+// The controls that hold settings (the input, the event's name and the live results tell by themselves).
+void MainForm::WireSettingsSave() {
+    settingsSave.OnTimer = [this] { SaveSettings(); };
+    for (ui::Control* setting : std::initializer_list<ui::Control*>{
+             &rideLengthEdit, &bufferSlider, &sensitivitySlider, &deadTimeSlider, &lengthFilterBox})
+        setting->Changed.Connect([this] { SettingChanged(); });
 }
 
 // A crash loses nothing the operator set: the write follows the change within the timer's quarter of a
