@@ -95,8 +95,8 @@ void RideJournal::CloseAbandoned() {
     abandoned_.Close();
 }
 
-// The sliders and the filter switch stay usable during a run; a change reaches the journal with the
-// next line, in the same write.
+// The settings stay changeable during a run; a change reaches the journal when the form reports it
+// (SettingsChanged), and before any line written earlier than that, in the same write.
 std::string RideJournal::SettingsLineIfChanged() {
     std::string lines;
     const JournalContents::Settings now = host_.RideSettings();
