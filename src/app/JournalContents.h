@@ -60,6 +60,18 @@ struct JournalContents {
         bool operator==(const Settings&) const = default;
     };
 
+    // What the ride listened to and how it was shown, besides the timing settings: the sound input (the
+    // sound server's name of it, empty for its default), the event's name, and the live results on the
+    // local network with their port.
+    struct Setup {
+        std::string input;
+        std::string eventName;
+        bool webResults = false;
+        std::int32_t webPort = 8080;
+
+        bool operator==(const Setup&) const = default;
+    };
+
     // One write into the pass log: a stamped pass (always column 1) or an edit by the operator; or a
     // correction of its rows: a row struck or returned, a pass put in between (its time the text, its
     // number, which may be empty, the number).
@@ -98,6 +110,8 @@ struct JournalContents {
     // The pass-log row that receives the next pass.
     std::int32_t passRow = 1;
     std::optional<Settings> settings;
+    // The last setup written; a journal of an older version of the program gives none.
+    std::optional<Setup> setup;
     // The clock of the last record that gives one: the last moment of the ride the journal knows.
     std::optional<Clock> clock;
     // The ride was running where the journal ends: its last Start or resume has no Stop after it.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/JournalFile.h"
+#include "app/Settings.h"
+#include "audio/InputChoice.h"
 #include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/RideSamples.h"
@@ -214,6 +216,25 @@ bool ParseSettings(const std::vector<std::string_view>& f, JournalContents::Sett
     return true;
 }
 
+// The field `key` followed by its text; false for a field of another key.
+bool KeyedText(std::string_view field, std::string_view key, std::string& out) {
+    if (!field.starts_with(key)) return false;
+    out = UnescapeJournalText(field.substr(key.size()));
+    return true;
+}
+
+// Only what the form could have been running with: an input name the sound server could give, an event
+// name as the form keeps it, a port a server can listen on.
+bool ParseSetup(const std::vector<std::string_view>& f, JournalContents::Setup& s) {
+    std::int32_t web = 0;
+    if (f.size() != 5 || !KeyedText(f[1], "input=", s.input) || !KeyedText(f[2], "event=", s.eventName) ||
+        !f[3].starts_with("web=") || !ParseInt(f[3].substr(4), web) || !InRange(web, 0, 1) ||
+        !f[4].starts_with("port=") || !ParseInt(f[4].substr(5), s.webPort) || !ValidWebPort(s.webPort))
+        return false;
+    s.webResults = web != 0;
+    return (s.input.empty() || audio::ValidInputName(s.input)) && CleanEventName(s.eventName) == s.eventName;
+}
+
 bool ValidCell(std::int32_t col, std::int32_t row) {
     return (col == 0 || col == 1) && row >= 1 && row <= kMaxRow;
 }
@@ -333,6 +354,12 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         j.settings = settings;
         return true;
     }
+    if (kind == "setup") {
+        JournalContents::Setup setup;
+        if (!ParseSetup(f, setup)) return false;
+        j.setup = std::move(setup);
+        return true;
+    }
     if (kind == "restored") return f.size() == 2;
     if (kind == "closed") {
         if (f.size() != 3) return false;
@@ -411,6 +438,15 @@ std::string JournalSettingsLine(const JournalContents::Settings& s) {
         .Raw("sensitivity=" + Number(s.sensitivity))
         .Raw("delay=" + Number(s.delay))
         .Raw(s.filter ? "filter=1" : "filter=0")
+        .Line();
+}
+
+std::string JournalSetupLine(const JournalContents::Setup& s) {
+    return LineWriter("setup")
+        .Raw("input=" + EscapeJournalText(s.input))
+        .Raw("event=" + EscapeJournalText(s.eventName))
+        .Raw(s.webResults ? "web=1" : "web=0")
+        .Raw("port=" + Number(s.webPort))
         .Line();
 }
 

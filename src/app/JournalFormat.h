@@ -16,6 +16,9 @@ namespace korvane {
 //
 //   korvane-journal 1 <first Start, local "YYYY-MM-DD HH:MM:SS">       the header, always first
 //   settings ride=<min> buffer=<0..10> sensitivity=<1..10> delay=<1..10> filter=<0|1>
+//   setup    input=<name> event=<text> web=<0|1> port=<1..65535>    the sound input (empty for the
+//            server's default), the event's name and the live results; at the first Start and after
+//            each change
 //   start    fresh|resume <local time> <recording file or -> <pass row> <clock> <real time>
 //   beat     <real time> <clock>                                   once a second while the ride runs
 //   pass     <row> <time text> <seconds from the ride's start to the first loud sample> <clock>
@@ -34,11 +37,11 @@ namespace korvane {
 // seconds, hundredths; the progress bar's position; the texts of the elapsed, hundredths, remaining
 // and remaining-hundredths displays; the number of samples metered since the ride's start.
 // <real time> is milliseconds since 1970-01-01 00:00 UTC. Journals of earlier versions have no beat
-// records and no real time after the clock of start and stop; they are read as before.
+// records and no real time after the clock of start and stop, and no setup; they are read as before.
 //
 // Reading checks every value against what the program itself can produce (the clock's counters and
-// displays, pass times, rows, sound positions, settings, real times); a line with a value outside that
-// is left out like a line that cannot be read.
+// displays, pass times, rows, sound positions, settings, the setup, real times); a line with a value
+// outside that is left out like a line that cannot be read.
 
 std::string EscapeJournalText(std::string_view text);
 // Undoes EscapeJournalText; an unknown escape stays as it is.
@@ -46,6 +49,7 @@ std::string UnescapeJournalText(std::string_view text);
 
 std::string JournalHeaderLine(std::string_view started);
 std::string JournalSettingsLine(const JournalContents::Settings& settings);
+std::string JournalSetupLine(const JournalContents::Setup& setup);
 // Without a real time, the lines are those of earlier versions.
 std::string JournalStartLine(bool resume, std::string_view localTime, std::string_view recording,
                              std::int32_t passRow, const JournalContents::Clock& clock,

@@ -23,6 +23,8 @@ class JournalHost {
     virtual JournalContents::Clock Clock() const = 0;
     // The ride length of the race and the audio settings in use.
     virtual JournalContents::Settings RideSettings() const = 0;
+    // The sound input, the event's name and the live results in use.
+    virtual JournalContents::Setup RideSetup() const { return {}; }
     // The pass log, for the numbers typed in before the first Start.
     virtual const ui::StringGrid& PassLog() const = 0;
     // The pass-log row that receives the next pass.

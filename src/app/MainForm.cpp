@@ -25,6 +25,7 @@ MainForm::MainForm(FormEnv env)
       detectorTick(env.loop, "detectorTick", 100ms),
       autostartWatch(env.loop, "autostartWatch", 10ms),
       captureWatch(env.loop, "captureWatch", 100ms),
+      settingsSave(env.loop, "settingsSave", 250ms),
       captureSession(env.capture, env.loop),
       standingsSchedule(env.loop, lapTable, passLog, [this] { ShowStandings(); }),
       env_(env) {
@@ -74,6 +75,7 @@ void MainForm::WireHandlers() {
     autostartWatch.OnTimer = [this] { OnAutostartWatch(); };
     countingTick.OnTimer = [this] { OnCountingTick(); };
     captureWatch.OnTimer = [this] { OnCaptureWatch(); };
+    WireSettingsSave();
     reviewButton.OnClick = [this] { OnReviewClicked(); };
 }
 
@@ -185,6 +187,8 @@ void MainForm::SetUpWindow() {
 void MainForm::OnCreate() {
     SetUpWindow();
     ShowSettings(ReadSettingsFile());
+    savedSettings_ = SettingsShown();
+    savedSettings_.left = savedSettings_.top = std::nullopt;
     if (env_.inputs) {
         env_.inputs->Follow([this, alive = std::weak_ptr<bool>(alive_)](const audio::InputSources& sources) {
             if (alive.lock()) OnInputSources(sources);

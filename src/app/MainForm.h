@@ -53,6 +53,9 @@ struct FormEnv {
     // ride listens; without them the input is the device's and the meter follows rides only.
     audio::InputDirectory* inputs = nullptr;
     audio::CaptureDevice* meterCapture = nullptr;
+    // The program's own window: options.ini is written shortly after every change of a setting, not
+    // only at close. Off for the forms that replay a recording, which must never touch it.
+    bool savesSettings = false;
 };
 
 // The main window's form: it owns every control and timer and the parts (the race clock, the capture
@@ -195,14 +198,27 @@ class MainForm {
     std::optional<ui::Nanos> autostartAsleepFrom;
     // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
     ui::Timer captureWatch;
+    // Armed by the first change of a setting not yet saved: when it fires, options.ini and the journal
+    // get the settings as they then stand, so a burst of changes (a slider dragged, a name typed) costs
+    // one write (app/MainFormJournal.cpp).
+    ui::Timer settingsSave;
 
     ui::SaveDialog textSaveDialog{"textSaveDialog", "result", "txt|.txt", 2};
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
 
-    // The settings file's values shown in the controls, and taken from them at close
+    // The settings file's values shown in the controls, and taken from them to be kept
     // (app/MainFormJournal.cpp).
     void ShowSettings(const Settings& settings);
     Settings SettingsShown() const;
+    // A setting changed, by the operator or the program: saved within settingsSave's interval.
+    void SettingChanged();
+    // Writes the settings that differ from the last saved ones into options.ini (when the form saves
+    // settings) and into the journal. A failure is told once in the error box until a write succeeds.
+    void SaveSettings();
+    // A restored ride's input, event name and live results (the journal's record of them); the window's
+    // pages follow through SettingsRestored.
+    void ShowRideSetup(const JournalContents::Setup& setup);
+    ui::Signal<> SettingsRestored;
 
     // The race clock: the ride length, the elapsed and remaining counters (app/MainFormClock.cpp).
     RaceClock clock;
@@ -258,6 +274,8 @@ class MainForm {
     ui::Signal<> MeterHeard;
     // The operator picks the chooser's entry; refused while a capture is open.
     void ChooseInput(int entry);
+    // Every capture records from the input of that name from now on (empty for the server's default).
+    void UseInput(const std::string& name);
     // The input may be changed: no capture of a ride is open.
     bool InputChoosable() const { return !captureSession.IsOpen(); }
     // The count of sounds heard starts again.
@@ -295,6 +313,7 @@ class MainForm {
     LiveResults liveResults;
     bool webResults = false;
     std::int32_t webPort = 8080;
+    void SetWebResults(bool on, std::int32_t port);
     // Publishes the clock, and with `results` the standings and the lap table, while someone listens.
     void PublishLiveResults(bool results);
 
@@ -303,8 +322,13 @@ class MainForm {
     Standings namedStandings_;
     std::string eventName_;
     void NameStandings();
+    // The settings options.ini was last read or written with, without the window's position; and the
+    // failure to write it last told.
+    Settings savedSettings_;
+    std::string settingsProblem_;
 
     void WireHandlers();
+    void WireSettingsSave();
     void WireStandings();
     // Run-control clicks that come while the capture's close waits for its buffer are held and run, in
     // order, once that close is done.

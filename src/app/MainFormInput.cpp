@@ -10,8 +10,12 @@ void MainForm::ChooseInput(int entry) {
     if (!InputChoosable()) return;
     const std::vector<audio::InputChoice::Entry> entries = inputChoice.Entries();
     if (entry < 0 || entry >= static_cast<int>(entries.size())) return;
-    if (entries[static_cast<std::size_t>(entry)].name == inputChoice.Chosen()) return;
-    inputChoice.Choose(entries[static_cast<std::size_t>(entry)].name);
+    UseInput(entries[static_cast<std::size_t>(entry)].name);
+}
+
+void MainForm::UseInput(const std::string& name) {
+    if (name == inputChoice.Chosen()) return;
+    inputChoice.Choose(name);
     env_.capture.SetSource(inputChoice.Chosen());
     if (env_.meterCapture) env_.meterCapture->SetSource(inputChoice.Chosen());
     // What was heard was another input's.
@@ -20,6 +24,7 @@ void MainForm::ChooseInput(int entry) {
     FollowMeter();
     InputChanged.Emit();
     MeterHeard.Emit();
+    SettingChanged();
 }
 
 void MainForm::OnInputSources(const audio::InputSources& sources) {

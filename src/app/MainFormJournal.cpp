@@ -1,6 +1,7 @@
 // The form's glue to its ride journal and its settings file: what the journal reads of the ride, the
-// operator's edits of the pass log, and the settings shown in the controls and kept at close.
+// operator's edits of the pass log, and the settings shown in the controls and kept soon after each change.
 #include <exception>
+#include <initializer_list>
 
 #include "app/MainForm.h"
 #include "app/MainFormJournalHost.h"
@@ -29,6 +30,15 @@ JournalContents::Settings MainFormJournalHost::RideSettings() const {
     s.sensitivity = form_.sensitivitySlider.Position();
     s.delay = form_.deadTimeSlider.Position();
     s.filter = form_.lengthFilterBox.Checked();
+    return s;
+}
+
+JournalContents::Setup MainFormJournalHost::RideSetup() const {
+    JournalContents::Setup s;
+    s.input = form_.inputChoice.Chosen();
+    s.eventName = form_.EventName();
+    s.webResults = form_.webResults;
+    s.webPort = form_.webPort;
     return s;
 }
 
@@ -82,14 +92,60 @@ void MainForm::ShowSettings(const Settings& s) {
     rideLengthSpinner.SetPosition(s.rideMinutes);
     lengthFilterBox.SetChecked(s.lengthFilter);
     // Without a choice the devices keep the input they were made for.
-    if (!s.input.empty()) {
-        inputChoice.Choose(s.input);
-        env_.capture.SetSource(s.input);
-        if (env_.meterCapture) env_.meterCapture->SetSource(s.input);
-    }
+    if (!s.input.empty()) UseInput(s.input);
     SetEventName(s.eventName);
-    webResults = s.webResults;
-    webPort = s.webPort;
+    SetWebResults(s.webResults, s.webPort);
+}
+
+void MainForm::ShowRideSetup(const JournalContents::Setup& s) {
+    // The ride goes on listening to its own input; a capture already open keeps its own.
+    if (InputChoosable()) UseInput(s.input);
+    SetEventName(s.eventName);
+    SetWebResults(s.webResults, s.webPort);
+    SettingsRestored.Emit();
+}
+
+void MainForm::SetWebResults(bool on, std::int32_t port) {
+    if (on == webResults && port == webPort) return;
+    webResults = on;
+    webPort = port;
+    SettingChanged();
+}
+
+// The controls that hold settings (the input, the event's name and the live results tell by themselves).
+void MainForm::WireSettingsSave() {
+    settingsSave.OnTimer = [this] { SaveSettings(); };
+    for (ui::Control* setting : std::initializer_list<ui::Control*>{
+             &rideLengthEdit, &bufferSlider, &sensitivitySlider, &deadTimeSlider, &lengthFilterBox})
+        setting->Changed.Connect([this] { SettingChanged(); });
+}
+
+// A crash loses nothing the operator set: the write follows the change within the timer's quarter of a
+// second, not at close. The delay only gathers a burst (every slider step and every key of the event's
+// name is a change) into one replacement of the file, each costing an fsync.
+void MainForm::SettingChanged() {
+    settingsSave.SetEnabled(true);
+}
+
+void MainForm::SaveSettings() {
+    settingsSave.SetEnabled(false);
+    Journal.SettingsChanged();
+    if (!env_.savesSettings) return;
+    const Settings shown = SettingsShown();
+    Settings compared = shown;
+    compared.left = compared.top = std::nullopt;
+    if (compared == savedSettings_) return;
+    try {
+        WriteSettingsFile(shown);
+    } catch (const std::exception& e) {
+        // Told once: the next change tries again without another box for the same failure.
+        const std::string problem = ui::ErrorBoxText(e.what());
+        if (problem != settingsProblem_) Dialogs().ShowError(App.Title(), problem);
+        settingsProblem_ = problem;
+        return;
+    }
+    savedSettings_ = compared;
+    settingsProblem_.clear();
 }
 
 Settings MainForm::SettingsShown() const {
@@ -111,6 +167,7 @@ Settings MainForm::SettingsShown() const {
 // Closing never fails: a settings file that cannot be written is reported in the error box and the
 // window closes all the same, so the program can always be ended from its window.
 void MainForm::OnClose() {
+    settingsSave.SetEnabled(false);
     try {
         WriteSettingsFile(SettingsShown());
     } catch (const std::exception& e) {

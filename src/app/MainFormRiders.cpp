@@ -58,7 +58,10 @@ void MainForm::RestoreStartList(const std::filesystem::path& copy) {
 }
 
 void MainForm::SetEventName(const std::string& name) {
-    eventName_ = CleanEventName(name);
+    std::string clean = CleanEventName(name);
+    if (clean == eventName_) return;
+    eventName_ = std::move(clean);
+    SettingChanged();
 }
 
 ResultsSheet MainForm::MakeResultsSheet() const {

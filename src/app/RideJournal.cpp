@@ -95,14 +95,22 @@ void RideJournal::CloseAbandoned() {
     abandoned_.Close();
 }
 
-// The sliders and the filter switch stay usable during a run; a change reaches the journal with the
-// next line, in the same write.
+// The settings stay changeable during a run; a change reaches the journal when the form reports it
+// (SettingsChanged), and before any line written earlier than that, in the same write.
 std::string RideJournal::SettingsLineIfChanged() {
+    std::string lines;
     const JournalContents::Settings now = host_.RideSettings();
-    if (settingsWritten_ && now == written_) return {};
-    written_ = now;
-    settingsWritten_ = true;
-    return JournalSettingsLine(now);
+    if (!settingsWritten_ || now != written_) {
+        written_ = now;
+        settingsWritten_ = true;
+        lines = JournalSettingsLine(now);
+    }
+    JournalContents::Setup setup = host_.RideSetup();
+    if (setup != writtenSetup_) {
+        lines += JournalSetupLine(setup);
+        writtenSetup_ = std::move(setup);
+    }
+    return lines;
 }
 
 std::string RideJournal::OpenNew() {
@@ -132,6 +140,7 @@ std::string RideJournal::OpenNew() {
     }
     nextPart_ = 1;
     settingsWritten_ = false;
+    writtenSetup_.reset();
     CopyStartList();
     std::string lines = JournalHeaderLine(JournalTimeText(local)) + SettingsLineIfChanged();
     // Numbers typed in before the first Start.
@@ -258,6 +267,11 @@ void RideJournal::SoundChanged(bool back) {
     Write(SettingsLineIfChanged() + JournalSoundLine(back, host_.Clock()));
 }
 
+void RideJournal::SettingsChanged() {
+    FlushPendingStop();
+    Write(SettingsLineIfChanged());
+}
+
 void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
     FlushPendingStop();
     Write(JournalEditLine(col, row, text));
@@ -324,6 +338,7 @@ void RideJournal::Attach(JournalFile file, const JournalContents& contents) {
     started_ = contents.started;
     settingsWritten_ = contents.settings.has_value();
     if (contents.settings) written_ = *contents.settings;
+    writtenSetup_ = contents.setup;
     std::string lines = JournalRestoredLine(NowText());
     // The ride stands where the restore put it; a Start records its resume.
     if (contents.running) lines += JournalStopLine(host_.Clock(), NowRealMs());

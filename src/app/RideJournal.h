@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ class RideJournal {
     // running ride keeps its journal open, to be offered for restoring at the next start. The
     // recording is finished either way.
     void WindowClosing();
+    // A setting changed (the timing settings, the input, the event's name, the live results): written
+    // at once when it differs from what the journal last recorded, so that a restore finds the ride's
+    // own settings whether the ride runs or stands.
+    void SettingsChanged();
     // The sound input of a running ride went silent, or came back: the journal says where the
     // recording holds silence for the time without sound.
     void SoundLost() { SoundChanged(false); }
@@ -122,6 +127,7 @@ class RideJournal {
     std::string stem_;
     JournalContents::Settings written_;
     bool settingsWritten_ = false;
+    std::optional<JournalContents::Setup> writtenSetup_;
     bool stopPending_ = false;
     std::int64_t stopRealMs_ = 0;
     bool dying_ = false;

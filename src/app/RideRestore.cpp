@@ -106,6 +106,8 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
         f.lengthFilterBox.SetChecked(j.settings->filter);
         f.clock.SetRideMinutes(j.settings->rideMinutes);
     }
+    // A journal of an older version keeps the input, event name and live results the window has.
+    if (j.setup) f.ShowRideSetup(*j.setup);
     ResetRace(f);
 
     // The cells in the order they were written: a later edit wins over the pass it corrects, and a

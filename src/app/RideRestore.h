@@ -20,7 +20,7 @@ bool OfferRestore(MainForm& form);
 
 // Puts a journal's ride into the form as Stop would have left it with the given clock (nothing: the
 // ride never got going, and Start begins it afresh): the pass log with its numbers and times, the lap
-// table rebuilt from it, the clock and the ride's settings.
+// table rebuilt from it, the clock and the ride's settings, input, event name and live results.
 void RestoreRide(MainForm& form, const JournalContents& contents,
                  const std::optional<JournalContents::Clock>& clock);
 

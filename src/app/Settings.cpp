@@ -104,7 +104,7 @@ Settings ParseSettings(std::string_view text) {
     s.webResults = ini.ReadBool(kSection, "WebResults", defaults.webResults);
     // A port no server can listen on is no choice: the default stands.
     const std::int32_t port = ini.ReadInteger(kSection, "WebPort", defaults.webPort);
-    s.webPort = port >= 1 && port <= 65535 ? port : defaults.webPort;
+    s.webPort = ValidWebPort(port) ? port : defaults.webPort;
     return s;
 }
 

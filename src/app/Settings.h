@@ -33,6 +33,11 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// A port a server can listen on: what the live results' port may be.
+inline constexpr bool ValidWebPort(std::int32_t port) {
+    return port >= 1 && port <= 65535;
+}
+
 inline constexpr std::size_t kMaxEventName = 200;
 // The event name as a settings value can hold it: line breaks and other control characters become
 // spaces, the ends are trimmed, and it is cut to kMaxEventName bytes at a character's boundary.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -93,6 +94,12 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
 
     form_.StartListChanged.Connect([self = QPointer<RidersPage>(this)] {
         if (self) self->Reload();
+    });
+    // A restored ride brings back its event's name.
+    form_.SettingsRestored.Connect([self = QPointer<RidersPage>(this)] {
+        if (!self || qt::ToCore(self->eventName_->text()) == self->form_.EventName()) return;
+        const QSignalBlocker block(self->eventName_);
+        self->eventName_->setText(qt::ToQt(self->form_.EventName()));
     });
     Reload();
 }

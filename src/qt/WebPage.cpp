@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -105,16 +106,26 @@ void WebPage::FillAddressBox() {
 void WebPage::Follow(MainForm& form) {
     form_ = &form;
     service_ = std::make_unique<qt::WebService>(form.liveResults);
-    {
-        const QSignalBlocker blockOnOff(onOff_);
-        const QSignalBlocker blockPort(port_);
-        onOff_->setChecked(form.webResults);
-        port_->setValue(form.webPort);
-    }
+    ShowForm();
     connect(onOff_, &QCheckBox::toggled, this, [this] { Apply(); });
     connect(port_, &QSpinBox::valueChanged, this, [this] { Apply(); });
     connect(address_, &QComboBox::currentIndexChanged, this, [this] { Apply(); });
+    // A restored ride serves its live results on its own port again.
+    form.SettingsRestored.Connect([self = QPointer<WebPage>(this)] {
+        if (!self || (self->onOff_->isChecked() == self->form_->webResults &&
+                      self->port_->value() == self->form_->webPort))
+            return;
+        self->ShowForm();
+        self->Apply();
+    });
     Apply();
+}
+
+void WebPage::ShowForm() {
+    const QSignalBlocker blockOnOff(onOff_);
+    const QSignalBlocker blockPort(port_);
+    onOff_->setChecked(form_->webResults);
+    port_->setValue(form_->webPort);
 }
 
 quint16 WebPage::ServedPort() const {
@@ -123,8 +134,7 @@ quint16 WebPage::ServedPort() const {
 
 void WebPage::Apply() {
     if (!form_) return;
-    form_->webResults = onOff_->isChecked();
-    form_->webPort = port_->value();
+    form_->SetWebResults(onOff_->isChecked(), port_->value());
     addressWatch_.stop();
     servedPort_ = 0;
     if (!onOff_->isChecked()) {

@@ -42,6 +42,8 @@ class WebPage : public QWidget {
 
   private:
     void Apply();
+    // The form's choice shown in the box and the port field, without applying it.
+    void ShowForm();
     void ShowAddresses(const QString& bound, quint16 port);
     void ShowQr(const QString& text);
     void FillAddressBox();

@@ -52,6 +52,7 @@ int main(int argc, char* argv[]) {
     FormEnv env{loop, dialogs, *capture, qt::ToCore(QLocale::system().decimalPoint())};
     env.inputs = &inputs;
     env.meterCapture = meterCapture.get();
+    env.savesSettings = true;
     MainForm form(env);
     loop.Dispatch([&] { form.OnCreate(); });
 

@@ -333,6 +333,7 @@ TEST_P(JournalValues, ALineWithAValueTheProgramCannotProduceIsDroppedAndNamed) {
     EXPECT_TRUE(j.running);
     ASSERT_TRUE(j.settings);
     EXPECT_EQ(j.settings->rideMinutes, 60);
+    EXPECT_FALSE(j.setup);
 }
 
 TEST(JournalValues, EveryLineOfTheCraftedJournalIsValidAsTheProgramWritesIt) {
@@ -342,7 +343,8 @@ TEST(JournalValues, EveryLineOfTheCraftedJournalIsValidAsTheProgramWritesIt) {
          {JournalPassLine(2, "00:00:14:07", 14.05, ClockAt(14, 5)),
           JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0)),
           JournalStopLine(ClockAt(14, 9), kStartMs + 14'100), JournalSettingsLine({90, 10, 1, 1, true}),
-          JournalSoundLine(false, ClockAt(14, 0)) + JournalSoundLine(true, ClockAt(16, 0))}) {
+          JournalSoundLine(false, ClockAt(14, 0)) + JournalSoundLine(true, ClockAt(16, 0)),
+          JournalSetupLine({"usb-mic.2", "Кубок", true, 1})}) {
         const JournalContents j = ParseJournal(good.before + line + good.after);
         EXPECT_EQ(j.skippedLines, 0) << line;
     }
@@ -353,6 +355,7 @@ const std::string kBeat = JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0));
 const std::string kStop = JournalStopLine(ClockAt(14, 9), kStartMs + 14'100);
 const std::string kSettings = JournalSettingsLine({90, 10, 1, 1, true});
 const std::string kNoSound = JournalSoundLine(false, ClockAt(14, 0));
+const std::string kSetup = JournalSetupLine({"usb-mic.2", "Кубок", true, 1});
 
 INSTANTIATE_TEST_SUITE_P(
     JournalFormat, JournalValues,
@@ -385,8 +388,35 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"SettingsRideNegative", WithField(kSettings, 1, "ride=-5")},
         CraftedCase{"SettingsBufferBeyondTheSlider", WithField(kSettings, 2, "buffer=11")},
         CraftedCase{"SettingsSensitivityZero", WithField(kSettings, 3, "sensitivity=0")},
-        CraftedCase{"SettingsFilterTwo", WithField(kSettings, 5, "filter=2")}),
+        CraftedCase{"SettingsFilterTwo", WithField(kSettings, 5, "filter=2")},
+        CraftedCase{"SetupInputWithABlank", WithField(kSetup, 1, "input=usb mic")},
+        CraftedCase{"SetupInputAPath", WithField(kSetup, 1, "input=../../etc/passwd")},
+        CraftedCase{"SetupInputTooLong", WithField(kSetup, 1, "input=" + std::string(128, 'a'))},
+        CraftedCase{"SetupEventWithALineBreak", WithField(kSetup, 2, "event=a\\nb")},
+        CraftedCase{"SetupEventWithAnEscapeCharacter", WithField(kSetup, 2, "event=a\x1b[2Jb")},
+        CraftedCase{"SetupEventUntrimmed", WithField(kSetup, 2, "event= Кубок")},
+        CraftedCase{"SetupEventTooLong", WithField(kSetup, 2, "event=" + std::string(201, 'a'))},
+        CraftedCase{"SetupWebTwo", WithField(kSetup, 3, "web=2")},
+        CraftedCase{"SetupPortZero", WithField(kSetup, 4, "port=0")},
+        CraftedCase{"SetupPortBeyondAnyPort", WithField(kSetup, 4, "port=65536")},
+        CraftedCase{"SetupPortNotANumber", WithField(kSetup, 4, "port=80x")},
+        CraftedCase{"SetupKeysSwapped", WithField(WithField(kSetup, 1, "event=Кубок"), 2, "input=usb-mic.2")},
+        CraftedCase{"SetupWithAFieldTooMany", kSetup.substr(0, kSetup.size() - 1) + "\tx=1\n"},
+        CraftedCase{"SetupWithoutItsPort", "setup\tinput=\tevent=\tweb=0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The last setup of a ride is the one read back, its texts exactly as written.
+TEST(JournalFormat, ReadsBackTheLastSetup) {
+    const JournalContents::Setup first{"alsa_input.usb-Audio-00.analog-stereo", "Кубок\\Осени", true, 8093};
+    const JournalContents::Setup second{"", "Кубок «Осень» 2027", false, 65535};
+    for (const auto& last : {first, second}) {
+        const JournalContents j =
+            ParseJournal(JournalHeaderLine("x") + JournalSetupLine(first) + JournalSetupLine(last));
+        EXPECT_EQ(j.skippedLines, 0);
+        ASSERT_TRUE(j.setup);
+        EXPECT_EQ(*j.setup, last);
+    }
+}
 
 TEST(JournalValues, ABeatOfARideThatIsNotRunningIsDropped) {
     const CraftedJournal good;
@@ -405,6 +435,7 @@ TEST(JournalValues, AJournalOfAnEarlierVersionIsReadWithoutRealTimes) {
     EXPECT_TRUE(j.running);
     EXPECT_FALSE(j.lastRunning);
     EXPECT_EQ(j.passes, 1);
+    EXPECT_FALSE(j.setup);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +20,11 @@
 #include "app/RideRecorder.h"
 #include "app/RideRestore.h"
 #include "app/RidesFolder.h"
+#include "app/Settings.h"
 #include "results/Standings.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
+#include "support/TempWorkingDir.h"
 
 #include "support/CaseNames.h"
 
@@ -118,6 +121,116 @@ TEST_P(RideCrash, AKilledRideComesBackWhole) {
 
 INSTANTIATE_TEST_SUITE_P(RideJournal, RideCrash, ::testing::Values(1, 7, 60),
                          [](const auto& info) { return std::to_string(info.param) + "Passes"; });
+
+// A ride away from every default: the input, its timing settings, the event's name and the live results
+// on a port of their own.
+const audio::InputSources kTwoInputs{
+    {{"mic", "Встроенный микрофон"}, {"usb", "USB Audio Device"}}, "mic", ""};
+
+void SetUpARideOfItsOwn(MainForm& f) {
+    f.ChooseInput(1);
+    f.rideLengthEdit.SetText("45");
+    f.bufferSlider.SetPosition(4);
+    f.sensitivitySlider.SetPosition(3);
+    f.deadTimeSlider.SetPosition(5);
+    f.lengthFilterBox.SetChecked(true);
+    f.SetEventName("Кубок «Осень»");
+    f.SetWebResults(true, 8093);
+}
+
+// What becomes of options.ini between the kill and the next start.
+enum class OptionsAfterKill { Kept, Removed, OfAnotherRide };
+
+struct SetupCrashCase {
+    const char* name;
+    OptionsAfterKill options;
+    // The answer to the restore question: 0 goes on («Продолжить заезд»), 1 stands stopped.
+    std::size_t answer;
+};
+
+void PrintTo(const SetupCrashCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RideSetupCrash : public ::testing::TestWithParam<SetupCrashCase> {
+  protected:
+    test::TempDataHome home_;
+    test::TempWorkingDir folder_;
+};
+
+TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) {
+    const auto status = InChild([] {
+        test::FormFixture fx(test::FormFixture::AsTheWindow{kTwoInputs});
+        MainForm& f = *fx.form;
+        SetUpARideOfItsOwn(f);
+        test::RideDriver ride(fx);
+        ride.Start();
+        for (int k = 1; k <= 3; ++k) PlayPass(ride, k);
+        // Changed while the ride runs.
+        f.sensitivitySlider.SetPosition(6);
+        f.SetEventName("Кубок «Осень», финал");
+        ride.RunFor(std::chrono::milliseconds(1500));
+        ::raise(SIGKILL);
+        return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    switch (GetParam().options) {
+        case OptionsAfterKill::Kept:
+            break;
+        case OptionsAfterKill::Removed:
+            fs::remove("options.ini");
+            break;
+        case OptionsAfterKill::OfAnotherRide: {
+            Settings other;
+            other.input = "mic";
+            other.eventName = "Другое";
+            other.webPort = 9000;
+            WriteSettingsFile(other);
+            break;
+        }
+    }
+
+    // The program starts again and offers the ride by itself.
+    test::FormFixture fx(test::FormFixture::AsTheWindow{kTwoInputs});
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    fx.dialogs.answerChoice = GetParam().answer;
+    fx.loop.ProcessMessages();
+    ASSERT_EQ(fx.dialogs.shownAnswers.size(), 1u);
+    EXPECT_EQ(f.passes.NextRow(), 4);
+    EXPECT_EQ(f.inputChoice.Chosen(), "usb");
+    EXPECT_EQ(fx.meterDevice.source, "usb");
+    EXPECT_EQ(f.EventName(), "Кубок «Осень», финал");
+    EXPECT_TRUE(f.webResults);
+    EXPECT_EQ(f.webPort, 8093);
+    EXPECT_EQ(f.clock.RideMinutes(), 45);
+    EXPECT_EQ(f.rideLengthSpinner.Position(), 45);
+    EXPECT_EQ(f.bufferSlider.Position(), 4);
+    EXPECT_EQ(f.sensitivitySlider.Position(), 6);
+    EXPECT_EQ(f.deadTimeSlider.Position(), 5);
+    EXPECT_TRUE(f.lengthFilterBox.Checked());
+    // The ride goes on listening to its own input: the sensor's clicks are stamped again.
+    if (GetParam().answer != 0) ride.Start();
+    EXPECT_TRUE(f.captureSession.IsOpen());
+    EXPECT_EQ(fx.device.source, "usb");
+    EXPECT_NE(ride.Pass(), "");
+    // And options.ini holds what the window now runs with, without a close.
+    fx.RunFor(std::chrono::seconds(1));
+    const Settings kept = ReadSettingsFile();
+    EXPECT_EQ(kept.input, "usb");
+    EXPECT_EQ(kept.eventName, "Кубок «Осень», финал");
+    EXPECT_EQ(kept.webPort, 8093);
+    EXPECT_EQ(kept.sensitivity, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RideJournal, RideSetupCrash,
+    ::testing::Values(SetupCrashCase{"OptionsKeptGoOn", OptionsAfterKill::Kept, 0},
+                      SetupCrashCase{"OptionsKeptStopped", OptionsAfterKill::Kept, 1},
+                      SetupCrashCase{"OptionsRemovedGoOn", OptionsAfterKill::Removed, 0},
+                      SetupCrashCase{"OptionsRemovedStopped", OptionsAfterKill::Removed, 1},
+                      SetupCrashCase{"OptionsOfAnotherRideGoOn", OptionsAfterKill::OfAnotherRide, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RideJournalCrash, KilledFromOutsideInTheMiddleOfARideEveryWrittenPassComesBack) {
     test::TempDataHome home;

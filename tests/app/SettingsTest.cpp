@@ -788,5 +788,109 @@ TEST(SettingsWebResults, AreNewKeysAfterTheOthersOnlyWhenChanged) {
               seven + "WebResults=0\r\nWebPort=8080\r\n");
 }
 
+// The window writes a changed setting soon after the change, so a crash loses none.
+const audio::InputSources kTwoInputs{
+    {{"mic", "Встроенный микрофон"}, {"usb", "USB Audio Device"}}, "mic", ""};
+
+struct ChangeRow {
+    const char* name;
+    std::function<void(MainForm&)> change;
+    std::function<void(const Settings&)> expect;
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SettingsOnChange : public ::testing::TestWithParam<ChangeRow> {
+  protected:
+    test::TempWorkingDir dir;
+};
+
+TEST_P(SettingsOnChange, AreOnTheDiskWithinAQuarterOfASecondWithoutAClose) {
+    WriteBytes("options.ini", "; mine\r\n[Options]\r\nDelay=3\r\n");
+    test::FormFixture fx(test::FormFixture::AsTheWindow{kTwoInputs});
+    fx.RunFor(std::chrono::seconds(1));
+    // Start-up changes nothing, so nothing is written.
+    EXPECT_EQ(ReadBytes("options.ini"), "; mine\r\n[Options]\r\nDelay=3\r\n");
+    GetParam().change(*fx.form);
+    fx.RunFor(std::chrono::milliseconds(250));
+    const std::string after = ReadBytes("options.ini");
+    GetParam().expect(ParseSettings(after));
+    EXPECT_EQ(ParseSettings(after).delay, 3);
+    EXPECT_TRUE(after.starts_with("; mine\r\n")) << after;
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsOnChange,
+    ::testing::Values(ChangeRow{"Sensitivity", [](MainForm& f) { f.sensitivitySlider.SetPosition(3); },
+                                [](const Settings& s) { EXPECT_EQ(s.sensitivity, 3); }},
+                      ChangeRow{"Buffer", [](MainForm& f) { f.bufferSlider.SetPosition(7); },
+                                [](const Settings& s) { EXPECT_EQ(s.bufferSize, 7); }},
+                      ChangeRow{"RideLengthTyped", [](MainForm& f) { f.rideLengthEdit.SetText("45"); },
+                                [](const Settings& s) { EXPECT_EQ(s.rideMinutes, 45); }},
+                      ChangeRow{"LengthFilter", [](MainForm& f) { f.lengthFilterBox.SetChecked(true); },
+                                [](const Settings& s) { EXPECT_TRUE(s.lengthFilter); }},
+                      ChangeRow{"Input", [](MainForm& f) { f.ChooseInput(1); },
+                                [](const Settings& s) { EXPECT_EQ(s.input, "usb"); }},
+                      ChangeRow{"EventName", [](MainForm& f) { f.SetEventName("Кубок «Осень»"); },
+                                [](const Settings& s) { EXPECT_EQ(s.eventName, "Кубок «Осень»"); }},
+                      ChangeRow{"LiveResults", [](MainForm& f) { f.SetWebResults(true, 8093); },
+                                [](const Settings& s) {
+                                    EXPECT_TRUE(s.webResults);
+                                    EXPECT_EQ(s.webPort, 8093);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name typed key by key is written while the typing goes on, the first key at most a quarter of a
+// second after it was typed, and the whole name once the typing stops.
+TEST(SettingsTyped, AreWrittenWhileTheTypingGoesOn) {
+    test::TempWorkingDir dir;
+    test::FormFixture fx(test::FormFixture::AsTheWindow{kTwoInputs});
+    const std::string name = "Кубок области по мотокроссу";
+    // A key every 20 ms, each a whole character.
+    int keys = 0;
+    for (std::size_t end = 1; end <= name.size(); ++end) {
+        if (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) continue;
+        fx.form->SetEventName(name.substr(0, end));
+        fx.RunFor(std::chrono::milliseconds(20));
+        if (++keys == 13) {
+            EXPECT_TRUE(fs::exists("options.ini"));
+        }
+    }
+    fx.RunFor(std::chrono::milliseconds(250));
+    EXPECT_EQ(ReadSettingsFile().eventName, name);
+}
+
+// A form that replays a recording has the recording's settings: it never writes them.
+TEST(SettingsOfAReplay, AreNeverWritten) {
+    test::TempWorkingDir dir;
+    test::FormFixture fx;
+    fx.form->sensitivitySlider.SetPosition(3);
+    fx.form->SetEventName("Повтор");
+    fx.RunFor(std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists("options.ini"));
+}
+
+// A file that cannot be written is told once, not at every change, and the next change after the
+// obstacle is gone writes it.
+TEST(SettingsOnChangeUnwritable, AreToldOnceAndWrittenOnceTheyCanBe) {
+    test::TempWorkingDir dir;
+    test::FormFixture fx(test::FormFixture::AsTheWindow{kTwoInputs});
+    fs::create_directory(TemporaryPathFor("./options.ini"));
+    for (int position = 1; position <= 4; ++position) {
+        fx.form->sensitivitySlider.SetPosition(position);
+        fx.RunFor(std::chrono::milliseconds(400));
+    }
+    ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fx.dialogs.boxes[0].text, "Unable to write to ./options.ini.");
+    fs::remove(TemporaryPathFor("./options.ini"));
+    fx.form->sensitivitySlider.SetPosition(5);
+    fx.RunFor(std::chrono::milliseconds(250));
+    EXPECT_EQ(ReadSettingsFile().sensitivity, 5);
+    EXPECT_EQ(fx.dialogs.boxes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -251,6 +251,17 @@ class ResultsSheetTest : public QObject {
         test::FormFixture again;
         QCOMPARE(again.form->Riders().NameOf("3"), std::string("Иванова Анна"));
     }
+    // A ride restored after a crash shows its event's name on the page, where the operator can go on
+    // editing it.
+    void aRestoredRideShowsItsEventName() {
+        test::TempWorkingDir cwd;
+        test::FormFixture fx;
+        RidersPage page(*fx.form);
+        fx.form->ShowRideSetup({"", "Кубок города, финал", false, 8080});
+        QCOMPARE(page.EventName()->text(), QStringLiteral("Кубок города, финал"));
+        page.EventName()->setText(QStringLiteral("Кубок области"));
+        QCOMPARE(fx.form->EventName(), std::string("Кубок области"));
+    }
     // In the window: the statistics page with the names, the start-list page whole within its area.
     // With KORVANE_SCREENSHOT_DIR set, the statistics page and the sheet's first page are saved there.
     void windowShowsTheNamesAndTheStartList() {

@@ -102,6 +102,21 @@ class WebPageTest : public QObject {
         QCOMPARE(fx.form->webPort, free);
     }
 
+    // A ride restored after a crash serves its live results on its own port again, and the page shows it.
+    void aRestoredRideIsServedOnItsOwnPort() {
+        test::FormFixture fx;
+        WebPage page;
+        page.Follow(*fx.form);
+        ChooseLoopback(page);
+        const quint16 port = FreePort();
+        fx.form->ShowRideSetup({"", "Кубок", true, port});
+        QVERIFY(page.OnOff()->isChecked());
+        QCOMPARE(page.PortBox()->value(), int(port));
+        QCOMPARE(page.ServedPort(), port);
+        QCOMPARE(StatusOf(port, "/api/race"), QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY(fx.form->liveResults.Listening());
+    }
+
     // Everything the page holds lies within its 534 × 210 pixels at the window's font, and every text
     // fits its widget.
     void fitsItsArea() {
