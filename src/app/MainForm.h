@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExportJobs.h"
 #include "app/MainFormJournalHost.h"
 #include "app/RideJournal.h"
 #include "app/Settings.h"
@@ -198,6 +199,17 @@ class MainForm {
 
     ui::SaveDialog textSaveDialog{"textSaveDialog", "result", "txt|.txt", 2};
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
+    // The statistics page's and the riders' page's files.
+    ui::SaveDialog pdfSaveDialog{"pdfSaveDialog", "results.pdf", "PDF|.pdf", 1};
+    ui::SaveDialog standingsCsvSaveDialog{"standingsCsvSaveDialog", "results.csv", "CSV|.csv", 1};
+    ui::SaveDialog lapTableCsvSaveDialog{"lapTableCsvSaveDialog", "laps.csv", "CSV|.csv", 1};
+    ui::SaveDialog startListSaveDialog{"startListSaveDialog", "riders.csv", "CSV|.csv", 1};
+
+    // Every file the operator saves: refused while another export runs, then the dialog, then the bytes
+    // built off the loop from what `snapshot` copies once the name is chosen (ExportJobs).
+    using ExportSnapshot = std::function<ExportJobs::Build()>;
+    void SaveThroughDialog(ui::SaveDialog& dialog, const ExportSnapshot& snapshot);
+    ExportJobs& Exports() { return exports_; }
 
     // The settings file's values shown in the controls, and taken from them at close
     // (app/MainFormJournal.cpp).
@@ -283,6 +295,11 @@ class MainForm {
     ResultsSheet MakeResultsSheet() const;
     std::string StandingsCsvFile() const;
     std::string LapTableCsvFile() const;
+    // What they are made from, copied (for the export jobs).
+    ResultsSheetSource ResultsSheetSnapshot() const;
+    ExportJobs::Build StandingsCsvBuild() const;
+    ExportJobs::Build LapTableCsvBuild() const;
+    ExportJobs::Build StartListCsvBuild() const;
     // The review of a ride: the button asks whoever shows the window to open it.
     ui::Button reviewButton{"reviewButton", "Разбор заезда"};
     ui::Signal<> ReviewRequested;
@@ -318,6 +335,8 @@ class MainForm {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     FormEnv env_;
+    // Last: it is gone first, waiting for a running export before the form's parts go.
+    ExportJobs exports_{env_.loop, env_.dialogs, App};
 };
 
 // The clock's work that needs the form's controls and timers (app/MainFormClock.cpp).

@@ -53,6 +53,8 @@ int main(int argc, char* argv[]) {
     env.inputs = &inputs;
     env.meterCapture = meterCapture.get();
     MainForm form(env);
+    // The window's loop runs in real time: an export's bytes are built on a thread of their own.
+    form.Exports().SetWorker(std::make_unique<ThreadExportWorker>());
     loop.Dispatch([&] { form.OnCreate(); });
 
     qt::MainWindow window(form);
