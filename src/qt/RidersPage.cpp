@@ -44,6 +44,7 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
             [this](const QString& text) { form_.SetEventName(qt::ToCore(text)); });
 
     table_->setObjectName("RidersTable");
+    exportButton_->setObjectName("RidersExportButton");
     table_->setHorizontalHeaderLabels(
         {QStringLiteral("Номер"), QStringLiteral("Имя"), QStringLiteral("Класс/команда")});
     table_->verticalHeader()->hide();
