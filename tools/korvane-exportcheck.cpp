@@ -5,7 +5,8 @@
 // detector tick's worst lateness meanwhile (how long after its deadline a tick was served) is given as a
 // ratio to the worst lateness of the same ride without an export, measured first in the same run. Each export
 // is made twice: built on the loop thread itself, as the loop would without a worker, and on the export
-// worker's thread, as the program does.
+// worker's thread, as the program does. (The window offers the text file and the workbook only once
+// the ride is stopped; they are made here all the same, for their figures.)
 //
 //     korvane-exportcheck [riders laps]      (150 250 when not given)
 //

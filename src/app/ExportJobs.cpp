@@ -33,22 +33,25 @@ ExportJobs::~ExportJobs() {
 
 bool ExportJobs::RefusedWhileBusy() {
     if (!running_) return false;
-    ShowError("Сейчас сохраняется " + *running_ + ". Дождитесь сообщения о нём и повторите.");
+    ShowError(*running_);
     return true;
 }
 
 void ExportJobs::Save(std::string path, Build build) {
-    std::string what = "файл «" + path + "»";
-    Start(std::move(what), std::move(path), std::move(build));
+    std::string refusal = "Сейчас сохраняется файл «" + path + "». Повторите, когда он будет сохранён.";
+    Start(std::move(refusal), std::move(path), std::move(build));
 }
 
 void ExportJobs::Run(std::function<std::string()> work) {
-    Start("лист результатов на печать", "", [work = std::move(work)] { return Built{"", work()}; });
+    Start("Сейчас печатается лист результатов. Повторите, когда печать закончится.", "",
+          [work = std::move(work)] {
+              return Built{"", work()};
+          });
 }
 
-void ExportJobs::Start(std::string what, std::string path, Build build) {
+void ExportJobs::Start(std::string refusal, std::string path, Build build) {
     if (RefusedWhileBusy()) return;
-    running_ = std::move(what);
+    running_ = std::move(refusal);
     path_ = std::move(path);
     done_.reset();
     worker_->Run([this, build = std::move(build), alive = std::weak_ptr<bool>(alive_)] {

@@ -74,11 +74,7 @@ class ExportJobs {
     void Run(std::function<std::string()> work);
 
   private:
-    struct Pending {
-        std::string path;
-        Built built;
-    };
-    void Start(std::string what, std::string path, Build build);
+    void Start(std::string refusal, std::string path, Build build);
     void Finish();
     void ShowError(const std::string& text) const;
 
@@ -86,7 +82,7 @@ class ExportJobs {
     ui::Dialogs& dialogs_;
     const ui::Application& app_;
     std::unique_ptr<ExportWorker> worker_ = std::make_unique<InlineExportWorker>();
-    // What the running export is called in the refusal ("«results.pdf»"), while one runs.
+    // While an export runs: what another one is refused with.
     std::optional<std::string> running_;
     // Where the running job saves to (empty for printing); the loop thread's alone.
     std::string path_;

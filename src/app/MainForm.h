@@ -291,12 +291,10 @@ class MainForm {
     // The event's name for the results sheet, kept in options.ini.
     const std::string& EventName() const { return eventName_; }
     void SetEventName(const std::string& name);
-    // The results sheet of the race as it stands, and its CSV files.
+    // The results sheet of the race as it stands, and what it is made from, copied.
     ResultsSheet MakeResultsSheet() const;
-    std::string StandingsCsvFile() const;
-    std::string LapTableCsvFile() const;
-    // What they are made from, copied (for the export jobs).
     ResultsSheetSource ResultsSheetSnapshot() const;
+    // The CSV files of the results and of the start list, each built from a copy (for the export jobs).
     ExportJobs::Build StandingsCsvBuild() const;
     ExportJobs::Build LapTableCsvBuild() const;
     ExportJobs::Build StartListCsvBuild() const;

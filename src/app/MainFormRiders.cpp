@@ -90,12 +90,4 @@ ExportJobs::Build MainForm::StartListCsvBuild() const {
     return [list = startList_] { return ExportJobs::Built{StartListCsv(list), ""}; };
 }
 
-std::string MainForm::StandingsCsvFile() const {
-    return StandingsCsv(namedStandings_, !startList_.Empty());
-}
-
-std::string MainForm::LapTableCsvFile() const {
-    return LapTableCsv(lapTable);
-}
-
 }  // namespace korvane

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/RideDriver.h"
-#include "export/TextExport.h"
+#include "export/ResultsCsv.h"
 #include "support/FormFixture.h"
 #include "support/TempDir.h"
 
@@ -84,9 +84,12 @@ TEST(ExportJobs, PassesAreStampedOnTimeWhileAnExportIsBeingBuilt) {
     std::vector<std::string> times;
     ride.RunFor(7s);
     times.push_back(ride.Pass());
-    const std::string exported = LapTableTextFile(t.fx.form->lapTable);
+    MainForm& f = *t.fx.form;
+    const std::string exported = LapTableCsv(f.lapTable);
 
-    t.Click(t.fx.form->saveTextButton, t.dir.Path("race"));
+    // The lap table's CSV, as the statistics page saves it while the ride runs.
+    t.fx.dialogs.saveAnswers.push_back(t.dir.Path("laps"));
+    f.SaveThroughDialog(f.lapTableCsvSaveDialog, [&f] { return f.LapTableCsvBuild(); });
     ASSERT_TRUE(t.worker->Holding());
     EXPECT_TRUE(t.dir.Names().empty());
     // The export still being built, the ride goes on: the loop stamps the next passes at their times.
@@ -102,8 +105,8 @@ TEST(ExportJobs, PassesAreStampedOnTimeWhileAnExportIsBeingBuilt) {
     t.fx.loop.ProcessMessages();
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
     // What the table held at the click, not the passes stamped during the build.
-    EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")), exported);
-    EXPECT_NE(LapTableTextFile(t.fx.form->lapTable), exported);
+    EXPECT_EQ(test::TempDir::Read(t.dir.Path("laps.csv")), exported);
+    EXPECT_NE(LapTableCsv(f.lapTable), exported);
 }
 
 TEST(ExportJobs, ASecondExportWhileOneRunsIsRefusedBeforeItsDialog) {
@@ -115,7 +118,7 @@ TEST(ExportJobs, ASecondExportWhileOneRunsIsRefusedBeforeItsDialog) {
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs.size(), 1u);
     EXPECT_EQ(t.BoxTexts(),
               std::vector<std::string>{"error: Сейчас сохраняется файл «" + t.dir.Path("race.txt") +
-                                       "». Дождитесь сообщения о нём и повторите."});
+                                       "». Повторите, когда он будет сохранён."});
     t.worker->Release();
     t.fx.loop.ProcessMessages();
     // Once it is done, the next one runs.
