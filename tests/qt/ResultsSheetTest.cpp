@@ -296,9 +296,10 @@ class ResultsSheetTest : public QObject {
         StatisticsPage page;
         page.Follow(*fx.form);
         QVERIFY(page.SavePdf(dir.filePath("threaded.pdf")));
-        // Meanwhile the loop goes on with what the ride does: the table changes under the export.
+        // Meanwhile the loop goes on with what the ride does: the table changes under the export. (The
+        // simulated clock stands still: it is no clock for two threads.)
         fx.form->lapTable.SetCell(1, 1, "");
-        fx.RunFor(std::chrono::seconds(1));
+        fx.form->lapTable.SetCell(0, 2, "99");
         QTRY_VERIFY_WITH_TIMEOUT((fx.loop.ProcessMessages(), !fx.form->Exports().Busy()), 60000);
         QCOMPARE(fx.dialogs.boxes.size(), std::size_t{1});
         QCOMPARE(fx.dialogs.boxes[0].text, std::string("Успешно сохранено!"));
