@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
         std::printf("a ride of %d riders, %d laps each (%d passes): the detector tick's worst lateness\n",
                     riders, laps, riders * laps);
         std::printf("  %-16s %10.2f ms (reference)\n", "no export", reference);
-        std::printf("  %-16s %22s %22s %9s\n", "export", "built on the loop", "on the worker", "on the loop");
+        std::printf("  %-16s %22s %22s %9s\n", "export", "built on the loop", "on the worker", "build time");
         for (const Export& e : exports) {
             double worst[2] = {0, 0};
             double took = 0;
