@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExportJobs.h"
 #include "app/MainFormJournalHost.h"
 #include "app/RideJournal.h"
 #include "app/Settings.h"
@@ -205,6 +206,17 @@ class MainForm {
 
     ui::SaveDialog textSaveDialog{"textSaveDialog", "result", "txt|.txt", 2};
     ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
+    // The statistics page's and the riders' page's files.
+    ui::SaveDialog pdfSaveDialog{"pdfSaveDialog", "results.pdf", "PDF|.pdf", 1};
+    ui::SaveDialog standingsCsvSaveDialog{"standingsCsvSaveDialog", "results.csv", "CSV|.csv", 1};
+    ui::SaveDialog lapTableCsvSaveDialog{"lapTableCsvSaveDialog", "laps.csv", "CSV|.csv", 1};
+    ui::SaveDialog startListSaveDialog{"startListSaveDialog", "riders.csv", "CSV|.csv", 1};
+
+    // Every file the operator saves: refused while another export runs, then the dialog, then the bytes
+    // built off the loop from what `snapshot` copies once the name is chosen (ExportJobs).
+    using ExportSnapshot = std::function<ExportJobs::Build()>;
+    void SaveThroughDialog(ui::SaveDialog& dialog, const ExportSnapshot& snapshot);
+    ExportJobs& Exports() { return exports_; }
 
     // The settings file's values shown in the controls, and taken from them to be kept
     // (app/MainFormJournal.cpp).
@@ -299,10 +311,13 @@ class MainForm {
     // The event's name for the results sheet, kept in options.ini.
     const std::string& EventName() const { return eventName_; }
     void SetEventName(const std::string& name);
-    // The results sheet of the race as it stands, and its CSV files.
+    // The results sheet of the race as it stands, and what it is made from, copied.
     ResultsSheet MakeResultsSheet() const;
-    std::string StandingsCsvFile() const;
-    std::string LapTableCsvFile() const;
+    ResultsSheetSource ResultsSheetSnapshot() const;
+    // The CSV files of the results and of the start list, each built from a copy (for the export jobs).
+    ExportJobs::Build StandingsCsvBuild() const;
+    ExportJobs::Build LapTableCsvBuild() const;
+    ExportJobs::Build StartListCsvBuild() const;
     // The review of a ride: the button asks whoever shows the window to open it.
     ui::Button reviewButton{"reviewButton", "Разбор заезда"};
     ui::Signal<> ReviewRequested;
@@ -344,6 +359,8 @@ class MainForm {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     FormEnv env_;
+    // Last: it is gone first, waiting for a running export before the form's parts go.
+    ExportJobs exports_{env_.loop, env_.dialogs, App};
 };
 
 // The clock's work that needs the form's controls and timers (app/MainFormClock.cpp).

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/MainForm.h"
-#include "export/SaveFile.h"
 #include "export/TextExport.h"
 #include "export/WorkbookExport.h"
 #include "race/ResetRace.h"
@@ -155,23 +154,38 @@ void MainForm::OnRideLengthChanged() {
     Journal.RideEnded(RideEnd::RideLength);
 }
 
+void MainForm::SaveThroughDialog(ui::SaveDialog& dialog, const ExportSnapshot& snapshot) {
+    if (exports_.RefusedWhileBusy()) return;
+    if (!dialog.Execute(Dialogs())) return;
+    exports_.Save(dialog.ChosenPath(), snapshot());
+}
+
+namespace {
+
+// The lap table's copy, for a file built from it off the loop.
+using LapTableFile = std::string (*)(const ui::StringGrid&);
+ExportJobs::Build LapTableBuild(const ui::StringGrid& lapTable, LapTableFile file) {
+    return [grid = std::shared_ptr<const ui::StringGrid>(lapTable.CopyOfCells()), file] {
+        return ExportJobs::Built{file(*grid), ""};
+    };
+}
+
+}  // namespace
+
 void MainForm::OnSaveTextClicked() {
     if (LapTableEmpty(lapTable)) {
         Dialogs().ShowMessage(App.Title(), "Нефиг писать!");
         return;
     }
-    textSaveDialog.SetTitle("Сохранить файл: ");
-    if (!textSaveDialog.Execute(Dialogs())) return;
-    SaveExportFile(textSaveDialog.FileName() + ".txt", LapTableTextFile(lapTable));
+    textSaveDialog.SetTitle("Сохранить файл");
+    SaveThroughDialog(textSaveDialog, [this] { return LapTableBuild(lapTable, LapTableTextFile); });
 }
 
 void MainForm::OnSaveWorkbookClicked() {
-    // Built first: a table the format cannot hold is reported before the operator picks a name.
-    const std::string bytes = LapTableWorkbook(lapTable);
-    workbookSaveDialog.SetTitle("Сохранить файл: ");
-    if (!workbookSaveDialog.Execute(Dialogs())) return;
-    SaveExportFile(workbookSaveDialog.FileName() + ".xls", bytes);
-    Dialogs().ShowMessage(App.Title(), "Успешно сохранено!");
+    // Checked first: a table the format cannot hold is reported before the operator picks a name.
+    CheckLapTableWorkbook(lapTable);
+    workbookSaveDialog.SetTitle("Сохранить файл");
+    SaveThroughDialog(workbookSaveDialog, [this] { return LapTableBuild(lapTable, LapTableWorkbook); });
 }
 
 }  // namespace korvane

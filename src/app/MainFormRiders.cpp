@@ -65,20 +65,32 @@ void MainForm::SetEventName(const std::string& name) {
 }
 
 ResultsSheet MainForm::MakeResultsSheet() const {
+    return ResultsSheetSnapshot().Make();
+}
+
+ResultsSheetSource MainForm::ResultsSheetSnapshot() const {
     ResultsSheetInfo info;
     info.eventName = eventName_;
     info.started = Journal.StartedText();
     // Before a first Start the clock has no length yet: the one set for the ride is shown.
     info.rideMinutes = info.started.empty() ? rideLengthSpinner.Position() : clock.RideMinutes();
-    return korvane::MakeResultsSheet(namedStandings_, lapTable, info);
+    return {namedStandings_, lapTable.CopyOfCells(), std::move(info)};
 }
 
-std::string MainForm::StandingsCsvFile() const {
-    return StandingsCsv(namedStandings_, !startList_.Empty());
+ExportJobs::Build MainForm::StandingsCsvBuild() const {
+    return [standings = namedStandings_, names = !startList_.Empty()] {
+        return ExportJobs::Built{StandingsCsv(standings, names), ""};
+    };
 }
 
-std::string MainForm::LapTableCsvFile() const {
-    return LapTableCsv(lapTable);
+ExportJobs::Build MainForm::LapTableCsvBuild() const {
+    return [grid = std::shared_ptr<const ui::StringGrid>(lapTable.CopyOfCells())] {
+        return ExportJobs::Built{LapTableCsv(*grid), ""};
+    };
+}
+
+ExportJobs::Build MainForm::StartListCsvBuild() const {
+    return [list = startList_] { return ExportJobs::Built{StartListCsv(list), ""}; };
 }
 
 }  // namespace korvane

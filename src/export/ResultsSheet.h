@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,15 @@ struct ResultsSheetInfo {
 // `standings` with names (NameCompetitors); `lapTable` the form's lap table.
 ResultsSheet MakeResultsSheet(const Standings& standings, const ui::StringGrid& lapTable,
                               const ResultsSheetInfo& info);
+
+// What a sheet is made from, copied from the ride, so that it can be made away from the loop while the
+// ride goes on.
+struct ResultsSheetSource {
+    Standings standings;
+    std::shared_ptr<const ui::StringGrid> lapTable;
+    ResultsSheetInfo info;
+
+    ResultsSheet Make() const { return MakeResultsSheet(standings, *lapTable, info); }
+};
 
 }  // namespace korvane

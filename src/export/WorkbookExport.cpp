@@ -32,4 +32,13 @@ std::string LapTableWorkbook(const ui::StringGrid& lapTable) {
     return book.FileBytes();
 }
 
+void CheckLapTableWorkbook(const ui::StringGrid& lapTable) {
+    const int rows = std::max(lapTable.RowCount(), 0);
+    const int cols = std::max(lapTable.ColCount(), 0);
+    XlsWorkbook::CheckSize(rows, cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) XlsWorkbook::CheckText(r, c, lapTable.Cell(c, r));
+    }
+}
+
 }  // namespace korvane

@@ -20,5 +20,7 @@ std::optional<double> CellNumber(std::string_view text);
 // CellNumber gives one and as text otherwise; an empty cell is no cell. Throws Error when the table is
 // larger than a sheet or a text longer than a cell holds.
 std::string LapTableWorkbook(const ui::StringGrid& lapTable);
+// Throws the Error that LapTableWorkbook would, without building the workbook.
+void CheckLapTableWorkbook(const ui::StringGrid& lapTable);
 
 }  // namespace korvane

@@ -222,13 +222,27 @@ XlsWorkbook::XlsWorkbook(std::string sheetName, int rows, int cols)
     : sheetName_(std::move(sheetName)), rows_(std::max(rows, 0)), cols_(std::max(cols, 0)) {
     if (sheetName_.empty() || Utf8ToUtf16(sheetName_).size() > 31)
         throw std::invalid_argument("a sheet name has 1 to 31 characters");
-    if (cols_ > kMaxCols)
-        throw Error("Таблица слишком широка для файла Excel: " + std::to_string(cols_) +
-                    " столбцов, а лист вмещает не больше " + std::to_string(kMaxCols));
-    if (rows_ > kMaxRows)
-        throw Error("Таблица слишком длинна для файла Excel: " + std::to_string(rows_) +
-                    " строк, а лист вмещает не больше " + std::to_string(kMaxRows));
+    CheckSize(rows_, cols_);
     cells_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_), kNoCell);
+}
+
+void XlsWorkbook::CheckSize(int rows, int cols) {
+    if (cols > kMaxCols)
+        throw Error("Таблица слишком широка для файла Excel: " + std::to_string(cols) +
+                    " столбцов, а лист вмещает не больше " + std::to_string(kMaxCols));
+    if (rows > kMaxRows)
+        throw Error("Таблица слишком длинна для файла Excel: " + std::to_string(rows) +
+                    " строк, а лист вмещает не больше " + std::to_string(kMaxRows));
+}
+
+void XlsWorkbook::CheckText(int row, int col, std::string_view utf8) {
+    // A text has no more UTF-16 units than UTF-8 bytes: only a long one needs counting.
+    if (utf8.size() <= static_cast<std::size_t>(kMaxTextLength)) return;
+    const std::size_t length = Utf8ToUtf16(utf8).size();
+    if (length > static_cast<std::size_t>(kMaxTextLength))
+        throw Error("Текст ячейки " + CellName(row + 1, col + 1) +
+                    " слишком длинный для файла Excel: " + std::to_string(length) +
+                    " знаков, а ячейка вмещает не больше " + std::to_string(kMaxTextLength));
 }
 
 std::uint32_t& XlsWorkbook::CellAt(int row, int col) {
@@ -244,11 +258,8 @@ std::uint32_t XlsWorkbook::Intern(std::u16string text) {
 
 void XlsWorkbook::SetText(int row, int col, std::string_view utf8) {
     std::uint32_t& cell = CellAt(row, col);
+    CheckText(row, col, utf8);
     std::u16string text = Utf8ToUtf16(utf8);
-    if (text.size() > static_cast<std::size_t>(kMaxTextLength))
-        throw Error("Текст ячейки " + CellName(row + 1, col + 1) +
-                    " слишком длинный для файла Excel: " + std::to_string(text.size()) +
-                    " знаков, а ячейка вмещает не больше " + std::to_string(kMaxTextLength));
     cell = Intern(std::move(text));
 }
 

@@ -21,6 +21,10 @@ class XlsWorkbook {
     // Throws Error (in Russian, for the error box) when the sheet is larger than the format holds.
     XlsWorkbook(std::string sheetName, int rows, int cols);
 
+    // The checks of the constructor and of SetText alone, for a caller that refuses before it builds.
+    static void CheckSize(int rows, int cols);
+    static void CheckText(int row, int col, std::string_view utf8);
+
     int Rows() const { return rows_; }
     int Cols() const { return cols_; }
 

@@ -16,7 +16,6 @@
 
 #include "app/MainForm.h"
 #include "app/Settings.h"
-#include "export/SaveFile.h"
 #include "qt/Text.h"
 #include "results/StartListText.h"
 
@@ -46,6 +45,7 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
             [this](const QString& text) { form_.SetEventName(qt::ToCore(text)); });
 
     table_->setObjectName("RidersTable");
+    exportButton_->setObjectName("RidersExportButton");
     table_->setHorizontalHeaderLabels(
         {QStringLiteral("Номер"), QStringLiteral("Имя"), QStringLiteral("Класс/команда")});
     table_->verticalHeader()->hide();
@@ -77,12 +77,8 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
         if (!path.isEmpty()) ImportFile(path);
     });
     connect(exportButton_, &QPushButton::clicked, this, [this] {
-        QString path =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить список участников"),
-                                         QStringLiteral("riders.csv"), QStringLiteral("CSV (*.csv)"));
-        if (path.isEmpty()) return;
-        if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
-        ExportFile(path);
+        form_.startListSaveDialog.SetTitle("Сохранить список участников");
+        form_.SaveThroughDialog(form_.startListSaveDialog, [this] { return form_.StartListCsvBuild(); });
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -188,16 +184,6 @@ bool RidersPage::ImportFile(const QString& path) {
     for (const std::string& note : read.notes) text += "\n" + note;
     form_.Dialogs().ShowMessage(form_.App.Title(), text);
     return true;
-}
-
-bool RidersPage::ExportFile(const QString& path) {
-    try {
-        SaveExportFile(qt::ToCore(path), StartListCsv(form_.Riders()));
-        return true;
-    } catch (const std::exception& e) {
-        form_.Dialogs().ShowError(form_.App.Title(), e.what());
-        return false;
-    }
 }
 
 }  // namespace korvane

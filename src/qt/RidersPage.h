@@ -26,9 +26,9 @@ class RidersPage : public QWidget {
     QTableWidget* Table() const { return table_; }
     QLineEdit* EventName() const { return eventName_; }
 
-    // What the buttons do once a file is picked. False when nothing changed (the reason was shown).
+    // What the import button does once a file is picked. False when nothing changed (the reason was
+    // shown).
     bool ImportFile(const QString& path);
-    bool ExportFile(const QString& path);
     void AddRider();
     void RemoveSelected();
 

@@ -14,8 +14,8 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPrintDialog>
@@ -23,7 +23,6 @@
 #include <QPushButton>
 
 #include "app/MainForm.h"
-#include "export/SaveFile.h"
 #include "qt/ResultsPrinter.h"
 #include "qt/StandingsModel.h"
 #include "qt/Text.h"
@@ -138,76 +137,69 @@ void StatisticsPage::Follow(MainForm& form) {
     SetStandings(form.CurrentStandings());
 }
 
-bool StatisticsPage::SaveBytes(const QString& path, const std::string& bytes) {
-    if (!form_) return false;
-    try {
-        SaveExportFile(qt::ToCore(path), bytes);
-        return true;
-    } catch (const std::exception& e) {
-        form_->Dialogs().ShowError(form_->App.Title(), e.what());
-        return false;
-    }
-}
-
-bool StatisticsPage::SavePdf(const QString& path) {
-    if (!form_) return false;
-    QByteArray pdf;
-    QString problem;
-    if (!qt::ResultsPdf(form_->MakeResultsSheet(), pdf, problem)) {
-        form_->Dialogs().ShowError(form_->App.Title(), "PDF не сохранён: " + qt::ToCore(problem));
-        return false;
-    }
-    return SaveBytes(path, std::string(pdf.constData(), static_cast<std::size_t>(pdf.size())));
-}
-
-bool StatisticsPage::SaveStandingsCsv(const QString& path) {
-    return form_ && SaveBytes(path, form_->StandingsCsvFile());
-}
-
-bool StatisticsPage::SaveLapTableCsv(const QString& path) {
-    return form_ && SaveBytes(path, form_->LapTableCsvFile());
-}
-
 namespace {
 
-// The name the operator picked, with the extension its kind of file has.
-QString WithExtension(QString path, const QString& extension) {
-    if (!path.endsWith(extension, Qt::CaseInsensitive)) path += extension;
-    return path;
+// The sheet's PDF, made from the copy alone (on the export's worker).
+ExportJobs::Build PdfBuild(ResultsSheetSource source) {
+    return [source = std::move(source)] {
+        QByteArray pdf;
+        QString problem;
+        if (!qt::ResultsPdf(source.Make(), pdf, problem))
+            return ExportJobs::Built{"", "PDF не сохранён: " + qt::ToCore(problem)};
+        return ExportJobs::Built{std::string(pdf.constData(), static_cast<std::size_t>(pdf.size())), ""};
+    };
 }
 
 }  // namespace
 
+bool StatisticsPage::Save(const QString& path, ExportJobs::Build build) {
+    if (!form_ || form_->Exports().RefusedWhileBusy()) return false;
+    form_->Exports().Save(qt::ToCore(path), std::move(build));
+    return true;
+}
+
+bool StatisticsPage::SavePdf(const QString& path) {
+    return form_ && Save(path, PdfBuild(form_->ResultsSheetSnapshot()));
+}
+
+bool StatisticsPage::SaveStandingsCsv(const QString& path) {
+    return form_ && Save(path, form_->StandingsCsvBuild());
+}
+
+bool StatisticsPage::SaveLapTableCsv(const QString& path) {
+    return form_ && Save(path, form_->LapTableCsvBuild());
+}
+
 void StatisticsPage::OnPrint() {
-    if (!form_) return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
+    if (!form_ || form_->Exports().RefusedWhileBusy()) return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), this);
     dialog.setWindowTitle(QStringLiteral("Печать результатов"));
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!qt::PrintResultsSheet(form_->MakeResultsSheet(), printer))
-        form_->Dialogs().ShowError(form_->App.Title(),
-                                   "Не удалось напечатать результаты: принтер не принял лист.");
+    // The printer goes with the job: drawn on the worker, it is gone when the job is.
+    form_->Exports().Run([printer, source = form_->ResultsSheetSnapshot()] {
+        return qt::PrintResultsSheet(source.Make(), *printer)
+                   ? std::string()
+                   : std::string("Не удалось напечатать результаты: принтер не принял лист.");
+    });
 }
 
 void StatisticsPage::OnSavePdf() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить результаты в PDF"),
-                                     QStringLiteral("results.pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (!path.isEmpty()) SavePdf(WithExtension(path, QStringLiteral(".pdf")));
+    if (!form_) return;
+    form_->pdfSaveDialog.SetTitle("Сохранить результаты в PDF");
+    form_->SaveThroughDialog(form_->pdfSaveDialog,
+                             [form = form_] { return PdfBuild(form->ResultsSheetSnapshot()); });
 }
 
 void StatisticsPage::OnSaveCsv(bool standings) {
-    const QString path =
-        QFileDialog::getSaveFileName(this,
-                                     standings ? QStringLiteral("Сохранить итоги в CSV")
-                                               : QStringLiteral("Сохранить таблицу кругов в CSV"),
-                                     standings ? QStringLiteral("results.csv") : QStringLiteral("laps.csv"),
-                                     QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return;
+    if (!form_) return;
+    MainForm& form = *form_;
     if (standings) {
-        SaveStandingsCsv(WithExtension(path, QStringLiteral(".csv")));
+        form.standingsCsvSaveDialog.SetTitle("Сохранить итоги в CSV");
+        form.SaveThroughDialog(form.standingsCsvSaveDialog, [&form] { return form.StandingsCsvBuild(); });
     } else {
-        SaveLapTableCsv(WithExtension(path, QStringLiteral(".csv")));
+        form.lapTableCsvSaveDialog.SetTitle("Сохранить таблицу кругов в CSV");
+        form.SaveThroughDialog(form.lapTableCsvSaveDialog, [&form] { return form.LapTableCsvBuild(); });
     }
 }
 

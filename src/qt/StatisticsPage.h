@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/ExportJobs.h"
 #include "results/Standings.h"
 
 class QChart;
@@ -33,8 +34,9 @@ class StatisticsPage : public QWidget {
 
     QTableView* Table() const { return table_; }
 
-    // The results to hand out, from the form followed (nothing without one). Each writes through a
-    // temporary file; a failure is shown in the form's error box. True when the file was written.
+    // The results to hand out, from the form followed (nothing without one), as the form's export jobs:
+    // built off the loop, written through a temporary file, told in the form's boxes. True when the
+    // export started (not refused while another runs).
     bool SavePdf(const QString& path);
     bool SaveStandingsCsv(const QString& path);
     bool SaveLapTableCsv(const QString& path);
@@ -60,7 +62,7 @@ class StatisticsPage : public QWidget {
     QSplitter* splitter_;
     QLabel* exactLegend_;
 
-    bool SaveBytes(const QString& path, const std::string& bytes);
+    bool Save(const QString& path, ExportJobs::Build build);
     void OnPrint();
     void OnSavePdf();
     void OnSaveCsv(bool standings);

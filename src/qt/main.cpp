@@ -54,6 +54,8 @@ int main(int argc, char* argv[]) {
     env.meterCapture = meterCapture.get();
     env.savesSettings = true;
     MainForm form(env);
+    // The window's loop runs in real time: an export's bytes are built on a thread of their own.
+    form.Exports().SetWorker(std::make_unique<ThreadExportWorker>());
     loop.Dispatch([&] { form.OnCreate(); });
 
     qt::MainWindow window(form);

@@ -41,6 +41,12 @@ void StringGrid::SetCell(int col, int row, const std::string& text) {
     CellChanged.Emit(col, row);
 }
 
+std::unique_ptr<StringGrid> StringGrid::CopyOfCells() const {
+    auto copy = std::make_unique<StringGrid>(Name(), colCount_, rowCount_);
+    copy->rows_ = rows_;
+    return copy;
+}
+
 void StringGrid::ClearCol(int col) {
     for (int row = 0; row < rowCount_; ++row) SetCell(col, row, "");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ class StringGrid : public Control {
 
     const std::string& Cell(int col, int row) const;
     void SetCell(int col, int row, const std::string& text);
+
+    // A grid of the same name, counts and stored cells, without the rows' looks and with no listener:
+    // what an export reads away from the loop while this one goes on changing.
+    std::unique_ptr<StringGrid> CopyOfCells() const;
 
     // Empties the column's cells in rows 0..RowCount-1.
     void ClearCol(int col);

@@ -15,6 +15,14 @@ struct TextExportFixture {
     void Export(std::optional<std::string> answer) {
         fx.dialogs.saveAnswers.push_back(std::move(answer));
         fx.loop.Dispatch([this] { f.saveTextButton.Click(); });
+        // The file is written when the export's result comes back through the loop.
+        fx.loop.ProcessMessages();
+    }
+
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : fx.dialogs.boxes) texts.push_back(box.kind + ": " + box.text);
+        return texts;
     }
 
     // The worked example: two competitors with their first laps.
@@ -38,7 +46,8 @@ TEST(TextExport, WritesTheWorkedExampleByteForByte) {
     TextExportFixture t;
     t.FillExample();
     t.Export(t.dir.Path("race"));
-    EXPECT_TRUE(t.fx.dialogs.boxes.empty());
+    EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
+    EXPECT_EQ(t.fx.dialogs.boxes[0].title, "Korvane v0.7");
     EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt"});
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
               test::TempDir::Read(KORVANE_TESTDATA "/lap_table_example.txt"));
@@ -57,7 +66,7 @@ TEST_P(EmptyTest, DecidesWhetherThereIsAnythingToWrite) {
     GetParam().fill(t.f.lapTable);
     t.Export(t.dir.Path("race"));
     if (GetParam().written) {
-        EXPECT_TRUE(t.fx.dialogs.boxes.empty());
+        EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
         EXPECT_EQ(t.fx.dialogs.shownSaveDialogs.size(), 1u);
         EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt"});
     } else {
@@ -136,17 +145,37 @@ TEST(TextExport, ShowsTheLapHeadersThatTheResetHid) {
               "\t\t\t\t\t\r\n");
 }
 
-TEST(TextExport, AppendsTxtAlwaysAndRemembersTheChosenName) {
+struct ExtensionCase {
+    const char* name;
+    const char* chosen;
+    const char* written;
+};
+
+class TextExtension : public ::testing::TestWithParam<ExtensionCase> {};
+
+// The extension is added only to a name that lacks it, whatever its letter case; the dialog keeps the
+// name as chosen and its title ends in no colon.
+TEST_P(TextExtension, IsAddedOnlyWhenTheNameLacksIt) {
     TextExportFixture t;
     t.FillExample();
-    t.Export(t.dir.Path("race.txt"));
+    t.Export(t.dir.Path(GetParam().chosen));
     t.Export(std::nullopt);
-    EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt.txt"});
+    EXPECT_EQ(t.dir.Names(), std::vector<std::string>{GetParam().written});
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs,
-              (std::vector<std::string>{"textSaveDialog|Сохранить файл: |result",
-                                        "textSaveDialog|Сохранить файл: |" + t.dir.Path("race.txt")}));
+              (std::vector<std::string>{"textSaveDialog|Сохранить файл|result",
+                                        "textSaveDialog|Сохранить файл|" + t.dir.Path(GetParam().chosen)}));
     EXPECT_EQ(t.f.textSaveDialog.Filter(), "txt|.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(TextExport, TextExtension,
+                         ::testing::Values(ExtensionCase{"Bare", "race", "race.txt"},
+                                           ExtensionCase{"WithIt", "race.txt", "race.txt"},
+                                           ExtensionCase{"WithItInCapitals", "RACE.TXT", "RACE.TXT"},
+                                           ExtensionCase{"MixedCase", "race.Txt", "race.Txt"},
+                                           ExtensionCase{"AnotherOne", "race.csv", "race.csv.txt"},
+                                           ExtensionCase{"ItInTheMiddle", "race.txt.bak",
+                                                         "race.txt.bak.txt"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(TextExport, CancelWritesNothing) {
     TextExportFixture t;
@@ -162,7 +191,7 @@ TEST(TextExport, ReplacesAnExistingFileWithoutAsking) {
     test::TempDir::Write(t.dir.Path("race.txt"), std::string(500, 'o'));
     t.FillExample();
     t.Export(t.dir.Path("race"));
-    EXPECT_TRUE(t.fx.dialogs.boxes.empty());
+    EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
               test::TempDir::Read(KORVANE_TESTDATA "/lap_table_example.txt"));
 }

@@ -20,6 +20,8 @@ struct WorkbookExportFixture {
     void Export(std::optional<std::string> answer) {
         fx.dialogs.saveAnswers.push_back(std::move(answer));
         fx.loop.Dispatch([this] { f.saveWorkbookButton.Click(); });
+        // The file is written when the export's result comes back through the loop.
+        fx.loop.ProcessMessages();
     }
 
     std::vector<std::string> BoxTexts() const {
@@ -46,14 +48,18 @@ TEST(WorkbookExport, SavesEvenTheEmptyTableAndSaysSo) {
     EXPECT_TRUE(IsCompoundFile(test::TempDir::Read(t.dir.Path("results.xls"))));
 }
 
-TEST(WorkbookExport, AppendsXlsAlwaysAndRemembersTheChosenName) {
+TEST(WorkbookExport, AddsXlsOnlyWhenMissingAndRemembersTheChosenName) {
     WorkbookExportFixture t;
     t.Export(t.dir.Path("results.xls"));
+    t.Export(t.dir.Path("RESULTS2.XLS"));
+    t.Export(t.dir.Path("results3"));
     t.Export(std::nullopt);
-    EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"results.xls.xls"});
+    EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"RESULTS2.XLS", "results.xls", "results3.xls"}));
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs,
-              (std::vector<std::string>{"workbookSaveDialog|Сохранить файл: |results",
-                                        "workbookSaveDialog|Сохранить файл: |" + t.dir.Path("results.xls")}));
+              (std::vector<std::string>{"workbookSaveDialog|Сохранить файл|results",
+                                        "workbookSaveDialog|Сохранить файл|" + t.dir.Path("results.xls"),
+                                        "workbookSaveDialog|Сохранить файл|" + t.dir.Path("RESULTS2.XLS"),
+                                        "workbookSaveDialog|Сохранить файл|" + t.dir.Path("results3")}));
     EXPECT_EQ(t.f.workbookSaveDialog.Filter(), "xls|.xls");
 }
 

@@ -183,6 +183,8 @@ int Run(const std::string& folder) {
         const std::string base = folder + "/" + sample.name;
         fx.dialogs.saveAnswers.push_back(base);
         fx.loop.Dispatch([&] { f.saveWorkbookButton.Click(); });
+        // The file is written when the export's result comes back through the loop.
+        fx.loop.ProcessMessages();
         const bool saved = fx.dialogs.boxes.size() == 1 && fx.dialogs.boxes[0].text == "Успешно сохранено!";
         if (!saved) {
             std::cerr << sample.name << ": not saved";

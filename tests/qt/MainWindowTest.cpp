@@ -294,7 +294,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("window") << QStringLiteral("Korvane v0.7");
         QTest::newRow("window, no sound")
             << QStringLiteral("Korvane v0.7 — нет звука: вход «mic» не отвечает");
-        QTest::newRow("save dialog") << QStringLiteral("Сохранить файл: ");
+        QTest::newRow("save dialog") << QStringLiteral("Сохранить файл");
         QTest::newRow("message box") << QStringLiteral("Korvane v0.7");
     }
     void titlesNameTheProgramOnce() {

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPageSize>
 #include <QProcess>
 #include <QPushButton>
@@ -12,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/ExportJobs.h"
 #include "export/ResultsSheet.h"
 #include "qt/MainWindow.h"
 #include "qt/ResultsPrinter.h"
 #include "qt/RidersPage.h"
 #include "qt/StatisticsPage.h"
+#include "qt/Text.h"
 #include "results/StartList.h"
 #include "results/StartListText.h"
 #include "support/FormFixture.h"
@@ -192,19 +195,117 @@ class ResultsSheetTest : public QObject {
 
         // Written where asked; a folder that is not there is told in Russian and nothing is written.
         QVERIFY(page.SaveStandingsCsv(QStringLiteral("results.csv")));
+        fx.loop.ProcessMessages();
         QVERIFY(page.SavePdf(QStringLiteral("results.pdf")));
+        fx.loop.ProcessMessages();
+        QCOMPARE(fx.dialogs.boxes.size(), std::size_t{2});
+        QCOMPARE(fx.dialogs.boxes.back().text, std::string("Успешно сохранено!"));
         QVERIFY(PdfText(QStringLiteral("results.pdf")).contains(QStringLiteral("Ёлкин Пётр")));
         // The exact columns too; this lap has no sound of its own, so it carries the mark and the legend.
         QVERIFY(PdfText(QStringLiteral("results.pdf")).contains(QStringLiteral("точно")));
         QVERIFY(PdfText(QStringLiteral("results.pdf")).contains(QStringLiteral("1:05.320*")));
         QVERIFY(PdfText(QStringLiteral("results.pdf"))
                     .contains(QString::fromStdString(ExactLapLegend()).left(20)));
-        QVERIFY(!page.SaveLapTableCsv(QStringLiteral("missing/laps.csv")));
-        QVERIFY(!fx.dialogs.boxes.empty());
+        QVERIFY(page.SaveLapTableCsv(QStringLiteral("missing/laps.csv")));
+        fx.loop.ProcessMessages();
+        QCOMPARE(fx.dialogs.boxes.size(), std::size_t{3});
         QCOMPARE(QString::fromStdString(fx.dialogs.boxes.back().kind), QStringLiteral("error"));
         QVERIFY2(QString::fromStdString(fx.dialogs.boxes.back().text)
                      .startsWith(QStringLiteral("Не удалось сохранить файл «missing/laps.csv»")),
                  fx.dialogs.boxes.back().text.c_str());
+    }
+
+    // Every file the pages save is named in the form's save dialog: its title has no colon, the
+    // extension is added only to a name without it, and the save says that it saved.
+    void pageSavesNameTheFileOnceAndSayTheySaved_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        const QString pdf = QStringLiteral("pdfSaveDialog|Сохранить результаты в PDF|results.pdf");
+        const QString standings = QStringLiteral("standingsCsvSaveDialog|Сохранить итоги в CSV|results.csv");
+        const QString laps = QStringLiteral("lapTableCsvSaveDialog|Сохранить таблицу кругов в CSV|laps.csv");
+        const QString riders = QStringLiteral("startListSaveDialog|Сохранить список участников|riders.csv");
+        QTest::newRow("pdf, bare") << "StatisticsPdfButton" << -1 << pdf << "итоги"
+                                   << "итоги.pdf";
+        QTest::newRow("pdf, capitals") << "StatisticsPdfButton" << -1 << pdf << "ИТОГИ.PDF"
+                                       << "ИТОГИ.PDF";
+        QTest::newRow("standings csv, with it") << "StatisticsCsvButton" << 0 << standings << "r.csv"
+                                                << "r.csv";
+        QTest::newRow("lap table csv, other") << "StatisticsCsvButton" << 1 << laps << "k.txt"
+                                              << "k.txt.csv";
+        QTest::newRow("start list, capitals") << "RidersExportButton" << -1 << riders << "R.CSV"
+                                              << "R.CSV";
+        QTest::newRow("start list, bare") << "RidersExportButton" << -1 << riders << "r"
+                                          << "r.csv";
+    }
+    void pageSavesNameTheFileOnceAndSayTheySaved() {
+        QFETCH(QString, button);
+        QFETCH(int, action);
+        QFETCH(QString, shown);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        test::TempWorkingDir cwd;
+        test::FormFixture fx;
+        StartList list;
+        list.Set({"12", "Ёлкин Пётр", ""});
+        fx.form->SetStartList(list);
+        fx.form->lapTable.SetCell(0, 1, "12");
+        fx.form->lapTable.SetCell(1, 1, "00:01:05:32");
+        fx.RunFor(std::chrono::seconds(1));
+        QWidget pages;
+        auto* statistics = new StatisticsPage(&pages);
+        statistics->Follow(*fx.form);
+        new RidersPage(*fx.form, &pages);
+        fx.dialogs.saveAnswers.push_back(qt::ToCore(chosen));
+        const QStringList before = QDir::current().entryList(QDir::Files);
+        auto* clicked = pages.findChild<QPushButton*>(button);
+        QVERIFY(clicked);
+        if (action < 0) {
+            clicked->click();
+        } else {
+            clicked->menu()->actions().at(action)->trigger();
+        }
+        fx.loop.ProcessMessages();
+        QCOMPARE(fx.dialogs.shownSaveDialogs, std::vector<std::string>{qt::ToCore(shown)});
+        QStringList added = QDir::current().entryList(QDir::Files);
+        for (const QString& name : before) added.removeAll(name);
+        QCOMPARE(added, QStringList{written});
+        QCOMPARE(fx.dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(fx.dialogs.boxes[0].text, std::string("Успешно сохранено!"));
+    }
+
+    // A long race's PDF made on the export's own thread, while the loop goes on, reads as the one made
+    // on the loop.
+    void pdfMadeOnItsThreadIsTheSheet() {
+        QTemporaryDir dir;
+        test::FormFixture fx;
+        const Race race(40, 30);
+        fx.form->lapTable.SetColCount(race.grid.ColCount());
+        fx.form->lapTable.SetRowCount(race.grid.RowCount());
+        for (int r = 0; r < race.grid.RowCount(); ++r)
+            for (int c = 0; c < race.grid.ColCount(); ++c)
+                fx.form->lapTable.SetCell(c, r, race.grid.Cell(c, r));
+        fx.form->SetStartList(race.list, false);
+        fx.RunFor(std::chrono::seconds(1));
+        const QString direct = WritePdf(fx.form->MakeResultsSheet(), dir.filePath("direct.pdf"));
+        QVERIFY(!direct.isEmpty());
+
+        fx.form->Exports().SetWorker(std::make_unique<ThreadExportWorker>());
+        StatisticsPage page;
+        page.Follow(*fx.form);
+        QVERIFY(page.SavePdf(dir.filePath("threaded.pdf")));
+        // Meanwhile the loop goes on with what the ride does: the table changes under the export. (The
+        // simulated clock stands still: it is no clock for two threads.)
+        fx.form->lapTable.SetCell(1, 1, "");
+        fx.form->lapTable.SetCell(0, 2, "99");
+        QTRY_VERIFY_WITH_TIMEOUT((fx.loop.ProcessMessages(), !fx.form->Exports().Busy()), 60000);
+        QCOMPARE(fx.dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(fx.dialogs.boxes[0].text, std::string("Успешно сохранено!"));
+        const QString text = PdfText(dir.filePath("threaded.pdf"), {QStringLiteral("-layout")});
+        QVERIFY(PdfPages(dir.filePath("threaded.pdf")) > 1);
+        QCOMPARE(text, PdfText(direct, {QStringLiteral("-layout")}));
     }
 
     // An import that is refused changes neither the list nor its file; one that is taken replaces

@@ -261,7 +261,8 @@ TEST_F(Replay, ExportsAreTheWindowsFiles) {
     const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--txt", base, "--xls", base});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable);
-    EXPECT_EQ(o.err, "korvane-replay: Успешно сохранено!\n");
+    // Each of the two files says that it saved.
+    EXPECT_EQ(o.err, "korvane-replay: Успешно сохранено!\nkorvane-replay: Успешно сохранено!\n");
     const ExpectedLapGrid expected;
     EXPECT_EQ(test::TempDir::Read(base + ".txt"), LapTableTextFile(expected));
     EXPECT_EQ(test::TempDir::Read(base + ".xls"), LapTableWorkbook(expected));
