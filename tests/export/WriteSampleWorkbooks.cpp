@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/FormFixture.h"
+#include "support/TempDataHome.h"
 
 namespace korvane {
 namespace {
@@ -209,5 +210,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0] << " FOLDER\n";
         return 2;
     }
+    // The forms journal into a data folder of their own: a ride another Korvane holds open in the
+    // user's folder must not change what they say.
+    const korvane::test::TempDataHome home;
     return korvane::Run(argv[1]);
 }
