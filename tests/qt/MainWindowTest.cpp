@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHash>
@@ -17,7 +19,9 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "audio/CaptureSession.h"
@@ -93,6 +97,20 @@ void TypeAtFocus(const QString& text) {
 void KeyAtFocus(Qt::Key key) {
     QTest::keyClick(QApplication::focusWidget(), key);
     QCoreApplication::processEvents();
+}
+
+// Runs `act` on the modal dialog once it is up, from inside its event loop.
+template <class D>
+void WhenShown(std::function<void(D&)> act) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->stop();
+        poll->deleteLater();
+        act(*dialog);
+    });
+    poll->start(5);
 }
 
 QPoint CellPoint(QTableView* grid, int col, int row) {
@@ -782,6 +800,54 @@ class MainWindowTest : public QObject {
         QCOMPARE(QString::fromStdString(fx->dialogs.boxes.back().kind), QStringLiteral("error"));
     }
 
+    // A time the log refuses leaves the dialog open with what was typed and the reason said; corrected,
+    // it goes in and the dialog closes.
+    void refusedPassKeepsTheDialogAndWhatWasTyped() {
+        auto* view = Widget<qt::GridView>("passLog");
+        Form().startButton.Click();
+        StampPass();
+        StampPass();
+        bool openAfterRefusal = false;
+        QString timeAfterRefusal;
+        QString numberAfterRefusal;
+        bool closedAfterCorrection = false;
+        WhenShown<QDialog>([&](QDialog& dialog) {
+            QLineEdit* time = nullptr;
+            QLineEdit* number = nullptr;
+            for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+                (edit->placeholderText().isEmpty() ? number : time) = edit;
+            QPushButton* add = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            if (!time || !number || !add) return dialog.reject();
+            Type(time, QStringLiteral("1:2"));
+            Type(number, QStringLiteral("5"));
+            QTest::mouseClick(add, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            openAfterRefusal = dialog.isVisible();
+            timeAfterRefusal = time->text();
+            numberAfterRefusal = number->text();
+            if (!openAfterRefusal) return;
+            time->clear();
+            Type(time, QStringLiteral("00:00:00:01"));
+            QTest::mouseClick(add, Qt::LeftButton);
+            closedAfterCorrection = !dialog.isVisible();
+            if (!closedAfterCorrection) dialog.reject();
+        });
+        view->MakeRowMenu()->actions()[0]->trigger();
+
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(timeAfterRefusal, QStringLiteral("1:2"));
+        QCOMPARE(numberAfterRefusal, QStringLiteral("5"));
+        QVERIFY(!fx->dialogs.boxes.empty());
+        QCOMPARE(QString::fromStdString(fx->dialogs.boxes.front().kind), QStringLiteral("error"));
+        QVERIFY(
+            QString::fromStdString(fx->dialogs.boxes.front().text).startsWith("Отсечка не добавлена: «1:2»"));
+        QVERIFY(closedAfterCorrection);
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
+        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().passLog.Cell(0, 1), std::string("5"));
+        QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:00:01"));
+    }
+
     // A number typed ahead while passes come in, then the next one after Enter and the down key.
     void typingGoesOnWhilePassesArrive() {
         QTableView* view = Grid("passLog");
@@ -942,6 +1008,36 @@ class MainWindowTest : public QObject {
         QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
         QCOMPARE(fx->dialogs.boxes[0].title, std::string("Korvane v0.7"));
         QCOMPARE(fx->dialogs.boxes[0].text, std::string("Нельзя."));
+    }
+
+    // Closing during a ride asks first, No by default: No keeps the window and the ride going.
+    void closingDuringARideAsksFirst_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("running, No") << true << false;
+        QTest::newRow("running, Yes") << true << true;
+        QTest::newRow("stopped, No") << false << false;
+        QTest::newRow("stopped, Yes") << false << true;
+    }
+    void closingDuringARideAsksFirst() {
+        QFETCH(bool, running);
+        QFETCH(bool, yes);
+        Form().startButton.Click();
+        StampPass();
+        if (!running) Form().stopButton.Click();
+        fx->dialogs.boxes.clear();
+        fx->dialogs.answerYes = yes;
+        QCOMPARE(window->close(), yes);
+        QCOMPARE(window->isVisible(), !yes);
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
+        const test::FakeDialogs::Box& asked = fx->dialogs.boxes[0];
+        QCOMPARE(QString::fromStdString(asked.kind), QStringLiteral("question"));
+        QVERIFY(asked.noByDefault);
+        QVERIFY(QString::fromStdString(asked.text).contains(QStringLiteral("Закрыть программу?")));
+        // Refused, the ride goes on as it was.
+        if (!yes) QCOMPARE(Form().secondTick.Enabled(), running);
+        QCOMPARE(Form().passes.NextRow(), 2);
+        if (running) Form().stopButton.Click();
     }
 
     void closeStoresThePosition() {
