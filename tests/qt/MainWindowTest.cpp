@@ -30,6 +30,7 @@
 #include "qt/SpinArrows.h"
 #include "qt/TabStrip.h"
 #include "qt/Text.h"
+#include "results/Standings.h"
 #include "support/FormFixture.h"
 #include "support/HeardSound.h"
 #include "ui/Error.h"
@@ -368,6 +369,46 @@ class MainWindowTest : public QObject {
                 }
             }
         }
+    }
+
+    // Every time in the two grids shows whole in the font it is drawn in: the cell holds the text's width,
+    // fractions of a pixel included, within the margins the item's text keeps from its edges.
+    void timesInTheGridsShowWhole() {
+        for (int lap = 0; lap < 6; ++lap) {
+            for (int rider = 0; rider < 12; ++rider)
+                Form().AddPass(FormatPassTime(2654 + lap * 2700 + rider * 113 + (lap == 5 ? 360000 : 0)),
+                               std::to_string(rider + 3));
+        }
+        QCoreApplication::processEvents();
+        for (const QString& name : {QStringLiteral("lapTable"), QStringLiteral("passLog")}) {
+            QTableView* grid = Grid(name);
+            const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+            int times = 0;
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                for (int col = 0; col < grid->model()->columnCount(); ++col) {
+                    const QModelIndex index = grid->model()->index(row, col);
+                    const QString text = index.data().toString();
+                    if (!ParsePassTime(qt::ToCore(text))) continue;
+                    ++times;
+                    const QVariant font = index.data(Qt::FontRole);
+                    const QFont drawn = font.isValid() ? font.value<QFont>() : grid->font();
+                    const qreal room = grid->visualRect(index).width() - 2 * margin;
+                    QVERIFY2(QFontMetricsF(drawn).horizontalAdvance(text) <= room,
+                             qPrintable(QStringLiteral("%1 %2,%3: «%4» %5 px in %6")
+                                            .arg(name)
+                                            .arg(col)
+                                            .arg(row)
+                                            .arg(text)
+                                            .arg(QFontMetricsF(drawn).horizontalAdvance(text))
+                                            .arg(room)));
+                    QCOMPARE(QFontMetrics(drawn).elidedText(text, Qt::ElideRight, static_cast<int>(room)),
+                             text);
+                }
+            }
+            QVERIFY2(times >= 72, qPrintable(name));
+        }
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window->grab().save(dir + QStringLiteral("/lap-table.png"));
     }
 
     // Every caption can be drawn in its font, and none is cut off or runs into its neighbour.
