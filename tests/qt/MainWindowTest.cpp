@@ -1,7 +1,12 @@
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
@@ -28,6 +33,7 @@
 #include "qt/GridView.h"
 #include "qt/MainWindow.h"
 #include "qt/SpinArrows.h"
+#include "qt/StatisticsPage.h"
 #include "qt/TabStrip.h"
 #include "qt/Text.h"
 #include "results/Standings.h"
@@ -112,6 +118,10 @@ void WhenShown(std::function<void(D&)> act) {
         act(*dialog);
     });
     poll->start(5);
+}
+
+QString ToText(const QRectF& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 QPoint CellPoint(QTableView* grid, int col, int row) {
@@ -409,6 +419,71 @@ class MainWindowTest : public QObject {
         }
         const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
         if (!dir.isEmpty()) window->grab().save(dir + QStringLiteral("/lap-table.png"));
+    }
+
+    // The statistics page of a ride of twelve riders: the table shows the rows the chart leaves room for,
+    // a few at least, and every label of the chart shows whole and apart from the others. Passes added by
+    // hand have no sound, and the legend of the mark they get takes a line from the table.
+    void statisticsShowsRowsAndWholeLabels_data() {
+        QTest::addColumn<bool>("byHand");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("stamped") << false << 3;
+        QTest::newRow("added by hand") << true << 2;
+    }
+    void statisticsShowsRowsAndWholeLabels() {
+        QFETCH(bool, byHand);
+        QFETCH(int, rows);
+        if (byHand) {
+            for (int lap = 0; lap < 4; ++lap) {
+                for (int rider = 0; rider < 12; ++rider)
+                    Form().AddPass(FormatPassTime(2654 + lap * 2700 + rider * 113),
+                                   std::to_string(rider + 3));
+            }
+        } else {
+            // A click on the line every half second from 0.25 s on; the numbers typed ahead.
+            fx->device.Stream([](std::int64_t n) { return std::int16_t(n % 11025 == 5512 ? 20000 : 0); });
+            Form().deadTimeSlider.SetPosition(1);
+            Form().passLog.SetRowCount(50);
+            for (int k = 1; k <= 48; ++k) Form().passLog.UserEdit(0, k, std::to_string((k - 1) % 12 + 3));
+            Form().startButton.Click();
+            fx->RunFor(std::chrono::milliseconds(24100));
+            Form().stopButton.Click();
+            QCOMPARE(Form().passes.NextRow(), 49);
+        }
+        ClickTab(2);
+        fx->RunFor(std::chrono::seconds(1));
+        QCoreApplication::processEvents();
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window->grab().save(dir + QStringLiteral("/statistics.png"));
+        auto* page = window->findChild<StatisticsPage*>();
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(page->ExactLegend()->isVisible(), byHand);
+        QCOMPARE(page->Table()->model()->rowCount(), 12);
+        QTableView* table = page->Table();
+        int whole = 0;
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            if (table->viewport()->rect().contains(table->visualRect(table->model()->index(r, 0)))) ++whole;
+        }
+        QVERIFY2(whole >= rows, qPrintable(QString::number(whole)));
+        auto* chart = page->findChild<QChartView*>();
+        for (QAbstractAxis* axis : page->Chart()->axes()) QVERIFY(!axis->labelsTruncated());
+        QList<QGraphicsTextItem*> texts;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && !text->toPlainText().isEmpty()) texts << text;
+        }
+        QVERIFY(texts.size() >= 12);
+        for (qsizetype a = 0; a < texts.size(); ++a) {
+            const QString one = texts[a]->toPlainText();
+            QVERIFY2(!one.contains(QStringLiteral("...")) && !one.contains(QChar(0x2026)), qPrintable(one));
+            for (qsizetype b = a + 1; b < texts.size(); ++b) {
+                QVERIFY2(
+                    !texts[a]->sceneBoundingRect().intersects(texts[b]->sceneBoundingRect()),
+                    qPrintable(QStringLiteral("%1 %2 / %3 %4")
+                                   .arg(one, ToText(texts[a]->sceneBoundingRect()), texts[b]->toPlainText(),
+                                        ToText(texts[b]->sceneBoundingRect()))));
+            }
+        }
     }
 
     // Every caption can be drawn in its font, and none is cut off or runs into its neighbour.
