@@ -2,6 +2,8 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QLabel>
