@@ -67,7 +67,7 @@ void MainForm::WireHandlers() {
     passLog.OnEdit = [this](int col, int row, const std::string& text) { PassLogEdited(col, row, text); };
     passLog.OnStrikeRows = [this](const std::vector<int>& rows, bool struck) { StrikePasses(rows, struck); };
     passLog.OnAddRow = [this](const std::vector<std::string>& cells) {
-        AddPass(cells.size() > 1 ? cells[1] : "", cells.empty() ? "" : cells[0]);
+        return AddPass(cells.size() > 1 ? cells[1] : "", cells.empty() ? "" : cells[0]);
     };
     secondTick.OnTimer = [this] { OnSecondTick(); };
     detectorTick.OnTimer = [this] { OnDetectorTick(); };

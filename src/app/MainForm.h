@@ -91,6 +91,9 @@ class MainForm {
     // The caption, the titles, Stop disabled and both tables cleared: the part of OnCreate that
     // depends on nothing outside the program (the replay command starts from it alone).
     void SetUpWindow();
+    // Whether the window may close: during a ride (the clock running, or passes not reset) the operator
+    // is asked first, No by default.
+    bool CloseAgreed();
     // Writes the settings; never throws, and the window closes after it in every case.
     void OnClose();
     void OnBufferFilled(std::span<std::int16_t> buffer);

@@ -122,18 +122,32 @@ void ResetRace(MainForm& f) {
 
 namespace {
 
-// A reset that would throw stamped passes away asks first. While the question is open the autostart watch
-// waits: a sound must not start the race that the answer may clear.
-bool ResetAgreed(MainForm& f) {
-    if (f.passes.NextRow() <= 1) return true;
+// A question whose Yes throws the ride away: No is what Enter gives. While it is open the autostart
+// watch waits: a sound must not start the race that the answer may clear.
+bool AgreedToLoseTheRide(MainForm& f, const std::string& question) {
     const bool watching = f.autostartWatch.Enabled();
     f.autostartWatch.SetEnabled(false);
-    const bool yes = f.Dialogs().AskYesNo(f.App.Title(), "Сбросить заезд? Все отсечки будут удалены.");
+    const bool yes = f.Dialogs().AskYesNoDefaultNo(f.App.Title(), question);
     f.autostartWatch.SetEnabled(watching);
     return yes;
 }
 
+// A reset that would throw stamped passes away asks first.
+bool ResetAgreed(MainForm& f) {
+    if (f.passes.NextRow() <= 1) return true;
+    return AgreedToLoseTheRide(f, "Сбросить заезд? Все отсечки будут удалены.");
+}
+
 }  // namespace
+
+// A running ride would stop untimed; a stopped one not reset ends with the window, its journal closed.
+bool MainForm::CloseAgreed() {
+    if (run.CurrentState() == RunControl::State::Running)
+        return AgreedToLoseTheRide(*this, "Заезд идёт. Закрыть программу? Хронометраж остановится.");
+    if (passes.NextRow() > 1)
+        return AgreedToLoseTheRide(*this, "Заезд остановлен, но не сброшен. Закрыть программу?");
+    return true;
+}
 
 // A reset is the clean end of a ride: its journal is closed, so it is not offered for restoring.
 void MainForm::OnResetClicked() {

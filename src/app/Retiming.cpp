@@ -26,6 +26,9 @@ class CountingDialogs : public ui::Dialogs {
     bool AskYesNo(const std::string& title, const std::string& text) override {
         return to_.AskYesNo(title, text);
     }
+    bool AskYesNoDefaultNo(const std::string& title, const std::string& text) override {
+        return to_.AskYesNoDefaultNo(title, text);
+    }
     std::size_t AskChoice(const std::string& title, const std::string& text,
                           const std::vector<std::string>& answers) override {
         return to_.AskChoice(title, text, answers);

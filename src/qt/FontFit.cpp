@@ -114,11 +114,13 @@ std::optional<Caption> CaptionOf(QWidget& widget) {
         return Caption{button.text(), RoomToTheRight(button) - indicator, indicator, &button};
     }
     if (auto* table = qobject_cast<QTableView*>(&widget)) {
-        // The widest text a cell is meant for, within the column as designed and the item's margins.
+        // The widest text a cell is meant for, within the column as designed and the item's margins. The
+        // cell elides a text whose width, fractions included, passes its room; the width measured here is
+        // rounded, so a pixel is kept for the fraction.
         const QString text = table->property("fitText").toString();
         if (text.isEmpty()) return std::nullopt;
         const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-        return Caption{text, table->horizontalHeader()->defaultSectionSize() - 2 * margin};
+        return Caption{text, table->horizontalHeader()->defaultSectionSize() - 2 * margin - 1};
     }
     if (auto* box = qobject_cast<QGroupBox*>(&widget)) {
         if (box->title().isEmpty()) return std::nullopt;

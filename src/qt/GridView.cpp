@@ -85,7 +85,11 @@ std::unique_ptr<QMenu> GridView::MakeRowMenu() {
     if (grid->CanAddRows()) {
         connect(menu->addAction(QStringLiteral("Добавить отсечку…")), &QAction::triggered, this,
                 [this, model] {
-                    if (const auto cells = AskRow(); cells && model) model->AddRow(*cells);
+                    if (!askRow_) {
+                        AddRowByDialog(model);
+                    } else if (const auto cells = askRow_(); cells && model) {
+                        model->AddRow(*cells);
+                    }
                 });
     }
     if (grid->CanStrikeRows()) {
@@ -116,8 +120,7 @@ void GridView::contextMenuEvent(QContextMenuEvent* event) {
     if (std::unique_ptr<QMenu> menu = MakeRowMenu()) menu->exec(event->globalPos());
 }
 
-std::optional<std::vector<std::string>> GridView::AskRow() {
-    if (askRow_) return askRow_();
+void GridView::AddRowByDialog(const QPointer<StringGridModel>& model) {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Добавить отсечку"));
     auto* form = new QFormLayout(&dialog);
@@ -129,11 +132,22 @@ std::optional<std::vector<std::string>> GridView::AskRow() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Добавить"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // The dialog closes only on a row the grid took: a refused one (the grid has said why) stays typed
+    // in, for the operator to correct or give up.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, model, time, number] {
+        if (!model) {
+            dialog.reject();
+            return;
+        }
+        if (model->AddRow({ToCore(number->text().trimmed()), ToCore(time->text().trimmed())})) {
+            dialog.accept();
+        } else {
+            time->setFocus();
+        }
+    });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return std::vector<std::string>{ToCore(number->text().trimmed()), ToCore(time->text().trimmed())};
+    dialog.exec();
 }
 
 }  // namespace korvane::qt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 class QMenu;
 
 namespace korvane::qt {
+
+class StringGridModel;
 
 // A grid of the form as the operator works in it: every key typed into it reaches a cell, and a grid
 // that follows new rows keeps its last rows in view as rows are added (the pass log: the newest pass
@@ -30,8 +33,8 @@ class GridView : public QTableView {
 
     // The context menu of the grid's rows, or none when its core takes no corrections of them.
     std::unique_ptr<QMenu> MakeRowMenu();
-    // Asks the operator for the cells of a row to add (a time and an optional number); none when the
-    // operator gives up. Tests answer instead of the dialog.
+    // Asks the operator for the cells of a row to add (a time and an optional number), once; none when
+    // the operator gives up. Tests answer instead of the dialog.
     using RowAsker = std::function<std::optional<std::vector<std::string>>()>;
     void SetRowAsker(RowAsker ask) { askRow_ = std::move(ask); }
 
@@ -46,7 +49,8 @@ class GridView : public QTableView {
     void ShowLastRows();
     // The model rows selected, or the current one, first to last.
     std::vector<int> ChosenRows() const;
-    std::optional<std::vector<std::string>> AskRow();
+    // The dialog that asks for a row and adds it, open until the grid takes one or the operator gives up.
+    void AddRowByDialog(const QPointer<StringGridModel>& model);
 
     RowAsker askRow_;
 

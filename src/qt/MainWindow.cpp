@@ -174,6 +174,12 @@ void MainWindow::PlaceWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    bool agreed = false;
+    binder_->Run([this, &agreed] { agreed = form_.CloseAgreed(); });
+    if (!agreed) {
+        event->ignore();
+        return;
+    }
     // Where the window system cannot tell, the position read from the settings is written back as read.
     if (WindowSystemTellsPosition(QGuiApplication::platformName())) {
         form_.Window.SetLeft(x());

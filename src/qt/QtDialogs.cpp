@@ -20,6 +20,18 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& title, 
     box.exec();
 }
 
+// Escape and closing the box answer No whichever button Enter presses.
+bool AskYesOrNo(QWidget* parent, const std::string& title, const std::string& text, bool yesByDefault) {
+    QMessageBox box(QMessageBox::Question, ToQt(title), ToQt(text), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(yesByDefault ? yes : no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 }  // namespace
 
 void QtDialogs::ShowMessage(const std::string& title, const std::string& text) {
@@ -31,14 +43,11 @@ void QtDialogs::ShowError(const std::string& title, const std::string& text) {
 }
 
 bool QtDialogs::AskYesNo(const std::string& title, const std::string& text) {
-    QMessageBox box(QMessageBox::Question, ToQt(title), ToQt(text), QMessageBox::NoButton, parent_);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return AskYesOrNo(parent_, title, text, true);
+}
+
+bool QtDialogs::AskYesNoDefaultNo(const std::string& title, const std::string& text) {
+    return AskYesOrNo(parent_, title, text, false);
 }
 
 std::size_t QtDialogs::AskChoice(const std::string& title, const std::string& text,

@@ -23,6 +23,7 @@ class QtDialogs : public ui::Dialogs {
     void ShowMessage(const std::string& title, const std::string& text) override;
     void ShowError(const std::string& title, const std::string& text) override;
     bool AskYesNo(const std::string& title, const std::string& text) override;
+    bool AskYesNoDefaultNo(const std::string& title, const std::string& text) override;
     std::size_t AskChoice(const std::string& title, const std::string& text,
                           const std::vector<std::string>& answers) override;
     std::optional<std::string> AskSaveFileName(const ui::SaveDialog& dialog) override;

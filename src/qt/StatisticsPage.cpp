@@ -2,12 +2,15 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -35,6 +38,8 @@ StatisticsPage::StatisticsPage(QWidget* parent)
       table_(new QTableView),
       chart_(new QChart),
       chartView_(new QChartView(chart_)),
+      lapAxis_(new QValueAxis),
+      secondsAxis_(new QValueAxis),
       splitter_(new QSplitter(Qt::Vertical)),
       exactLegend_(new QLabel(QString::fromStdString(ExactLapLegend()))),
       printButton_(new QPushButton(QStringLiteral("Печать…"))),
@@ -62,7 +67,16 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setFrameShape(QFrame::NoFrame);
-    chartView_->setMinimumHeight(60);
+    lapAxis_->setLabelFormat("%d");
+    lapAxis_->setTickType(QValueAxis::TicksDynamic);
+    lapAxis_->setTickAnchor(1);
+    secondsAxis_->setLabelFormat("%.0f");
+    // Only the time axis has a title: beside the plot it costs width, which the page has, while a
+    // title under the lap numbers would cost height, which it has not.
+    secondsAxis_->setTitleText("сек");
+    chart_->addAxis(lapAxis_, Qt::AlignBottom);
+    chart_->addAxis(secondsAxis_, Qt::AlignLeft);
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { FitSecondsTicks(); });
 
     exactLegend_->setObjectName("StatisticsExactLegend");
     exactLegend_->setWordWrap(true);
@@ -74,22 +88,27 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     tableLayout->setSpacing(0);
     tableLayout->addWidget(table_);
     tableLayout->addWidget(exactLegend_);
+    // The results to hand out, in a column beside the chart: the table keeps its width, and the page
+    // its height for the table's rows and the chart's axes.
+    auto* chartPart = new QWidget;
+    auto* chartLayout = new QHBoxLayout(chartPart);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(2);
+    chartLayout->addWidget(chartView_, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->setContentsMargins(0, 2, 0, 0);
+    buttons->setSpacing(2);
+    chartLayout->addLayout(buttons);
     splitter_->addWidget(tablePart);
-    splitter_->addWidget(chartView_);
+    splitter_->addWidget(chartPart);
     splitter_->setChildrenCollapsible(false);
-    // The table's own size hint would take nearly all of the page; half and half is what both need
-    // at the size of the window's tab page, and the handle moves the line.
-    splitter_->setSizes({100, 100});
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitMoved_ = true; });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
     layout->addWidget(splitter_);
-
-    // The results to hand out, in a row under the chart: the table keeps its width.
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch();
     printButton_->setObjectName("StatisticsPrintButton");
     pdfButton_->setObjectName("StatisticsPdfButton");
     csvButton_->setObjectName("StatisticsCsvButton");
@@ -102,9 +121,9 @@ StatisticsPage::StatisticsPage(QWidget* parent)
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
+    buttons->addStretch();
     connect(printButton_, &QPushButton::clicked, this, &StatisticsPage::OnPrint);
     connect(pdfButton_, &QPushButton::clicked, this, &StatisticsPage::OnSavePdf);
-    layout->addLayout(buttons);
 
     FitToFont();
     SetStandings(Standings{});
@@ -116,7 +135,13 @@ void StatisticsPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         FitToFont();
         RebuildChart(model_->Current());
+        FitSplit();
     }
+}
+
+void StatisticsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitSplit();
 }
 
 void StatisticsPage::FitToFont() {
@@ -124,7 +149,41 @@ void StatisticsPage::FitToFont() {
     table_->horizontalHeader()->setFont(font());
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
     chart_->legend()->setFont(font());
+    // The mark's legend is a footnote to the table, in a smaller hand: each of its lines is a line less
+    // of the table.
+    QFont footnote = font();
+    footnote.setPixelSize(std::max(6, QFontInfo(font()).pixelSize() * 5 / 6));
+    exactLegend_->setFont(footnote);
+    secondsAxis_->setTitleFont(font());
+    for (QValueAxis* axis : {lapAxis_, secondsAxis_}) axis->setLabelsFont(font());
+    // The legend's line, the lap numbers and two spans of seconds (three labels) with the ticks and
+    // margins around them, where the page has the room; one span where it has not. A label is drawn a
+    // little higher than its text.
+    const int label = fontMetrics().height() + 4;
+    chartWanted_ = 5 * label + 6;
+    chartView_->setMinimumHeight(4 * label + 6);
     table_->resizeColumnsToContents();
+}
+
+int StatisticsPage::TableHeight(int rows) const {
+    const int frame = 2 * table_->frameWidth();
+    int height = frame + table_->horizontalHeader()->sizeHint().height() +
+                 table_->verticalHeader()->defaultSectionSize() * std::max(1, rows);
+    if (table_->horizontalHeader()->length() > table_->width() - frame)
+        height += table_->horizontalScrollBar()->sizeHint().height();
+    if (!exactLegend_->isHidden()) height += exactLegend_->heightForWidth(table_->width());
+    return height;
+}
+
+void StatisticsPage::FitSplit() {
+    if (splitMoved_) return;
+    const int room = splitter_->height() - splitter_->handleWidth();
+    if (room <= 0) return;
+    // Two rows at least, before the chart has all it wants; the splitter keeps each part's minimum.
+    const int rows = model_->rowCount();
+    const int table =
+        std::min(TableHeight(rows), std::max(room - chartWanted_, TableHeight(std::min(rows, 2))));
+    splitter_->setSizes({table, room - table});
 }
 
 void StatisticsPage::Follow(MainForm& form) {
@@ -211,27 +270,11 @@ void StatisticsPage::SetStandings(const Standings& standings) {
     exactLegend_->setVisible(AnyExactLapMarked(standings));
     table_->resizeColumnsToContents();
     RebuildChart(standings);
+    FitSplit();
 }
 
 void StatisticsPage::RebuildChart(const Standings& standings) {
     chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes()) {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
-
-    auto* lapAxis = new QValueAxis;
-    auto* secondsAxis = new QValueAxis;
-    lapAxis->setLabelFormat("%d");
-    secondsAxis->setLabelFormat("%.0f");
-    // Only the time axis has a title: beside the plot it costs width, which the page has, while a
-    // title under the lap numbers would cost height, which it has not.
-    secondsAxis->setTitleText("сек");
-    secondsAxis->setTitleFont(font());
-    for (QValueAxis* axis : {lapAxis, secondsAxis}) axis->setLabelsFont(font());
-    chart_->addAxis(lapAxis, Qt::AlignBottom);
-    chart_->addAxis(secondsAxis, Qt::AlignLeft);
-
     int lastLap = 1;
     double low = 0;
     double high = 0;
@@ -256,32 +299,38 @@ void StatisticsPage::RebuildChart(const Standings& standings) {
             any = true;
         }
         chart_->addSeries(series);
-        series->attachAxis(lapAxis);
-        series->attachAxis(secondsAxis);
+        series->attachAxis(lapAxis_);
+        series->attachAxis(secondsAxis_);
     }
 
     // Whole laps only: a tick on every lap, or on every few laps in a long race.
-    lapAxis->setRange(0.5, lastLap + 0.5);
-    lapAxis->setTickType(QValueAxis::TicksDynamic);
-    lapAxis->setTickAnchor(1);
-    lapAxis->setTickInterval(std::max(1, (lastLap + 9) / 10));
-    // Round seconds on at most four lines: the plot is a few text lines high.
-    if (!any) {
-        low = 0;
-        high = 60;
-    }
+    lapAxis_->setRange(0.5, lastLap + 0.5);
+    lapAxis_->setTickInterval(std::max(1, (lastLap + 9) / 10));
+    secondsLow_ = any ? low : 0;
+    secondsHigh_ = any ? high : 60;
+    FitSecondsTicks();
+    chart_->legend()->setVisible(!chart_->series().isEmpty());
+}
+
+void StatisticsPage::FitSecondsTicks() {
+    // Labels closer than their text's height run into each other (and are cut short); four lines at most.
+    const qreal label = QFontMetricsF(secondsAxis_->labelsFont()).height() + 3;
+    const qreal plot = chart_->plotArea().height();
+    const int spans = plot > 0 ? std::clamp(static_cast<int>(plot / label), 1, 3) : 3;
+    const double low = secondsLow_;
+    const double high = secondsHigh_;
+    auto spansOf = [&](double step) { return std::ceil(high / step) - std::floor(low / step); };
     double step = 1;
     for (const double candidate : {1, 2, 5, 10, 15, 20, 30, 60, 120, 300, 600, 1200, 1800, 3600}) {
         step = candidate;
-        if (std::ceil(high / step) - std::floor(low / step) <= 3) break;
+        if (spansOf(step) <= spans) break;
     }
-    while (std::ceil(high / step) - std::floor(low / step) > 3) step *= 2;
-    double bottom = std::floor(low / step) * step;
+    while (spansOf(step) > spans) step *= 2;
+    const double bottom = std::floor(low / step) * step;
     double top = std::ceil(high / step) * step;
     if (top == bottom) top += step;
-    secondsAxis->setRange(bottom, top);
-    secondsAxis->setTickCount(static_cast<int>(std::lround((top - bottom) / step)) + 1);
-    chart_->legend()->setVisible(!chart_->series().isEmpty());
+    secondsAxis_->setRange(bottom, top);
+    secondsAxis_->setTickCount(static_cast<int>(std::lround((top - bottom) / step)) + 1);
 }
 
 }  // namespace korvane

@@ -11,6 +11,7 @@ class QChartView;
 class QLabel;
 class QSplitter;
 class QTableView;
+class QValueAxis;
 
 namespace korvane {
 
@@ -50,16 +51,33 @@ class StatisticsPage : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void FitToFont();
     void RebuildChart(const Standings& standings);
+    // Round seconds on as many lines as the plot's height has room for labels.
+    void FitSecondsTicks();
+    // The table as high as its rows need, as far as the chart keeps the height its axes need; once the
+    // operator has moved the line between them, it stays where it was put.
+    void FitSplit();
+    // The table's height for the given rows, the header, the scroll bar and the mark's legend.
+    int TableHeight(int rows) const;
 
     StandingsModel* model_;
     QTableView* table_;
     QChart* chart_;
     QChartView* chartView_;
+    // Made once: axes removed and made anew left their old labels standing in the chart.
+    QValueAxis* lapAxis_;
+    QValueAxis* secondsAxis_;
+    // The range of the seconds charted.
+    double secondsLow_ = 0;
+    double secondsHigh_ = 60;
     QSplitter* splitter_;
+    bool splitMoved_ = false;
+    // The chart's height for the legend, the lap numbers and two spans of seconds.
+    int chartWanted_ = 0;
     QLabel* exactLegend_;
 
     bool Save(const QString& path, ExportJobs::Build build);

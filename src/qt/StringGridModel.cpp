@@ -139,8 +139,10 @@ void StringGridModel::StrikeRows(const std::vector<int>& modelRows, bool struck)
     run_([&] { grid_.OnStrikeRows(rows, struck); });
 }
 
-void StringGridModel::AddRow(const std::vector<std::string>& cells) {
-    if (grid_.OnAddRow) run_([&] { grid_.OnAddRow(cells); });
+bool StringGridModel::AddRow(const std::vector<std::string>& cells) {
+    bool taken = false;
+    if (grid_.OnAddRow) run_([&] { taken = grid_.OnAddRow(cells); });
+    return taken;
 }
 
 void StringGridModel::OnRowLookChanged(int row) {

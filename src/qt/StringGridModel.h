@@ -35,7 +35,8 @@ class StringGridModel : public QAbstractTableModel {
     bool CanAddRows() const { return static_cast<bool>(grid_.OnAddRow); }
     bool RowStruck(int modelRow) const { return grid_.RowStruck(GridRow(modelRow)); }
     void StrikeRows(const std::vector<int>& modelRows, bool struck);
-    void AddRow(const std::vector<std::string>& cells);
+    // True when the grid took the row.
+    bool AddRow(const std::vector<std::string>& cells);
 
   private:
     // The font of a header text that would not fit its column as the view draws it; none otherwise.

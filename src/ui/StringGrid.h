@@ -65,9 +65,10 @@ class StringGrid : public Control {
     void InsertRow(int row);
 
     // The operator's corrections of whole rows; a view offers them only where a handler is set. Strike
-    // (or return) the rows; add a row from the texts of its cells, first column first.
+    // (or return) the rows; add a row from the texts of its cells, first column first, true when the row
+    // was taken (a refused one is told to the operator by the handler).
     std::function<void(const std::vector<int>& rows, bool struck)> OnStrikeRows;
-    std::function<void(const std::vector<std::string>& cells)> OnAddRow;
+    std::function<bool(const std::vector<std::string>& cells)> OnAddRow;
 
     // Row 0 is the fixed header; the operator edits rows 1 and below.
     bool Editable(int /*col*/, int row) const { return row >= 1; }

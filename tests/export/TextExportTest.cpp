@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/FormFixture.h"
 #include "support/TempDir.h"
+#include "ui/StringGrid.h"
 
 namespace korvane {
 namespace {
@@ -51,6 +55,32 @@ TEST(TextExport, WritesTheWorkedExampleByteForByte) {
     EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.txt"});
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
               test::TempDir::Read(KORVANE_TESTDATA "/lap_table_example.txt"));
+}
+
+// The README shows the file of its replay example as it is, TABs and all: the lap table of riders 7 (three
+// laps) and 12 (two).
+TEST(TextExport, IsTheFileTheReadmeShows) {
+    std::istringstream readme(test::TempDir::Read(KORVANE_TESTDATA "/../../README.md"));
+    std::string line;
+    while (std::getline(readme, line) &&
+           line.find("The same lap table in the file, TABs as they are:") == std::string::npos) {
+    }
+    ASSERT_TRUE(readme) << "no example of the file in the README";
+    std::getline(readme, line);
+    std::string shown;
+    while (std::getline(readme, line) && line.rfind("    ", 0) == 0) shown += line.substr(4) + "\r\n";
+
+    ui::StringGrid table("lapTable", 4, 3);
+    const std::vector<std::vector<std::string>> cells = {
+        {"Участник №", "Круг 1", "Круг 2", "Круг 3"},
+        {"7", "00:00:01:09", "00:00:04:09", "00:00:09:59"},
+        {"12", "00:00:02:59", "00:00:08:09"},
+    };
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        for (std::size_t c = 0; c < cells[r].size(); ++c)
+            table.SetCell(static_cast<int>(c), static_cast<int>(r), cells[r][c]);
+    }
+    EXPECT_EQ(shown, LapTableText(table));
 }
 
 struct EmptyCase {

@@ -1,5 +1,12 @@
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
@@ -17,15 +24,19 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "audio/CaptureSession.h"
 #include "qt/GridView.h"
 #include "qt/MainWindow.h"
 #include "qt/SpinArrows.h"
+#include "qt/StatisticsPage.h"
 #include "qt/TabStrip.h"
 #include "qt/Text.h"
+#include "results/Standings.h"
 #include "support/FormFixture.h"
 #include "support/HeardSound.h"
 #include "ui/Error.h"
@@ -93,6 +104,24 @@ void TypeAtFocus(const QString& text) {
 void KeyAtFocus(Qt::Key key) {
     QTest::keyClick(QApplication::focusWidget(), key);
     QCoreApplication::processEvents();
+}
+
+// Runs `act` on the modal dialog once it is up, from inside its event loop.
+template <class D>
+void WhenShown(std::function<void(D&)> act) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->stop();
+        poll->deleteLater();
+        act(*dialog);
+    });
+    poll->start(5);
+}
+
+QString ToText(const QRectF& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 QPoint CellPoint(QTableView* grid, int col, int row) {
@@ -348,6 +377,111 @@ class MainWindowTest : public QObject {
                     QVERIFY(own.horizontalAdvance(text) + 2 * margin >= header->sectionSize(col));
                     QVERIFY(font.value<QFont>().pixelSize() >= 6);
                 }
+            }
+        }
+    }
+
+    // Every time in the two grids shows whole in the font it is drawn in: the cell holds the text's width,
+    // fractions of a pixel included, within the margins the item's text keeps from its edges.
+    void timesInTheGridsShowWhole() {
+        for (int lap = 0; lap < 6; ++lap) {
+            for (int rider = 0; rider < 12; ++rider)
+                Form().AddPass(FormatPassTime(2654 + lap * 2700 + rider * 113 + (lap == 5 ? 360000 : 0)),
+                               std::to_string(rider + 3));
+        }
+        QCoreApplication::processEvents();
+        for (const QString& name : {QStringLiteral("lapTable"), QStringLiteral("passLog")}) {
+            QTableView* grid = Grid(name);
+            const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+            int times = 0;
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                for (int col = 0; col < grid->model()->columnCount(); ++col) {
+                    const QModelIndex index = grid->model()->index(row, col);
+                    const QString text = index.data().toString();
+                    if (!ParsePassTime(qt::ToCore(text))) continue;
+                    ++times;
+                    const QVariant font = index.data(Qt::FontRole);
+                    const QFont drawn = font.isValid() ? font.value<QFont>() : grid->font();
+                    const qreal room = grid->visualRect(index).width() - 2 * margin;
+                    QVERIFY2(QFontMetricsF(drawn).horizontalAdvance(text) <= room,
+                             qPrintable(QStringLiteral("%1 %2,%3: «%4» %5 px in %6")
+                                            .arg(name)
+                                            .arg(col)
+                                            .arg(row)
+                                            .arg(text)
+                                            .arg(QFontMetricsF(drawn).horizontalAdvance(text))
+                                            .arg(room)));
+                    QCOMPARE(QFontMetrics(drawn).elidedText(text, Qt::ElideRight, static_cast<int>(room)),
+                             text);
+                }
+            }
+            QVERIFY2(times >= 72, qPrintable(name));
+        }
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window->grab().save(dir + QStringLiteral("/lap-table.png"));
+    }
+
+    // The statistics page of a ride of twelve riders: the table shows the rows the chart leaves room for,
+    // a few at least, and every label of the chart shows whole and apart from the others. Passes added by
+    // hand have no sound, and the legend of the mark they get takes a line from the table.
+    void statisticsShowsRowsAndWholeLabels_data() {
+        QTest::addColumn<bool>("byHand");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("stamped") << false << 3;
+        QTest::newRow("added by hand") << true << 2;
+    }
+    void statisticsShowsRowsAndWholeLabels() {
+        QFETCH(bool, byHand);
+        QFETCH(int, rows);
+        if (byHand) {
+            for (int lap = 0; lap < 4; ++lap) {
+                for (int rider = 0; rider < 12; ++rider)
+                    Form().AddPass(FormatPassTime(2654 + lap * 2700 + rider * 113),
+                                   std::to_string(rider + 3));
+            }
+        } else {
+            // A click on the line every half second from 0.25 s on; the numbers typed ahead.
+            fx->device.Stream([](std::int64_t n) { return std::int16_t(n % 11025 == 5512 ? 20000 : 0); });
+            Form().deadTimeSlider.SetPosition(1);
+            Form().passLog.SetRowCount(50);
+            for (int k = 1; k <= 48; ++k) Form().passLog.UserEdit(0, k, std::to_string((k - 1) % 12 + 3));
+            Form().startButton.Click();
+            fx->RunFor(std::chrono::milliseconds(24100));
+            Form().stopButton.Click();
+            QCOMPARE(Form().passes.NextRow(), 49);
+        }
+        ClickTab(2);
+        fx->RunFor(std::chrono::seconds(1));
+        QCoreApplication::processEvents();
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) window->grab().save(dir + QStringLiteral("/statistics.png"));
+        auto* page = window->findChild<StatisticsPage*>();
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(page->ExactLegend()->isVisible(), byHand);
+        QCOMPARE(page->Table()->model()->rowCount(), 12);
+        QTableView* table = page->Table();
+        int whole = 0;
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            if (table->viewport()->rect().contains(table->visualRect(table->model()->index(r, 0)))) ++whole;
+        }
+        QVERIFY2(whole >= rows, qPrintable(QString::number(whole)));
+        auto* chart = page->findChild<QChartView*>();
+        for (QAbstractAxis* axis : page->Chart()->axes()) QVERIFY(!axis->labelsTruncated());
+        QList<QGraphicsTextItem*> texts;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && !text->toPlainText().isEmpty()) texts << text;
+        }
+        QVERIFY(texts.size() >= 12);
+        for (qsizetype a = 0; a < texts.size(); ++a) {
+            const QString one = texts[a]->toPlainText();
+            QVERIFY2(!one.contains(QStringLiteral("...")) && !one.contains(QChar(0x2026)), qPrintable(one));
+            for (qsizetype b = a + 1; b < texts.size(); ++b) {
+                QVERIFY2(
+                    !texts[a]->sceneBoundingRect().intersects(texts[b]->sceneBoundingRect()),
+                    qPrintable(QStringLiteral("%1 %2 / %3 %4")
+                                   .arg(one, ToText(texts[a]->sceneBoundingRect()), texts[b]->toPlainText(),
+                                        ToText(texts[b]->sceneBoundingRect()))));
             }
         }
     }
@@ -782,6 +916,54 @@ class MainWindowTest : public QObject {
         QCOMPARE(QString::fromStdString(fx->dialogs.boxes.back().kind), QStringLiteral("error"));
     }
 
+    // A time the log refuses leaves the dialog open with what was typed and the reason said; corrected,
+    // it goes in and the dialog closes.
+    void refusedPassKeepsTheDialogAndWhatWasTyped() {
+        auto* view = Widget<qt::GridView>("passLog");
+        Form().startButton.Click();
+        StampPass();
+        StampPass();
+        bool openAfterRefusal = false;
+        QString timeAfterRefusal;
+        QString numberAfterRefusal;
+        bool closedAfterCorrection = false;
+        WhenShown<QDialog>([&](QDialog& dialog) {
+            QLineEdit* time = nullptr;
+            QLineEdit* number = nullptr;
+            for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+                (edit->placeholderText().isEmpty() ? number : time) = edit;
+            QPushButton* add = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            if (!time || !number || !add) return dialog.reject();
+            Type(time, QStringLiteral("1:2"));
+            Type(number, QStringLiteral("5"));
+            QTest::mouseClick(add, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            openAfterRefusal = dialog.isVisible();
+            timeAfterRefusal = time->text();
+            numberAfterRefusal = number->text();
+            if (!openAfterRefusal) return;
+            time->clear();
+            Type(time, QStringLiteral("00:00:00:01"));
+            QTest::mouseClick(add, Qt::LeftButton);
+            closedAfterCorrection = !dialog.isVisible();
+            if (!closedAfterCorrection) dialog.reject();
+        });
+        view->MakeRowMenu()->actions()[0]->trigger();
+
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(timeAfterRefusal, QStringLiteral("1:2"));
+        QCOMPARE(numberAfterRefusal, QStringLiteral("5"));
+        QVERIFY(!fx->dialogs.boxes.empty());
+        QCOMPARE(QString::fromStdString(fx->dialogs.boxes.front().kind), QStringLiteral("error"));
+        QVERIFY(
+            QString::fromStdString(fx->dialogs.boxes.front().text).startsWith("Отсечка не добавлена: «1:2»"));
+        QVERIFY(closedAfterCorrection);
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
+        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().passLog.Cell(0, 1), std::string("5"));
+        QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:00:01"));
+    }
+
     // A number typed ahead while passes come in, then the next one after Enter and the down key.
     void typingGoesOnWhilePassesArrive() {
         QTableView* view = Grid("passLog");
@@ -942,6 +1124,36 @@ class MainWindowTest : public QObject {
         QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
         QCOMPARE(fx->dialogs.boxes[0].title, std::string("Korvane v0.7"));
         QCOMPARE(fx->dialogs.boxes[0].text, std::string("Нельзя."));
+    }
+
+    // Closing during a ride asks first, No by default: No keeps the window and the ride going.
+    void closingDuringARideAsksFirst_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("running, No") << true << false;
+        QTest::newRow("running, Yes") << true << true;
+        QTest::newRow("stopped, No") << false << false;
+        QTest::newRow("stopped, Yes") << false << true;
+    }
+    void closingDuringARideAsksFirst() {
+        QFETCH(bool, running);
+        QFETCH(bool, yes);
+        Form().startButton.Click();
+        StampPass();
+        if (!running) Form().stopButton.Click();
+        fx->dialogs.boxes.clear();
+        fx->dialogs.answerYes = yes;
+        QCOMPARE(window->close(), yes);
+        QCOMPARE(window->isVisible(), !yes);
+        QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
+        const test::FakeDialogs::Box& asked = fx->dialogs.boxes[0];
+        QCOMPARE(QString::fromStdString(asked.kind), QStringLiteral("question"));
+        QVERIFY(asked.noByDefault);
+        QVERIFY(QString::fromStdString(asked.text).contains(QStringLiteral("Закрыть программу?")));
+        // Refused, the ride goes on as it was.
+        if (!yes) QCOMPARE(Form().secondTick.Enabled(), running);
+        QCOMPARE(Form().passes.NextRow(), 2);
+        if (running) Form().stopButton.Click();
     }
 
     void closeStoresThePosition() {

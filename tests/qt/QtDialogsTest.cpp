@@ -190,6 +190,33 @@ class QtDialogsTest : public QObject {
         buttons.sort();
         QCOMPARE(buttons, (QStringList{"Да", "Нет"}));
     }
+
+    // Enter presses the default button, which AskYesNoDefaultNo makes No; Escape says No either way.
+    void enterGivesTheDefaultAnswer_data() {
+        QTest::addColumn<bool>("noByDefault");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes by default, Enter") << false << int(Qt::Key_Return) << true;
+        QTest::newRow("no by default, Enter") << true << int(Qt::Key_Return) << false;
+        QTest::newRow("no by default, keypad Enter") << true << int(Qt::Key_Enter) << false;
+        QTest::newRow("no by default, Escape") << true << int(Qt::Key_Escape) << false;
+        QTest::newRow("yes by default, Escape") << false << int(Qt::Key_Escape) << false;
+    }
+    void enterGivesTheDefaultAnswer() {
+        QFETCH(bool, noByDefault);
+        QFETCH(int, key);
+        QFETCH(bool, yes);
+        QString defaultText;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            if (box.defaultButton()) defaultText = box.defaultButton()->text();
+            QTest::keyClick(&box, static_cast<Qt::Key>(key));
+        });
+        qt::QtDialogs dialogs;
+        const bool answer = noByDefault ? dialogs.AskYesNoDefaultNo("Korvane v0.7", "Сбросить заезд?")
+                                        : dialogs.AskYesNo("Korvane v0.7", "Сохранить?");
+        QCOMPARE(defaultText, noByDefault ? QStringLiteral("Нет") : QStringLiteral("Да"));
+        QCOMPARE(answer, yes);
+    }
 };
 
 QTEST_MAIN(QtDialogsTest)

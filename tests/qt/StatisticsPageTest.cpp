@@ -1,11 +1,16 @@
+#include <QAbstractAxis>
 #include <QChart>
+#include <QChartView>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QTableView>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -200,6 +205,51 @@ class StatisticsPageTest : public QObject {
                                 .arg(legend.top())
                                 .arg(legend.bottom())
                                 .arg(plot.top())));
+    }
+
+    // At the window's page size, a smaller and a larger one, after a race before: the chart's labels show
+    // whole and apart from each other, none left over from the race before. (The table's rows in the
+    // window: MainWindowTest.)
+    void labelsShowWholeAtEveryHeight_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("window") << QSize(534, 210);
+        QTest::newRow("small") << QSize(480, 170);
+        QTest::newRow("large") << QSize(534, 420);
+    }
+    void labelsShowWholeAtEveryHeight() {
+        QFETCH(QSize, size);
+        Rows rows;
+        for (int r = 0; r < 12; ++r)
+            rows.push_back(
+                {std::to_string(r + 1), "00:01:0" + std::to_string(r % 10) + ":00", "00:02:11:03"});
+        StatisticsPage page;
+        page.resize(size);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.SetStandings(StandingsOf({{"3", "00:00:40:00"}}));
+        QCoreApplication::processEvents();
+        page.SetStandings(StandingsOf(rows));
+        QCoreApplication::processEvents();
+
+        const auto* view = page.findChild<QChartView*>();
+        QVERIFY(view->height() >= view->minimumHeight());
+        for (QAbstractAxis* axis : page.Chart()->axes()) QVERIFY(!axis->labelsTruncated());
+        QList<QGraphicsTextItem*> texts;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && !text->toPlainText().isEmpty()) texts << text;
+        }
+        QCOMPARE(std::count_if(texts.begin(), texts.end(), [](auto* t) { return t->toPlainText() == "сек"; }),
+                 1);
+        for (qsizetype a = 0; a < texts.size(); ++a) {
+            for (qsizetype b = a + 1; b < texts.size(); ++b) {
+                QVERIFY2(
+                    !texts[a]->sceneBoundingRect().intersects(texts[b]->sceneBoundingRect()),
+                    qPrintable(texts[a]->toPlainText() + QStringLiteral(" / ") + texts[b]->toPlainText()));
+            }
+        }
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) page.grab().save(dir + QStringLiteral("/statistics-%1.png").arg(size.height()));
     }
 
     // The passes' onsets measure the exact columns and the chart; a lap that ends in a pass stamped by

@@ -213,6 +213,8 @@ TEST_P(ResetAsks, AndDoesOnlyWhatTheAnswerSays) {
     ASSERT_EQ(Questions().size(), 1u);
     EXPECT_EQ(Questions()[0].title, "Korvane v0.7");
     EXPECT_EQ(Questions()[0].text, kResetQuestion);
+    // A stray Enter must not clear the race.
+    EXPECT_TRUE(Questions()[0].noByDefault);
     if (c.yes) {
         ExpectANewRace(c.ride);
     } else {
@@ -230,6 +232,67 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"BackspaceNo", [](MainForm& f) { f.rideLengthEdit.TypeKey('\b'); }, false, "60"},
         ResetCase{"SpinnerUpYes", [](MainForm& f) { f.rideLengthSpinner.StepUp(); }, true, "65"},
         ResetCase{"SpinnerDownNo", [](MainForm& f) { f.rideLengthSpinner.StepDown(); }, false, "60"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CloseCase {
+    const char* name;
+    // Brings the stopped race to the state the window is closed in.
+    std::function<void(test::FormFixture&)> before;
+    // The question asked, or none.
+    const char* question;
+};
+
+class CloseAsks : public StoppedRace, public ::testing::WithParamInterface<CloseCase> {};
+
+// During a ride the window closes only on Yes, which Enter does not give; with nothing to lose it closes
+// without a word.
+TEST_P(CloseAsks, DuringARideOnly) {
+    const CloseCase& c = GetParam();
+    fx.dialogs.answerYes = true;
+    c.before(fx);
+    fx.dialogs.boxes.clear();
+    for (const bool yes : {false, true}) {
+        fx.dialogs.answerYes = yes;
+        bool agreed = false;
+        fx.loop.Dispatch([&] { agreed = f.CloseAgreed(); });
+        if (!*c.question) {
+            EXPECT_TRUE(agreed);
+            EXPECT_TRUE(fx.dialogs.boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(agreed, yes);
+        ASSERT_EQ(Questions().size(), yes ? 2u : 1u);
+        EXPECT_EQ(Questions().back().text, c.question);
+        EXPECT_TRUE(Questions().back().noByDefault);
+    }
+    // Asking threw nothing away.
+    if (*c.question) {
+        EXPECT_GE(f.passes.NextRow(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResetRace, CloseAsks,
+    ::testing::Values(
+        CloseCase{"Stopped", [](test::FormFixture&) {},
+                  "Заезд остановлен, но не сброшен. Закрыть программу?"},
+        CloseCase{"Running",
+                  [](test::FormFixture& fx) {
+                      fx.loop.Dispatch([&] { fx.form->startButton.Click(); });
+                      fx.RunFor(500ms);
+                  },
+                  "Заезд идёт. Закрыть программу? Хронометраж остановится."},
+        CloseCase{"AfterReset",
+                  [](test::FormFixture& fx) { fx.loop.Dispatch([&] { fx.form->resetButton.Click(); }); }, ""},
+        CloseCase{"ArmedAfterReset",
+                  [](test::FormFixture& fx) {
+                      fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
+                      fx.loop.Dispatch([&] { fx.form->resetButton.Click(); });
+                      fx.loop.Dispatch([&] { fx.form->autostartBox.UserClick(); });
+                      fx.RunFor(200ms);
+                      EXPECT_EQ(fx.form->run.CurrentState(), RunControl::State::Armed);
+                  },
+                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After a refused change the race goes on where it stopped, and the next change asks again.
