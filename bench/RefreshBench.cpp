@@ -58,6 +58,24 @@ void LivePass(benchmark::State& state) {
     }
 }
 
+// The operator changes a number beside a pass of a long log: the lap table is rebuilt from the passes
+// while the live lap table's index follows both grids, as in the window.
+void EditedNumber(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const int riders = static_cast<int>(state.range(1));
+    StringGrid log("log", 2, 5), lap("lap", 1, 2);
+    FillPassLog(log, rows, riders);
+    korvane::LiveLapTable table(log, lap);
+    table.RebuildFromPasses();
+    int k = 0;
+    for (auto _ : state) {
+        log.SetCell(0, rows / 2, std::to_string(k++ % 7 + 1));
+        table.RebuildFromPasses();
+        benchmark::DoNotOptimize(lap.Cell(1, 1));
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int rows : {1000, 10000, 100000})
         for (int riders : {30, 0}) b->Args({rows, riders});
@@ -68,3 +86,4 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Refresh)->Apply(Sizes);
 BENCHMARK(LivePass)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EditedNumber)->Apply(Sizes);

@@ -10,11 +10,12 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev libgl-dev
     libpulse-dev libsndfile1-dev libsoxr-dev
-    # The tests: GoogleTest and Benchmark, a sound server, an X server, the fonts the window is
+    # The tests: GoogleTest and Benchmark, a sound server, an X server and its keyboard and pointer
+    # (xdotool), the fonts the window is
     # fitted for and the common desktops' own it is tested under, Qt's own Russian texts, the workbook
     # readers.
     libgtest-dev libgmock-dev libbenchmark-dev
-    pulseaudio xvfb xauth fonts-dejavu-core qt6-translations-l10n
+    pulseaudio xvfb xauth xdotool fonts-dejavu-core qt6-translations-l10n
     fonts-noto-core fonts-liberation2 fonts-cantarell
     python3 python3-xlrd libreoffice-calc-nogui
     # The Debian package's check.

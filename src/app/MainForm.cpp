@@ -69,6 +69,7 @@ void MainForm::WireHandlers() {
     passLog.OnAddRow = [this](const std::vector<std::string>& cells) {
         return AddPass(cells.size() > 1 ? cells[1] : "", cells.empty() ? "" : cells[0]);
     };
+    passLog.OnExtend = [this] { passLog.SetRowCount(passLog.RowCount() + 1); };
     secondTick.OnTimer = [this] { OnSecondTick(); };
     detectorTick.OnTimer = [this] { OnDetectorTick(); };
     displayTick.OnTimer = [this] { OnDisplayTick(); };

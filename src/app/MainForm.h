@@ -124,8 +124,11 @@ class MainForm {
     void OnCountingTick();
     void OnCaptureWatch();
     // The operator changed a cell of the pass log (the view calls this; the program's own writes go
-    // to the grid directly).
+    // to the grid directly). A change of a pass's number or time reaches the results at once.
     void PassLogEdited(int col, int row, const std::string& text);
+    // The lap table is built again from the passes once the messages queued now are handled: a burst of
+    // edits (a number typed key by key, a review applied) costs one rebuild (app/MainFormResults.cpp).
+    void RebuildFromPassesSoon();
 
     ui::Form Window{711, 527};
     ui::Application App;
@@ -261,7 +264,7 @@ class MainForm {
                     [this](std::int32_t row, const std::string& time, const std::string& number) {
                         Journal.PassInserted(row, time, number);
                     },
-                    [this] { liveLapTable.Rebuild(); }}};
+                    [this] { liveLapTable.RebuildFromPasses(); }}};
     // Results: the passes placed into the lap table, and when the lap table's standings are recomputed.
     LiveLapTable liveLapTable{passLog, lapTable};
     StandingsSchedule standingsSchedule;
@@ -358,6 +361,8 @@ class MainForm {
     // The ride length the race was last reset for: a change the operator refuses puts it back
     // (app/MainFormResults.cpp).
     std::string rideLengthText_ = rideLengthEdit.Text();
+    // A rebuild from the passes is queued.
+    bool rebuildQueued_ = false;
     // A message the form posted to itself and still queued when the form is gone finds this expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -73,11 +73,14 @@ void MainFormJournalHost::ShowError(const std::string& message) {
 void MainForm::PassLogEdited(int col, int row, const std::string& text) {
     if (col < 0 || col >= passLog.ColCount() || !passLog.Editable(col, row)) return;
     if (passLog.Cell(col, row) == text) return;
+    const bool wasPass = !passLog.Cell(1, row).empty();
     // On the disk before it shows, like a pass.
     Journal.PassLogEdited(col, row, text);
     // A time the operator writes is no longer the time the sound gave.
     if (col == 1) passLog.SetRowValue(row, std::nullopt);
     passLog.SetCell(col, row, text);
+    // A number typed ahead is placed when its pass comes; a pass's own number or time is placed now.
+    if (wasPass || !passLog.Cell(1, row).empty()) RebuildFromPassesSoon();
 }
 
 void MainForm::ShowSettings(const Settings& s) {

@@ -47,6 +47,15 @@ void MainForm::OnRefreshClicked() {
     RebuildLapTable(*this);
 }
 
+void MainForm::RebuildFromPassesSoon() {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    PostToSelf([this] {
+        rebuildQueued_ = false;
+        liveLapTable.RebuildFromPasses();
+    });
+}
+
 void MainForm::StrikePasses(const std::vector<std::int32_t>& rows, bool struck) {
     passes.Strike(rows, struck);
 }

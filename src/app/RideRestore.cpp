@@ -1,5 +1,6 @@
 #include "app/RideRestore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -140,7 +141,10 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
         }
     }
     f.passes.ResumeAt(j.passRow);
-    log.SetRowCount(j.passRow + 4);
+    // Four free rows below the next pass, and every row a number was typed ahead into.
+    int rows = j.passRow + 4;
+    for (const JournalContents::Cell& cell : j.cells) rows = std::max(rows, cell.row + 1);
+    log.SetRowCount(rows);
 
     if (clock) {
         const JournalContents::Clock& c = *clock;

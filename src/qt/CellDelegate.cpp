@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -16,12 +17,35 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     return editor;
 }
 
-// The view filters its editors' events through their delegate. While a cell is edited its keys are the
-// cell's: the window's shortcuts (the manual pass) wait.
+namespace {
+
+bool FunctionKey(const QKeyEvent& key) {
+    return key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F35;
+}
+
+bool EnterKey(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+// The view filters its editors' events through their delegate. While a cell is edited the keys that
+// type and edit are the cell's; a function key stays the window's, so the manual pass (F9) is stamped
+// while a number is being typed.
 bool CellDelegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
+        if (FunctionKey(*static_cast<QKeyEvent*>(event))) return false;
         event->accept();
         return true;
+    }
+    // Enter ends the edit before the next key is read: the styled delegate closes the editor only from
+    // the queue, and a number typed ahead at full speed went into the old editor.
+    if (event->type() == QEvent::KeyPress && EnterKey(*static_cast<QKeyEvent*>(event))) {
+        if (auto* editor = qobject_cast<QWidget*>(object)) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+            return true;
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

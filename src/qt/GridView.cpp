@@ -1,5 +1,6 @@
 #include "qt/GridView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -19,6 +20,7 @@ namespace korvane::qt {
 GridView::GridView(QWidget* parent) : QTableView(parent) {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { atLastRows_ = value >= verticalScrollBar()->maximum(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { CatchUpIfLeft(); });
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
@@ -36,15 +38,52 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableView::edit(index, trigger, event);
 }
 
+// The delegate closes an editor with SubmitModelCache for Enter alone.
 void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
-    if (behind_ && state() != EditingState) ShowLastRows();
+    if (hint == QAbstractItemDelegate::SubmitModelCache && state() != EditingState) GoToRowBelow();
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    auto* grid = qobject_cast<StringGridModel*>(model());
+    if (action == MoveDown && grid && grid->CanExtend() && current.isValid() &&
+        current.row() == grid->rowCount() - 1) {
+        grid->Extend();
+        const QModelIndex below = grid->index(current.row() + 1, current.column());
+        if (below.isValid()) return below;
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void GridView::GoToRowBelow() {
+    const QModelIndex below = moveCursor(MoveDown, Qt::NoModifier);
+    if (below.isValid() && below != currentIndex()) setCurrentIndex(below);
+}
+
+bool GridView::FocusInGrid() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool GridView::OperatorInGrid() const {
+    return underMouse() || FocusInGrid();
+}
+
+void GridView::CatchUpIfLeft() {
+    if (behind_ && !OperatorInGrid()) ShowLastRows();
+}
+
+// The pointer is leaving: whether the view still counts it as inside is not asked.
+void GridView::leaveEvent(QEvent* event) {
+    QTableView::leaveEvent(event);
+    if (behind_ && !FocusInGrid()) ShowLastRows();
 }
 
 void GridView::RowsAdded() {
     if (!followsNewRows_) return;
-    // The editor would move away under the operator's hands.
-    if (state() == EditingState) {
+    // The row being typed into or pointed at would move away under the operator's hands.
+    if (OperatorInGrid()) {
         behind_ = true;
         return;
     }
@@ -72,6 +111,10 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && grid &&
         grid->CanStrikeRows() && state() != EditingState) {
         grid->StrikeRows(ChosenRows(), true);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        GoToRowBelow();
         return;
     }
     QTableView::keyPressEvent(event);

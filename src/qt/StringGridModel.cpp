@@ -145,6 +145,10 @@ bool StringGridModel::AddRow(const std::vector<std::string>& cells) {
     return taken;
 }
 
+void StringGridModel::Extend() {
+    if (grid_.OnExtend) run_([&] { grid_.OnExtend(); });
+}
+
 void StringGridModel::OnRowLookChanged(int row) {
     if (row < 1 || row - 1 >= rows_ || cols_ == 0) return;
     emit dataChanged(index(row - 1, 0), index(row - 1, cols_ - 1),

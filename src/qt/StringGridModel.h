@@ -37,6 +37,9 @@ class StringGridModel : public QAbstractTableModel {
     void StrikeRows(const std::vector<int>& modelRows, bool struck);
     // True when the grid took the row.
     bool AddRow(const std::vector<std::string>& cells);
+    // Whether the grid grows by an empty row below its last one, and the growing, through the runner.
+    bool CanExtend() const { return static_cast<bool>(grid_.OnExtend); }
+    void Extend();
 
   private:
     // The font of a header text that would not fit its column as the view draws it; none otherwise.

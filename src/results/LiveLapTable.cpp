@@ -156,7 +156,7 @@ class LiveLapTable::Index {
     std::set<int> filledRows_;
 };
 
-void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap) {
+void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap, RebuiltRows rows) {
     // The first row below the data rows is emptied too.
     for (int row = 1; row <= lap.RowCount(); ++row) lap.ClearRow(row);
 
@@ -172,11 +172,11 @@ void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap) {
     int lastHeader = 0;
     for (int r = 1; r < log.RowCount(); ++r) {
         const std::string& number = log.Cell(0, r);
+        const std::string& time = log.Cell(1, r);
         // A struck row counts nowhere.
-        if (number.empty() || log.RowStruck(r)) continue;
+        if (number.empty() || log.RowStruck(r) || (rows == RebuiltRows::Passes && time.empty())) continue;
         Competitor& competitor = competitors[number];
         const int lapNo = ++competitor.passes;
-        const std::string& time = log.Cell(1, r);
         if (lapNo == 1) {
             colCount = std::max(colCount, 2);
             competitor.row = ++riders;
@@ -259,6 +259,10 @@ void LiveLapTable::AddCompetitorRow(const std::string& number, int col, const st
 
 void LiveLapTable::Rebuild() {
     RebuildLapTable(log_, lap_);
+}
+
+void LiveLapTable::RebuildFromPasses() {
+    RebuildLapTable(log_, lap_, RebuiltRows::Passes);
 }
 
 }  // namespace korvane

@@ -37,8 +37,12 @@ class LiveLapTable {
 
     // Places the pass just stamped into pass-log row passRow.
     void PlaceLive(int passRow);
-    // Empties the lap table and places every numbered pass-log row that is not struck again.
+    // Empties the lap table and places every numbered pass-log row that is not struck again (Refresh).
     void Rebuild();
+    // Empties the lap table and places every numbered pass that is not struck again: the table the live
+    // placements would have built had every number been typed ahead. A number typed ahead has no time
+    // yet and stays out, so its pass is later placed live into a row of its own, not a second one.
+    void RebuildFromPasses();
     const Counts& Live() const { return counts_; }
     // A new race: nothing counted yet. The grids are cleared by their own owner.
     void ResetCounts() { counts_ = {}; }
@@ -55,8 +59,13 @@ class LiveLapTable {
     std::shared_ptr<Index> index_;
 };
 
-// Empties the lap table and places every numbered pass-log row that is not struck again, first to
-// last: a Refresh needs no index.
-void RebuildLapTable(const ui::StringGrid& passLog, ui::StringGrid& lapTable);
+// Which pass-log rows a rebuild places: every numbered row (a Refresh, which gives a number typed ahead
+// an empty lap), or only the numbered rows that have a time.
+enum class RebuiltRows { Numbered, Passes };
+
+// Empties the lap table and places the pass-log rows that are not struck again, first to last: a
+// rebuild needs no index.
+void RebuildLapTable(const ui::StringGrid& passLog, ui::StringGrid& lapTable,
+                     RebuiltRows rows = RebuiltRows::Numbered);
 
 }  // namespace korvane

@@ -69,6 +69,9 @@ class StringGrid : public Control {
     // was taken (a refused one is told to the operator by the handler).
     std::function<void(const std::vector<int>& rows, bool struck)> OnStrikeRows;
     std::function<bool(const std::vector<std::string>& cells)> OnAddRow;
+    // The operator goes down from the last row (the down key or Enter there): a grid with a handler
+    // grows by an empty row, so numbers can be typed ahead as far as the operator likes.
+    std::function<void()> OnExtend;
 
     // Row 0 is the fixed header; the operator edits rows 1 and below.
     bool Editable(int /*col*/, int row) const { return row >= 1; }

@@ -827,8 +827,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(qt::ToQt(CoreGrid(grid).Cell(0, 1)), cellLater);
     }
 
-    // F9 stamps a pass by hand wherever the focus is, but not into a cell being edited.
-    void manualPassKeyWorksWhateverHasTheFocusButAnEditedCell() {
+    // F9 stamps a pass by hand wherever the focus is, also while a number is typed into a cell: the typed
+    // text stays in the editor and in the cell, and the editor takes the next keys.
+    void manualPassKeyWorksWhateverHasTheFocus() {
         QTableView* view = Grid("passLog");
         Form().startButton.Click();
         fx->RunFor(std::chrono::milliseconds(500));
@@ -847,13 +848,21 @@ class MainWindowTest : public QObject {
 
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 3));
         TypeAtFocus("4");
-        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
         KeyAtFocus(Qt::Key_F9);
-        QCOMPARE(Form().passes.NextRow(), 3);
-        QCOMPARE(Form().passLog.Cell(0, 3), std::string("4"));
+        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().passLog.RowNote(3), std::string(PassLog::kManualNote));
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("4"));
+        TypeAtFocus("2");
+        KeyAtFocus(Qt::Key_Return);
+        QCOMPARE(Form().passLog.Cell(0, 3), std::string("42"));
+        QCOMPARE(Form().lapTable.Cell(0, 1), std::string("42"));
+        QCOMPARE(Form().lapTable.Cell(1, 1), Form().passLog.Cell(1, 3));
         // The button does it too.
         QTest::mouseClick(Widget<QPushButton>("manualPassButton"), Qt::LeftButton);
-        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().passes.NextRow(), 5);
     }
 
     // Delete and the context menu strike the selected rows and return them; the model draws them struck.
@@ -975,11 +984,68 @@ class MainWindowTest : public QObject {
         StampPass();
         TypeAtFocus("0");
         KeyAtFocus(Qt::Key_Return);
-        KeyAtFocus(Qt::Key_Down);
         TypeAtFocus("7");
-        QCOMPARE(Form().passes.NextRow(), 3);
+        StampPass();
+        KeyAtFocus(Qt::Key_Down);
+        TypeAtFocus("8");
+        QCOMPARE(Form().passes.NextRow(), 4);
         QCOMPARE(Form().passLog.Cell(0, 3), std::string("150"));
         QCOMPARE(Form().passLog.Cell(0, 4), std::string("7"));
+        QCOMPARE(Form().passLog.Cell(0, 5), std::string("8"));
+    }
+
+    // Enter ends a number and goes to the row below, as in a spreadsheet, and so does the down key; going
+    // down from the last row adds one, so numbers are typed ahead as far as the operator likes, each into
+    // a row of its own.
+    void numbersTypedAheadGoOneARow_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("enter") << "7\n12\n23\n" << QStringList{"7", "12", "23"};
+        QTest::newRow("enterPastTheEmptyRows") << "31\n45\n58\n61\n72\n83\n"
+                                               << QStringList{"31", "45", "58", "61", "72", "83"};
+        QTest::newRow("downPastTheEmptyRows")
+            << "31v45v58v61v72v83v" << QStringList{"31", "45", "58", "61", "72", "83"};
+        QTest::newRow("enterOnAnEmptyCellSkipsIt") << "5\n\n6" << QStringList{"5", "", "6"};
+    }
+    void numbersTypedAheadGoOneARow() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, numbers);
+        QTableView* view = Grid("passLog");
+        Form().startButton.Click();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 1));
+        for (const QChar ch : typed) {
+            if (ch == QLatin1Char('\n')) {
+                KeyAtFocus(Qt::Key_Return);
+            } else if (ch == QLatin1Char('v')) {
+                KeyAtFocus(Qt::Key_Down);
+            } else {
+                TypeAtFocus(QString(ch));
+            }
+        }
+        for (int k = 0; k < numbers.size(); ++k)
+            QCOMPARE(qt::ToQt(Form().passLog.Cell(0, k + 1)), numbers[k]);
+        QVERIFY(Form().passLog.Cell(0, static_cast<int>(numbers.size()) + 1).empty());
+        // A row below the last number is there to go on typing into.
+        QVERIFY(Form().passLog.RowCount() > numbers.size() + 1);
+        // Each number is the number of its own pass.
+        for (int k = 0; k < numbers.size(); ++k) StampPass();
+        QCOMPARE(Form().passes.NextRow(), static_cast<int>(numbers.size()) + 1);
+        for (int k = 0; k < numbers.size(); ++k) {
+            QCOMPARE(qt::ToQt(Form().passLog.Cell(0, k + 1)), numbers[k]);
+            QVERIFY(!Form().passLog.Cell(1, k + 1).empty());
+        }
+    }
+
+    // The lap table has no rows to type ahead into: going down from its last row stays there.
+    void lapTableDoesNotGrowDownwards() {
+        QTableView* view = Grid("lapTable");
+        ClickTab(0);
+        const int rows = Form().lapTable.RowCount();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, rows - 1));
+        KeyAtFocus(Qt::Key_Down);
+        KeyAtFocus(Qt::Key_Return);
+        QCOMPARE(Form().lapTable.RowCount(), rows);
+        QCOMPARE(view->currentIndex().row(), rows - 2);
     }
 
     // The pass log keeps the newest pass and the empty rows below it in view as the race goes on.
@@ -1004,7 +1070,8 @@ class MainWindowTest : public QObject {
         QVERIFY(LastRowInView(view));
     }
 
-    // The editor stays where the operator types; the view catches up once he is done.
+    // The row the operator types into stays where it is while passes come; the view catches up once he
+    // has left the grid.
     void passLogWaitsWhileTheOperatorEdits() {
         QTableView* view = Grid("passLog");
         QScrollBar* bar = view->verticalScrollBar();
@@ -1020,7 +1087,17 @@ class MainWindowTest : public QObject {
         TypeAtFocus("8");
         KeyAtFocus(Qt::Key_Return);
         QCOMPARE(Form().passLog.Cell(0, lastPass), std::string("38"));
-        QVERIFY(LastRowInView(view));
+        // Between two numbers the operator is still in the grid: it stays where it is.
+        StampPass();
+        QCOMPARE(bar->value(), editingAt);
+        TypeAtFocus("4");
+        KeyAtFocus(Qt::Key_Return);
+        QCOMPARE(Form().passLog.Cell(0, lastPass + 1), std::string("4"));
+        QCOMPARE(bar->value(), editingAt);
+        // Once he has left it, the pointer and the focus, it shows the newest passes again.
+        QTest::mouseMove(Widget("stopButton"));
+        Widget("stopButton")->setFocus();
+        QTRY_VERIFY(LastRowInView(view));
     }
 
     void rideTimeTakesOnlyDigits_data() {
