@@ -1,6 +1,7 @@
 // The form's glue to the results: the live lap table and Refresh, the standings and the information
 // group, the reset of a race and the exports of the lap table.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -180,7 +181,15 @@ void MainForm::OnRideLengthChanged() {
 void MainForm::SaveThroughDialog(ui::SaveDialog& dialog, const ExportSnapshot& snapshot) {
     if (exports_.RefusedWhileBusy()) return;
     if (!dialog.Execute(Dialogs())) return;
-    exports_.Save(dialog.ChosenPath(), snapshot());
+    const std::string path = dialog.ChosenPath();
+    // The dialog cannot ask itself: the name it was given may lack the extension the file gets. A file
+    // of yesterday's results is not replaced by a stray Enter.
+    std::error_code error;
+    const std::filesystem::file_status there = std::filesystem::symlink_status(path, error);
+    if (std::filesystem::exists(there) && !std::filesystem::is_directory(there) &&
+        !Dialogs().AskYesNoDefaultNo(App.Title(), "Файл «" + path + "» уже есть. Заменить его?"))
+        return;
+    exports_.Save(path, snapshot());
 }
 
 namespace {

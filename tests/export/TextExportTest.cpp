@@ -216,14 +216,24 @@ TEST(TextExport, CancelWritesNothing) {
     EXPECT_TRUE(t.dir.Names().empty());
 }
 
-TEST(TextExport, ReplacesAnExistingFileWithoutAsking) {
-    TextExportFixture t;
-    test::TempDir::Write(t.dir.Path("race.txt"), std::string(500, 'o'));
-    t.FillExample();
-    t.Export(t.dir.Path("race"));
-    EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
-    EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
-              test::TempDir::Read(KORVANE_TESTDATA "/lap_table_example.txt"));
+// An existing file is replaced only when the operator says so; Enter answers No.
+TEST(TextExport, AsksBeforeReplacingAnExistingFile) {
+    for (const bool yes : {true, false}) {
+        TextExportFixture t;
+        const std::string old(500, 'o');
+        test::TempDir::Write(t.dir.Path("race.txt"), old);
+        t.FillExample();
+        t.fx.dialogs.answerYes = yes;
+        t.Export(t.dir.Path("race"));
+        std::vector<std::string> expected{"question: Файл «" + t.dir.Path("race.txt") +
+                                          "» уже есть. Заменить его?"};
+        if (yes) expected.push_back("message: Успешно сохранено!");
+        EXPECT_EQ(t.BoxTexts(), expected) << yes;
+        ASSERT_FALSE(t.fx.dialogs.boxes.empty());
+        EXPECT_TRUE(t.fx.dialogs.boxes[0].noByDefault);
+        EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
+                  yes ? test::TempDir::Read(KORVANE_TESTDATA "/lap_table_example.txt") : old);
+    }
 }
 
 struct UnwritableCase {

@@ -74,8 +74,11 @@ TEST(WorkbookExport, CancelWritesNothingAndSaysNothing) {
 TEST(WorkbookExport, ReplacesAnExistingFile) {
     WorkbookExportFixture t;
     test::TempDir::Write(t.dir.Path("results.xls"), std::string(100000, 'o'));
+    t.fx.dialogs.answerYes = true;
     t.Export(t.dir.Path("results"));
-    EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
+    EXPECT_EQ(t.BoxTexts(), (std::vector<std::string>{
+                                "question: Файл «" + t.dir.Path("results.xls") + "» уже есть. Заменить его?",
+                                "message: Успешно сохранено!"}));
     const std::string file = test::TempDir::Read(t.dir.Path("results.xls"));
     EXPECT_TRUE(IsCompoundFile(file));
     EXPECT_LT(file.size(), 100000u);
