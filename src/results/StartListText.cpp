@@ -137,9 +137,11 @@ std::optional<char> DetectSeparator(std::string_view text) {
     return best;
 }
 
+// A cell as its writer meant it: StartListCsv, like a spreadsheet, puts an apostrophe before a text
+// that begins like a formula.
 std::string Field(const CsvRecord& r, int col) {
     return col >= 0 && static_cast<std::size_t>(col) < r.fields.size()
-               ? r.fields[static_cast<std::size_t>(col)]
+               ? std::string(FromSpreadsheetText(r.fields[static_cast<std::size_t>(col)]))
                : std::string();
 }
 
@@ -235,7 +237,8 @@ StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed) {
 std::string StartListCsv(const StartList& list) {
     std::string out(kUtf8Bom);
     out += CsvLine({kHeaderNumber, kHeaderName, kHeaderTeam});
-    for (const StartList::Rider& r : list.Riders()) out += CsvLine({r.number, r.name, r.team});
+    for (const StartList::Rider& r : list.Riders())
+        out += CsvLine({SpreadsheetText(r.number), SpreadsheetText(r.name), SpreadsheetText(r.team)});
     return out;
 }
 

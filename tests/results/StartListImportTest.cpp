@@ -233,6 +233,23 @@ TEST(StartListImport, ExportReadsBackTheSameList) {
     EXPECT_EQ(*read.list, list);
 }
 
+TEST(StartListImport, ExportKeepsFormulasOfAWebFormAsTextAndReadsThemBack) {
+    StartList list;
+    list.Set({"=1+1", "=HYPERLINK(\"http://example.invalid\";\"клик\")", "+7"});
+    list.Set({"-5", "@SUM(A1)", "-"});
+    list.Set({"8", "Петров", "'=не формула"});
+    const std::string csv = StartListCsv(list);
+    EXPECT_NE(csv.find("\r\n'=1+1,\"'=HYPERLINK(\"\"http://example.invalid\"\";\"\"клик\"\")\",'+7\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n'-5,'@SUM(A1),'-\r\n"), std::string::npos) << csv;
+    // A text that already began with an apostrophe before a formula's sign keeps it.
+    EXPECT_NE(csv.find("\r\n8,Петров,''=не формула\r\n"), std::string::npos) << csv;
+    const StartListImport read = ParseStartList(csv);
+    ASSERT_TRUE(read.list) << read.error;
+    EXPECT_EQ(*read.list, list);
+}
+
 TEST(StartList, KeepsOrderOfNumberAndReplaces) {
     StartList list;
     EXPECT_FALSE(list.Set({"20", "Б", ""}));
