@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -145,6 +146,22 @@ std::string Field(const CsvRecord& r, int col) {
                : std::string();
 }
 
+// "строки 4 и 9 не в UTF-8, как остальной файл: …", the first few of many lines named.
+std::string ForeignLinesNote(const std::vector<int>& lines) {
+    constexpr std::size_t kNamed = 10;
+    const std::size_t named = std::min(lines.size(), kNamed);
+    std::string list;
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) list += i + 1 == named && named == lines.size() ? " и " : ", ";
+        list += std::to_string(lines[i]);
+    }
+    if (named < lines.size()) list += " и ещё " + std::to_string(lines.size() - named);
+    const bool one = lines.size() == 1;
+    return std::string(one ? "строка " : "строки ") + list +
+           " не в UTF-8, как остальной файл: " + (one ? "прочитана" : "прочитаны") +
+           " как Windows-1251, проверьте в " + (one ? "ней" : "них") + " имена";
+}
+
 StartListImport Refuse(std::string message) {
     StartListImport out;
     out.error = std::move(message);
@@ -161,7 +178,8 @@ StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed) {
         return Refuse("файл в кодировке UTF-16; сохраните его в UTF-8 или Windows-1251");
     if (bytes.find('\0') != std::string_view::npos) return Refuse("это не текстовый файл");
     if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
-    const std::string text = IsUtf8(bytes) ? std::string(bytes) : Windows1251ToUtf8(bytes);
+    const DecodedText decoded = Utf8OrWindows1251(bytes);
+    const std::string& text = decoded.text;
 
     const std::optional<char> separator = DetectSeparator(text);
     CsvParse parse = ParseCsv(text, separator.value_or(','), kMaxRiders + 100);
@@ -203,6 +221,7 @@ StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed) {
     }
 
     StartListImport out;
+    if (!decoded.windows1251Lines.empty()) out.notes.push_back(ForeignLinesNote(decoded.windows1251Lines));
     StartList list;
     std::map<std::string, int> lineOf;
     for (std::size_t i = first; i < parse.records.size(); ++i) {
