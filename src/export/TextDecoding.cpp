@@ -80,10 +80,6 @@ std::string Windows1251ToUtf8(std::string_view bytes) {
     return out;
 }
 
-}  // namespace korvane
-
-namespace korvane {
-
 namespace {
 
 // The text's lines, each with its line end.
