@@ -18,8 +18,11 @@ packages=(
     pulseaudio xvfb xauth xdotool fonts-dejavu-core qt6-translations-l10n
     fonts-noto-core fonts-liberation2 fonts-cantarell
     python3 python3-xlrd libreoffice-calc-nogui
-    # The Debian package's check.
-    dpkg-dev file desktop-file-utils appstream lintian
+    # The window on a Wayland desktop, natively rather than through Xwayland, and the headless
+    # compositor its test runs it on.
+    qt6-wayland weston
+    # The Debian package's check; mandoc lints the man pages.
+    dpkg-dev file desktop-file-utils appstream lintian mandoc
     # The results sheet's tests read the PDF back with pdftotext and draw its first page with pdftoppm.
     poppler-utils
     # The reference the re-timing is measured against (korvane-retimecheck).

@@ -68,8 +68,10 @@ JournalFile& JournalFile::operator=(JournalFile&& other) noexcept {
 
 int JournalFile::Create(const std::filesystem::path& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
+    // The umask may have taken the owner's own rights away: a journal it cannot reopen is no journal.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
     // Nobody else can hold a file made a moment ago; the lock only tells other windows that it is ours.
     ::flock(fd, LOCK_EX | LOCK_NB);
     fd_ = fd;

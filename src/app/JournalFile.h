@@ -25,7 +25,7 @@ class JournalFile {
     ~JournalFile() { Close(); }
 
     // Creates a file that must not exist yet (EEXIST when the name is taken, by a dangling link too),
-    // locks it and makes its name durable.
+    // readable and writable by its owner alone, locks it and makes its name durable.
     int Create(const std::filesystem::path& path);
     // Opens an existing journal for reading and appending, and locks it.
     int Open(const std::filesystem::path& path);

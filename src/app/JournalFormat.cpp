@@ -66,7 +66,8 @@ class LineWriter {
     LineWriter& Text(std::string_view text) { return Raw(EscapeJournalText(text)); }
     LineWriter& Int(std::int64_t value) { return Raw(Number(value)); }
     LineWriter& Clock(const JournalContents::Clock& c) {
-        Int(c.elapsedHour).Int(c.elapsedMin).Int(c.elapsedSec).Raw(Real(c.hundredths));
+        // Exact hundredths: the counted sums carry binary noise that the shortest text would keep.
+        Int(c.elapsedHour).Int(c.elapsedMin).Int(c.elapsedSec).Raw(Fixed(c.hundredths, 2));
         Int(c.leftHour).Int(c.leftMin).Int(c.leftSec).Raw(Real(c.leftHundredths));
         Int(c.progress);
         Text(c.elapsedText).Text(c.hundredthsText).Text(c.leftText).Text(c.leftHundredthsText);
@@ -172,12 +173,15 @@ bool ParseClock(const std::vector<std::string_view>& f, std::size_t at, JournalC
     c.hundredthsText = UnescapeJournalText(f[at + 10]);
     c.leftText = UnescapeJournalText(f[at + 11]);
     c.leftHundredthsText = UnescapeJournalText(f[at + 12]);
-    return ParseInt(f[at], c.elapsedHour) && ParseInt(f[at + 1], c.elapsedMin) &&
-           ParseInt(f[at + 2], c.elapsedSec) && ParseReal(f[at + 3], c.hundredths) &&
-           ParseInt(f[at + 4], c.leftHour) && ParseInt(f[at + 5], c.leftMin) &&
-           ParseInt(f[at + 6], c.leftSec) && ParseReal(f[at + 7], c.leftHundredths) &&
-           ParseInt(f[at + 8], c.progress) && ParseInt(f[at + 13], c.rideSample) &&
-           IsPossibleClock(c, settings);
+    const bool read = ParseInt(f[at], c.elapsedHour) && ParseInt(f[at + 1], c.elapsedMin) &&
+                      ParseInt(f[at + 2], c.elapsedSec) && ParseReal(f[at + 3], c.hundredths) &&
+                      ParseInt(f[at + 4], c.leftHour) && ParseInt(f[at + 5], c.leftMin) &&
+                      ParseInt(f[at + 6], c.leftSec) && ParseReal(f[at + 7], c.leftHundredths) &&
+                      ParseInt(f[at + 8], c.progress) && ParseInt(f[at + 13], c.rideSample);
+    if (!read) return false;
+    // Written in exact hundredths, or with the sum's noise by earlier versions: the same sum either way.
+    c.hundredths = CountedHundredthsNear(c.hundredths);
+    return IsPossibleClock(c, settings);
 }
 
 // The real time that may follow a clock: absent in journals of earlier versions.

@@ -115,10 +115,8 @@ std::string RideJournal::SettingsLineIfChanged() {
 
 std::string RideJournal::OpenNew() {
     folder_ = RidesFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec) {
-        Problem("Не удалось создать папку заездов " + Quoted(folder_) + ": " + SystemErrorText(ec.value()) +
+    if (const int error = MakeRidesFolder(folder_); error != 0) {
+        Problem("Не удалось создать папку заездов " + Quoted(folder_) + ": " + SystemErrorText(error) +
                 ". Хронометраж продолжается без журнала.");
         return {};
     }

@@ -1,9 +1,12 @@
 #include "app/RidesFolder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <system_error>
@@ -36,7 +39,52 @@ bool AllDigits(std::string_view s) {
     return true;
 }
 
+constexpr mode_t kPrivateFolder = S_IRWXU;
+
+// Opens a folder for fchmod and fstat; through a link, as a rides folder moved to a bigger disk may be.
+int OpenFolder(const std::filesystem::path& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? errno : 0;
+}
+
+// A folder just made: the umask may have taken away the owner's bits, or left nothing to take away.
+int MakePrivate(const std::filesystem::path& path) {
+    int fd = -1;
+    if (const int error = OpenFolder(path, fd); error != 0) return error;
+    const int error = ::fchmod(fd, kPrivateFolder) != 0 ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
+// A folder of ours that others may write in loses every right of theirs; anyone else's is left alone.
+int TightenIfOurs(const std::filesystem::path& path) {
+    int fd = -1;
+    if (const int error = OpenFolder(path, fd); error != 0) return error;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (error == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        error = ::fchmod(fd, kPrivateFolder) != 0 ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
 }  // namespace
+
+int MakeRidesFolder(const std::filesystem::path& folder) {
+    std::filesystem::path path;
+    const std::filesystem::path parent = folder.parent_path();
+    for (const std::filesystem::path& part : folder) {
+        path /= part;
+        if (::mkdir(path.c_str(), kPrivateFolder) == 0) {
+            if (const int error = MakePrivate(path); error != 0) return error;
+        } else if (errno != EEXIST) {
+            return errno;
+        } else if (path == parent || path == folder) {
+            if (const int error = TightenIfOurs(path); error != 0) return error;
+        }
+    }
+    return 0;
+}
 
 std::filesystem::path RidesFolder() {
     std::filesystem::path base;

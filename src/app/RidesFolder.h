@@ -12,6 +12,12 @@ namespace korvane {
 // ~/.local/share/korvane/rides when XDG_DATA_HOME is unset, empty or not an absolute path.
 std::filesystem::path RidesFolder();
 
+// Makes the rides folder and whatever is missing on the way to it, each private to this account (0700)
+// whatever the umask. A rides folder or its "korvane" parent that exists already, is ours and can be
+// written by others is made private too: anyone who may write in them could rename a journal of their
+// own over a ride's. 0 or an errno value (ENOTDIR when something else than a folder holds the name).
+int MakeRidesFolder(const std::filesystem::path& folder);
+
 // A ride's files share its stem: the local date and time of its first Start, with "_2", "_3" and so on
 // when that name is taken ("2026-12-22_14-03-05", "2026-12-22_14-03-05_2").
 std::string RideStem(const std::tm& localTime, int suffix);

@@ -87,6 +87,26 @@ std::string CsvField(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// A formula's first sign, or apostrophes before one: a text that itself begins with the apostrophe
+// SpreadsheetText adds gets one more, so that FromSpreadsheetText gives back every text as it was.
+bool BeginsLikeAFormula(std::string_view text) {
+    const std::size_t sign = text.find_first_not_of('\'');
+    return sign != std::string_view::npos &&
+           std::string_view("=+-@\t\r").find(text[sign]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string SpreadsheetText(std::string_view text) {
+    return BeginsLikeAFormula(text) ? "'" + std::string(text) : std::string(text);
+}
+
+std::string_view FromSpreadsheetText(std::string_view text) {
+    return text.starts_with('\'') && BeginsLikeAFormula(text.substr(1)) ? text.substr(1) : text;
+}
+
 std::string CsvLine(const std::vector<std::string>& fields) {
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -35,6 +35,13 @@ CsvParse ParseCsv(std::string_view text, char separator, std::size_t maxRecords 
 // A field as RFC 4180 writes it: in quotes, with its quotes doubled, when it holds a comma, a quote, a
 // line break or begins or ends with a space; else as it is.
 std::string CsvField(std::string_view text);
+// A cell's text as a spreadsheet must show it: one that begins with "=", "+", "-", "@", a TAB or a CR
+// would be taken for a formula (a start list filled in on a web form can carry "=HYPERLINK(...)"), so
+// it is put behind an apostrophe, which makes it plain text, as is one that begins with apostrophes
+// before such a sign; any other text as it is.
+std::string SpreadsheetText(std::string_view text);
+// The text SpreadsheetText was given back: the apostrophe before such a beginning is taken away.
+std::string_view FromSpreadsheetText(std::string_view text);
 // The fields joined by commas and ended by CR LF.
 std::string CsvLine(const std::vector<std::string>& fields);
 // The byte-order mark that tells spreadsheet programs a CSV file is UTF-8.

@@ -80,4 +80,53 @@ std::string Windows1251ToUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// The text's lines, each with its line end.
+std::vector<std::string_view> LinesOf(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r') continue;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        lines.push_back(bytes.substr(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (start < bytes.size()) lines.push_back(bytes.substr(start));
+    return lines;
+}
+
+bool BeyondAscii(std::string_view line) {
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+DecodedText Utf8OrWindows1251(std::string_view bytes) {
+    if (IsUtf8(bytes)) return {std::string(bytes), {}};
+    const std::vector<std::string_view> lines = LinesOf(bytes);
+    std::size_t utf8 = 0;
+    std::size_t other = 0;
+    for (const std::string_view line : lines) {
+        if (!IsUtf8(line)) {
+            ++other;
+        } else if (BeyondAscii(line)) {
+            ++utf8;
+        }
+    }
+    if (utf8 < other) return {Windows1251ToUtf8(bytes), {}};
+    DecodedText out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (IsUtf8(lines[i])) {
+            out.text += lines[i];
+        } else {
+            out.text += Windows1251ToUtf8(lines[i]);
+            out.windows1251Lines.push_back(static_cast<int>(i) + 1);
+        }
+    }
+    return out;
+}
+
 }  // namespace korvane

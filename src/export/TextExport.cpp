@@ -1,5 +1,6 @@
 #include "export/TextExport.h"
 
+#include "export/Csv.h"
 #include "export/TextEncoding.h"
 #include "ui/StringGrid.h"
 
@@ -15,7 +16,7 @@ std::string LapTableText(const ui::StringGrid& lapTable) {
     const int cols = lapTable.ColCount() + 2;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            text += lapTable.Cell(c, r);
+            text += SpreadsheetText(lapTable.Cell(c, r));
             text += (r > 0 && c == 0) ? "\t\t" : "\t";
         }
         text += "\r\n";

@@ -154,6 +154,12 @@ bool IsCountedHundredths(double hundredths) {
     return Contains(Counted().hundredths, hundredths);
 }
 
+double CountedHundredthsNear(double hundredths) {
+    for (const double counted : Counted().hundredths)
+        if (std::fabs(counted - hundredths) < 0.005) return counted;
+    return hundredths;
+}
+
 bool IsCountedLeftHundredths(double leftHundredths) {
     return Contains(Counted().left, leftHundredths);
 }

@@ -109,5 +109,9 @@ bool IsCountedHundredths(double hundredths);
 bool IsCountedLeftHundredths(double leftHundredths);
 bool IsShownHundredths(std::string_view text);
 bool IsShownLeftHundredths(std::string_view text);
+// The value the counting tick leaves in the hundredths that differs from `hundredths` by less than
+// 0.005, or `hundredths` itself when none does: a sum of the tick's step read back from its text
+// in hundredths ("79.56") is the sum with its binary noise again (79.56000000000006).
+double CountedHundredthsNear(double hundredths);
 
 }  // namespace korvane

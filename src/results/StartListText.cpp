@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -137,10 +138,28 @@ std::optional<char> DetectSeparator(std::string_view text) {
     return best;
 }
 
+// A cell as its writer meant it: StartListCsv, like a spreadsheet, puts an apostrophe before a text
+// that begins like a formula.
 std::string Field(const CsvRecord& r, int col) {
     return col >= 0 && static_cast<std::size_t>(col) < r.fields.size()
-               ? r.fields[static_cast<std::size_t>(col)]
+               ? std::string(FromSpreadsheetText(r.fields[static_cast<std::size_t>(col)]))
                : std::string();
+}
+
+// "строки 4 и 9 не в UTF-8, как остальной файл: …", the first few of many lines named.
+std::string ForeignLinesNote(const std::vector<int>& lines) {
+    constexpr std::size_t kNamed = 10;
+    const std::size_t named = std::min(lines.size(), kNamed);
+    std::string list;
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) list += i + 1 == named && named == lines.size() ? " и " : ", ";
+        list += std::to_string(lines[i]);
+    }
+    if (named < lines.size()) list += " и ещё " + std::to_string(lines.size() - named);
+    const bool one = lines.size() == 1;
+    return std::string(one ? "строка " : "строки ") + list +
+           " не в UTF-8, как остальной файл: " + (one ? "прочитана" : "прочитаны") +
+           " как Windows-1251, проверьте в " + (one ? "ней" : "них") + " имена";
 }
 
 StartListImport Refuse(std::string message) {
@@ -159,7 +178,8 @@ StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed) {
         return Refuse("файл в кодировке UTF-16; сохраните его в UTF-8 или Windows-1251");
     if (bytes.find('\0') != std::string_view::npos) return Refuse("это не текстовый файл");
     if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
-    const std::string text = IsUtf8(bytes) ? std::string(bytes) : Windows1251ToUtf8(bytes);
+    const DecodedText decoded = Utf8OrWindows1251(bytes);
+    const std::string& text = decoded.text;
 
     const std::optional<char> separator = DetectSeparator(text);
     CsvParse parse = ParseCsv(text, separator.value_or(','), kMaxRiders + 100);
@@ -201,6 +221,7 @@ StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed) {
     }
 
     StartListImport out;
+    if (!decoded.windows1251Lines.empty()) out.notes.push_back(ForeignLinesNote(decoded.windows1251Lines));
     StartList list;
     std::map<std::string, int> lineOf;
     for (std::size_t i = first; i < parse.records.size(); ++i) {
@@ -235,7 +256,8 @@ StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed) {
 std::string StartListCsv(const StartList& list) {
     std::string out(kUtf8Bom);
     out += CsvLine({kHeaderNumber, kHeaderName, kHeaderTeam});
-    for (const StartList::Rider& r : list.Riders()) out += CsvLine({r.number, r.name, r.team});
+    for (const StartList::Rider& r : list.Riders())
+        out += CsvLine({SpreadsheetText(r.number), SpreadsheetText(r.name), SpreadsheetText(r.team)});
     return out;
 }
 

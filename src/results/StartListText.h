@@ -30,8 +30,8 @@ inline constexpr std::size_t kMaxRiders = 10000;
 // hand); an import refuses it.
 StartListImport ParseStartList(std::string_view bytes, bool emptyAllowed = false);
 
-// The list as UTF-8 CSV with its byte-order mark and a header row; ParseStartList reads it back as it
-// was.
+// The list as UTF-8 CSV with its byte-order mark and a header row, a cell that begins like a formula
+// behind an apostrophe (SpreadsheetText); ParseStartList reads it back as it was.
 std::string StartListCsv(const StartList& list);
 
 // The file beside options.ini that keeps the list from one run to the next.

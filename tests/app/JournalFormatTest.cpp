@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -117,6 +119,34 @@ TEST(JournalFormat, KeepsTheClockExactly) {
             ParseJournal(JournalHeaderLine("x") + JournalStopLine(ClockAt(ticks % 60, ticks)));
         ASSERT_TRUE(j.clock) << ticks;
         EXPECT_EQ(*j.clock, ClockAt(ticks % 60, ticks)) << ticks;
+    }
+}
+
+// The counted hundredths as a journal line holds them: the fifth field of a stop line.
+std::string HundredthsField(const std::string& line) {
+    std::size_t at = 0;
+    for (int field = 0; field < 4; ++field) at = line.find('\t', at) + 1;
+    return line.substr(at, line.find('\t', at) - at);
+}
+
+TEST(JournalFormat, WritesHundredthsWithoutTheSumsNoiseAndReadsOldNoisyOnesAlike) {
+    for (int ticks = 0; ticks < 64; ++ticks) {
+        const JournalContents::Clock clock = ClockAt(ticks % 60, ticks);
+        const std::string line = JournalStopLine(clock);
+        const std::string field = HundredthsField(line);
+        char exact[16];
+        std::snprintf(exact, sizeof exact, "%.2f", clock.hundredths);
+        EXPECT_EQ(field, exact) << ticks;
+        // An earlier version wrote the shortest text of the sum itself ("79.56000000000006").
+        char noisy[32];
+        const auto end = std::to_chars(noisy, noisy + sizeof noisy, clock.hundredths).ptr;
+        std::string old = line;
+        old.replace(line.find('\t' + field + '\t') + 1, field.size(), std::string(noisy, end));
+        for (const std::string& text : {line, old}) {
+            const JournalContents j = ParseJournal(JournalHeaderLine("x") + text);
+            ASSERT_TRUE(j.clock) << text;
+            EXPECT_EQ(*j.clock, clock) << text;
+        }
     }
 }
 

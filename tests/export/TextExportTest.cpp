@@ -154,6 +154,27 @@ TEST(TextExport, ReadsTheCellsBeyondTheCountsAsStored) {
               "\t\t\t\tz\t\r\n");
 }
 
+TEST(TextExport, PutsAnApostropheBeforeACellThatBeginsLikeAFormulaAndChangesNothingElse) {
+    ui::StringGrid g("lapTable", 2, 6);
+    g.SetCell(0, 0, "Участник №");
+    g.SetCell(1, 0, "Круг 1");
+    const char* numbers[] = {"=1+1", "-5", "+3", "@4", "\t6"};
+    for (int r = 1; r <= 5; ++r) {
+        g.SetCell(0, r, numbers[r - 1]);
+        g.SetCell(1, r, "00:01:0" + std::to_string(r) + ":00");
+    }
+    g.SetCell(0, 6, "7-");
+    EXPECT_EQ(LapTableText(g),
+              "Участник №\tКруг 1\t\t\t\r\n"
+              "'=1+1\t\t00:01:01:00\t\t\t\r\n"
+              "'-5\t\t00:01:02:00\t\t\t\r\n"
+              "'+3\t\t00:01:03:00\t\t\t\r\n"
+              "'@4\t\t00:01:04:00\t\t\t\r\n"
+              "'\t6\t\t00:01:05:00\t\t\t\r\n"
+              "7-\t\t\t\t\t\r\n"
+              "\t\t\t\t\t\r\n");
+}
+
 TEST(TextExport, ShowsTheLapHeadersThatTheResetHid) {
     TextExportFixture t;
     ui::StringGrid& g = t.f.lapTable;

@@ -66,7 +66,34 @@ const std::vector<Race> kRaces = {
      {{"1,5", "Запятая в номере", ""}, {" 8", "Пробел", ""}},
      {{"1,5", "00:01:00:00"}, {"a\"b", "00:01:01:00"}, {"x\ny", "00:01:02:00"}, {" 8", "00:01:03:00"}}},
     {"no-names", {}, {{"5", "00:02:00:00"}, {"6", "00:02:00:00", "00:04:00:00"}}},
+    // Names and numbers from a web form that a spreadsheet would run as formulas.
+    {"formulas",
+     {{"=1+1", "=HYPERLINK(\"http://example.invalid\";\"клик\")", ""},
+      {"-5", "+7 (900) 000-00-00", "@SUM(A1)"},
+      {"+3", "\tТабуляция", "-"},
+      {"@4", "Петров", ""}},
+     {{"=1+1", "00:01:00:00", "00:02:00:00"},
+      {"-5", "00:01:01:00", "00:02:01:00"},
+      {"+3", "00:01:02:00"},
+      {"@4", "00:01:03:00"},
+      {"=A1", "00:01:04:00"}}},
 };
+
+// What a spreadsheet must show of a cell: a text that begins like a formula with an apostrophe before
+// it, which keeps it text.
+std::string Shown(const std::string& cell) {
+    const bool formula = !cell.empty() && std::string("=+-@\t\r").find(cell[0]) != std::string::npos;
+    return formula ? "'" + cell : cell;
+}
+
+// The standings' cells as the file holds them: the gap without its plus, every cell as shown.
+std::vector<std::string> ShownStandingsRow(const Standings::Competitor& c, bool named) {
+    std::vector<std::string> cells = StandingsRow(c, named, true);
+    const std::size_t gap = named ? 7 : 6;
+    if (!cells[gap].empty()) cells[gap] = cells[gap].substr(1);
+    for (std::string& cell : cells) cell = Shown(cell);
+    return cells;
+}
 
 }  // namespace
 }  // namespace korvane
@@ -96,13 +123,14 @@ int main(int argc, char** argv) {
         NameCompetitors(s, list);
         const bool named = !list.Empty();
 
-        // The cells as the statistics page shows them; the file must read back as exactly these.
+        // The cells as the statistics page shows them, as a spreadsheet must show them; the file must read
+        // back as exactly these.
         std::vector<std::vector<std::string>> standings{StandingsHeaderRow(named, true)};
-        for (const auto& c : s.competitors) standings.push_back(StandingsRow(c, named, true));
+        for (const auto& c : s.competitors) standings.push_back(ShownStandingsRow(c, named));
         std::vector<std::vector<std::string>> laps;
         for (int row = 0; row < grid.RowCount(); ++row) {
             std::vector<std::string> cells;
-            for (int col = 0; col < grid.ColCount(); ++col) cells.push_back(grid.Cell(col, row));
+            for (int col = 0; col < grid.ColCount(); ++col) cells.push_back(Shown(grid.Cell(col, row)));
             laps.push_back(cells);
         }
         const std::string name = race.name;

@@ -363,6 +363,25 @@ class ResultsSheetTest : public QObject {
         page.EventName()->setText(QStringLiteral("Кубок области"));
         QCOMPARE(fx.form->EventName(), std::string("Кубок области"));
     }
+    // A UTF-8 list with one line from a Windows-1251 file: every name reads right, and the message after
+    // the import names the line.
+    void ridersPageNamesTheLinesOfAnotherEncoding() {
+        test::TempWorkingDir cwd;
+        test::FormFixture fx;
+        RidersPage page(*fx.form);
+        // "3;Иванова Анна" in Windows-1251.
+        std::ofstream("mixed.csv")
+            << "Номер;Имя\n5;Петров Пётр\n3;\xC8\xE2\xE0\xED\xEE\xE2\xE0 \xC0\xED\xED\xE0\n7;Ёлкин\n";
+        QVERIFY(page.ImportFile(QStringLiteral("mixed.csv")));
+        QCOMPARE(page.Table()->rowCount(), 3);
+        QCOMPARE(fx.form->Riders().NameOf("3"), std::string("Иванова Анна"));
+        QCOMPARE(fx.form->Riders().NameOf("5"), std::string("Петров Пётр"));
+        QCOMPARE(fx.dialogs.boxes.back().kind, std::string("message"));
+        QVERIFY2(QString::fromStdString(fx.dialogs.boxes.back().text)
+                     .contains(QStringLiteral("строка 3 не в UTF-8, как остальной файл")),
+                 fx.dialogs.boxes.back().text.c_str());
+    }
+
     // In the window: the statistics page with the names, the start-list page whole within its area.
     // With KORVANE_SCREENSHOT_DIR set, the statistics page and the sheet's first page are saved there.
     void windowShowsTheNamesAndTheStartList() {

@@ -233,6 +233,77 @@ TEST(StartListImport, ExportReadsBackTheSameList) {
     EXPECT_EQ(*read.list, list);
 }
 
+TEST(StartListImport, ExportKeepsFormulasOfAWebFormAsTextAndReadsThemBack) {
+    StartList list;
+    list.Set({"=1+1", "=HYPERLINK(\"http://example.invalid\";\"клик\")", "+7"});
+    list.Set({"-5", "@SUM(A1)", "-"});
+    list.Set({"8", "Петров", "'=не формула"});
+    const std::string csv = StartListCsv(list);
+    EXPECT_NE(csv.find("\r\n'=1+1,\"'=HYPERLINK(\"\"http://example.invalid\"\";\"\"клик\"\")\",'+7\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n'-5,'@SUM(A1),'-\r\n"), std::string::npos) << csv;
+    // A text that already began with an apostrophe before a formula's sign keeps it.
+    EXPECT_NE(csv.find("\r\n8,Петров,''=не формула\r\n"), std::string::npos) << csv;
+    const StartListImport read = ParseStartList(csv);
+    ASSERT_TRUE(read.list) << read.error;
+    EXPECT_EQ(*read.list, list);
+}
+
+struct MixedCase {
+    const char* name;
+    std::vector<bool> windows1251;  // for the header and each rider's line, whether it is Windows-1251
+    std::string lineEnd;
+    std::string note;  // "" when nothing is said
+};
+
+class StartListMixedEncoding : public ::testing::TestWithParam<MixedCase> {};
+
+// A UTF-8 list with some lines pasted in from a Windows-1251 file: every line reads as its own bytes
+// meant, the header stays a header, and the lines read as Windows-1251 are named.
+TEST_P(StartListMixedEncoding, ReadsEachLineInItsOwnEncodingAndNamesTheOddOnes) {
+    const MixedCase& c = GetParam();
+    const auto encoded = [&c](std::size_t line, const std::string& text) {
+        return c.windows1251[line] ? Utf8ToWindows1251(text + c.lineEnd) : text + c.lineEnd;
+    };
+    std::string bytes = encoded(0, "Номер;Имя;Команда");
+    std::vector<Rider> riders;
+    for (std::size_t i = 1; i < c.windows1251.size(); ++i) {
+        riders.push_back({std::to_string(i), "Ёлкина Пётра " + std::to_string(i), "Юниоры"});
+        bytes += encoded(i, riders.back().number + ";" + riders.back().name + ";Юниоры");
+    }
+    const StartListImport read = ParseStartList(bytes);
+    ASSERT_TRUE(read.list) << read.error;
+    EXPECT_EQ(*read.list, Expected(riders));
+    if (c.note.empty()) {
+        EXPECT_TRUE(read.notes.empty()) << read.notes.front();
+    } else {
+        EXPECT_EQ(read.notes, std::vector<std::string>{c.note});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartListImport, StartListMixedEncoding,
+    ::testing::Values(
+        MixedCase{
+            "OneLine",
+            {false, false, false, true, false},
+            "\r\n",
+            "строка 4 не в UTF-8, как остальной файл: прочитана как Windows-1251, проверьте в ней имена"},
+        MixedCase{"TheHeaderAndALineCrEnds",
+                  {true, false, false, false, true, false},
+                  "\r",
+                  "строки 1 и 5 не в UTF-8, как остальной файл: прочитаны как Windows-1251, проверьте в них "
+                  "имена"},
+        MixedCase{"ManyLines",
+                  {false, true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true, true,
+                   false, false, false, false, false, false, false, false, false, false, false, false},
+                  "\n",
+                  "строки 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 и ещё 2 не в UTF-8, как остальной файл: прочитаны "
+                  "как Windows-1251, проверьте в них имена"},
+        MixedCase{"AllWindows1251", {true, true, true, true}, "\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StartList, KeepsOrderOfNumberAndReplaces) {
     StartList list;
     EXPECT_FALSE(list.Set({"20", "Б", ""}));
