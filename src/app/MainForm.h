@@ -193,6 +193,10 @@ class MainForm {
     // The last tick of the autostart watch when it went to sleep, Autostart being unchecked: it wakes on
     // the same grid when Autostart is armed (MainFormRun.cpp).
     std::optional<ui::Nanos> autostartAsleepFrom;
+    // The Start that opened the capture, until its first buffer comes: the time in between is silence
+    // in the recording and in the sound positions, so that both keep pace with the race time
+    // (MainFormDetector.cpp).
+    std::optional<ui::Nanos> soundDueFrom;
     // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
     ui::Timer captureWatch;
 

@@ -1,14 +1,38 @@
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "audio/CaptureDevice.h"
 #include "race/RaceClock.h"
+#include "race/RideSamples.h"
 
 namespace korvane {
+
+namespace {
+
+// The silence that puts the first buffer after a Start where it came in: its last sample at the race
+// time of its arrival. Whole buffers of it, so that the recording's buffers fall where the live ride's
+// did.
+std::int64_t SilenceBeforeFirstBuffer(ui::Nanos sinceStart, std::size_t bufferSamples) {
+    const auto n = static_cast<std::int64_t>(bufferSamples);
+    if (n <= 0 || sinceStart <= ui::Nanos::zero()) return 0;
+    const std::int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceStart).count();
+    const std::int64_t due = (micros * kRideSampleRate + 500'000) / 1'000'000;
+    const std::int64_t before = due - n;
+    return before <= 0 ? 0 : (before + n / 2) / n * n;
+}
+
+}  // namespace
 
 void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
     const std::size_t n =
         std::min(buffer.size(), static_cast<std::size_t>(std::max(captureSession.BufferSamples(), 0)));
+    if (const auto from = std::exchange(soundDueFrom, std::nullopt)) {
+        const std::int64_t silence = SilenceBeforeFirstBuffer(Loop().Now() - *from, n);
+        heard.AddSilence(silence);
+        Journal.RecordedSilence(static_cast<std::size_t>(silence));
+    }
     heard.Meter(buffer.first(n), sensitivitySlider.Position() * 10);
     MeterCaptureFeed(buffer.first(n));
     // The recording gets the buffer before it goes back to the device.

@@ -119,6 +119,13 @@ void MainForm::OnStartClicked() {
     autostartAsleepFrom.reset();
     countingTick.EnableFrom(now);
     AlignOneSecondTick(*this);
+    // Opened by Autostart the capture has been delivering all along; opened now, it is silent until its
+    // first buffer.
+    if (run.CaptureByAutostart()) {
+        soundDueFrom.reset();
+    } else {
+        soundDueFrom = now;
+    }
     startButton.SetEnabled(false);
     stopButton.SetEnabled(true);
     resetButton.SetEnabled(false);
@@ -150,6 +157,7 @@ void MainForm::OnStopClicked() {
     countingTick.SetEnabled(false);
     autostartBox.SetEnabled(true);
     run.Stopped();
+    soundDueFrom.reset();
     if (captureSession.Live()) CloseCapture(*this);
     // After the close, so the recording holds the last buffer too.
     Journal.RideStopped();

@@ -308,6 +308,10 @@ void RideJournal::Recorded(std::span<const std::int16_t> samples) {
     }
 }
 
+void RideJournal::RecordedSilence(std::size_t count) {
+    if (recorder_) recorder_->PushSilence(count);
+}
+
 void RideJournal::Attach(JournalFile file, const JournalContents& contents) {
     FlushPendingStop();
     if (file_.IsOpen()) RideEnded(RideEnd::Superseded);

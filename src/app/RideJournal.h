@@ -68,6 +68,8 @@ class RideJournal {
     void SoundBack() { SoundChanged(true); }
     // Every metered capture buffer, before it goes back to the device.
     void Recorded(std::span<const std::int16_t> samples);
+    // Silence the recording holds for the time between a Start and the input's first sound.
+    void RecordedSilence(std::size_t count);
 
     // A restored ride goes on in its old journal (OfferRestore), which the caller has opened and locked
     // and read as `contents`; the host holds the restored ride, stopped.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/RideReview.h"
 #include "audio/CaptureDevice.h"
 #include "audio/PulseCaptureDevice.h"
 #include "support/ClickTrack.h"
@@ -165,6 +167,69 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
         EXPECT_GE(late, earliest) << "click " << i + 1;
         EXPECT_LE(late, latest) << "click " << i + 1;
     }
+}
+
+// The ride's own recording, re-timed with the ride's own settings as the review and the replay do,
+// gives the passes the ride stamped: the recording holds its sound where the race time had it, from the
+// Start on, however long the server took to deliver the first sound.
+TEST_P(PulseRide, ItsRecordingRetimedGivesItsOwnPasses) {
+    const char* pipe = std::getenv("KORVANE_TEST_FIFO");
+    if (!pipe) GTEST_SKIP() << "run by with-pulse-server.sh, which starts the sound server";
+    test::TempWorkingDir folder;
+
+    ui::SteadyClock clock;
+    ui::EventLoop loop(clock);
+    test::FakeDialogs dialogs;
+    audio::PulseCaptureDevice device(loop);
+    MainForm f(FormEnv{loop, dialogs, device});
+    f.OnCreate();
+    f.bufferSlider.SetPosition(GetParam().buffer);
+    f.deadTimeSlider.SetPosition(3);
+    f.rideLengthEdit.SetText("1");
+
+    // The sensor's sound flows before the Start, as it does at a race.
+    const test::ClickTrack track = test::ClickTrack::Random(24, 0.45, 0.8, 7);
+    Feeder feeder(pipe, track);
+    ASSERT_TRUE(feeder.Opened()) << "no server reads " << pipe;
+    feeder.Start(clock);
+    const Nanos lead = clock.Now() + 300ms;
+    while (clock.Now() < lead) loop.WaitAndProcess(lead);
+
+    loop.Dispatch([&] { f.startButton.Click(); });
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    const Nanos end = clock.Now() + 18s;
+    while (clock.Now() < end) loop.WaitAndProcess(end);
+    loop.Dispatch([&] { f.stopButton.Click(); });
+    loop.ProcessMessages();
+    feeder.Stop();
+    const std::filesystem::path journal = f.Journal.Path();
+    // The window closes: the recording is a complete file.
+    loop.Dispatch([&] { f.OnClose(); });
+    loop.ProcessMessages();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+
+    const ReviewedRide ride = OpenReviewedRide(journal);
+    ASSERT_GE(ride.passes.size(), track.clicks.size() - 1);
+    const RetimedRide retimed = RetimeRide(ride.recording, ride.settings);
+    ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
+    ASSERT_EQ(retimed.passes.size(), ride.passes.size());
+    const std::int64_t tick = retimed.detectorTick.count() / 10'000'000;
+    double sum = 0.0;
+    std::int64_t worst = 0;
+    for (std::size_t i = 0; i < ride.passes.size(); ++i) {
+        const std::int64_t live = test::PassTextHundredths(ride.passes[i].time);
+        const std::int64_t again = test::PassTextHundredths(retimed.passes[i].time);
+        EXPECT_LE(std::abs(again - live), tick) << "pass " << i + 1 << ": " << ride.passes[i].time
+                                                << " live, " << retimed.passes[i].time << " re-timed";
+        sum += static_cast<double>(again - live) / 100.0;
+        worst = std::max<std::int64_t>(worst, std::llabs(again - live));
+    }
+    const PassDifferences differences =
+        ComparePasses(ride.passes, retimed.passes, f.deadTimeSlider.Position() * 10);
+    std::printf("re-timed minus live: mean %+.3f s, max %.2f s; review: %s\n",
+                sum / static_cast<double>(ride.passes.size()), static_cast<double>(worst) / 100.0,
+                DifferencesText(differences).c_str());
+    EXPECT_EQ(differences.Count(), 0) << DifferencesText(differences);
 }
 
 INSTANTIATE_TEST_SUITE_P(Race, PulseRide,
