@@ -88,12 +88,24 @@ struct JournalContents {
         bool operator==(const Moment&) const = default;
     };
 
+    // A pass the detector stamped, with how much sound had come by then: the race time of its stamp
+    // (the clock's counters) and the samples metered since the ride's start. A re-timing of the
+    // recording lets the sound come as it came to the ride.
+    struct HeardPass {
+        double raceSeconds = 0.0;
+        std::int64_t rideSample = 0;
+
+        bool operator==(const HeardPass&) const = default;
+    };
+
     // The header line was complete and of a known version.
     bool valid = false;
     // Local date and time of the ride's first Start, as the header gives it ("2026-12-22 14:03:05").
     std::string started;
     bool closed = false;
     std::vector<Cell> cells;
+    // The detector's passes in the order stamped.
+    std::vector<HeardPass> heardPasses;
     std::int32_t passes = 0;
     // The pass-log row that receives the next pass.
     std::int32_t passRow = 1;

@@ -225,6 +225,12 @@ bool IsPossibleExactSeconds(double seconds) {
     return std::isfinite(seconds) && std::fabs(seconds) <= kLimit;
 }
 
+// The race time the clock's counters hold, in seconds.
+double ClockSeconds(const JournalContents::Clock& c) {
+    return (static_cast<double>(c.elapsedHour) * 60 + c.elapsedMin) * 60 + c.elapsedSec +
+           c.hundredths / 100.0;
+}
+
 // Applies one complete line; false when it cannot be read.
 bool ApplyLine(std::string_view line, JournalContents& j) {
     const auto f = SplitFields(line);
@@ -245,6 +251,7 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
             return false;
         cell.text = UnescapeJournalText(f[2]);
         if (!IsPassTimeText(cell.text)) return false;
+        if (!manual) j.heardPasses.push_back({ClockSeconds(clock), clock.rideSample});
         j.cells.push_back(std::move(cell));
         j.passes += 1;
         j.passRow = j.cells.back().row + 1;

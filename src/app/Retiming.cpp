@@ -1,5 +1,8 @@
 #include "app/Retiming.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "app/MainForm.h"
@@ -39,6 +42,28 @@ class CountingDialogs : public ui::Dialogs {
     ui::Dialogs& to_;
     int errors_ = 0;
 };
+
+// When the buffer that brought the ride's sound up to `samples` came to the ride, from its Start: just
+// before the detector tick of the first pass stamped with those samples in, less the time the samples
+// still missing then last; past the last pass, the time they last after it.
+ui::Nanos CameAt(const std::vector<JournalContents::HeardPass>& heard, ui::Nanos tick, std::int64_t samples) {
+    using namespace std::chrono_literals;
+    const auto stampTick = [tick](double raceSeconds) {
+        // The clock's counters never run ahead of the tick that stamped, and lag it by less than one.
+        const double ticks = std::ceil(raceSeconds * 1e9 / static_cast<double>(tick.count()) - 1e-6);
+        return tick * static_cast<std::int64_t>(std::max(ticks, 0.0)) - 1ms;
+    };
+    const auto next = std::lower_bound(heard.begin(), heard.end(), samples,
+                                       [](const auto& pass, std::int64_t n) { return pass.rideSample < n; });
+    // In seconds of floating point: a forged journal's positions must not overflow the nanoseconds.
+    const auto lasting = [](std::int64_t n) {
+        constexpr std::int64_t kLimit = std::int64_t{1} << 46;
+        return std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(
+            static_cast<double>(std::clamp(n, -kLimit, kLimit)) / kRideSampleRate));
+    };
+    if (next != heard.end()) return stampTick(next->raceSeconds) - lasting(next->rideSample - samples);
+    return stampTick(heard.back().raceSeconds) + lasting(samples - heard.back().rideSample);
+}
 
 }  // namespace
 
@@ -108,6 +133,11 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     form.deadTimeSlider.SetPosition(settings.delay);
     form.lengthFilterBox.SetChecked(settings.filter);
     form.rideLengthEdit.SetText(settings.rideMinutes);
+    if (!settings.autostart && !settings.heard.empty()) {
+        d.recording.SetPacing([heard = settings.heard, tick = DetectorTick()](std::int64_t samples) {
+            return CameAt(heard, tick, samples);
+        });
+    }
 
     bool stopped = false;
     std::optional<ui::Nanos> blockedFrom;

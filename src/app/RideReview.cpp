@@ -104,6 +104,7 @@ ReviewedRide OpenReviewedRide(const std::filesystem::path& journal) {
         ride.settings.delay = s->delay;
         ride.settings.filter = s->filter;
     }
+    ride.settings.heard = ride.contents.heardPasses;
     ride.passes = LoggedPasses(ride.contents);
     return ride;
 }

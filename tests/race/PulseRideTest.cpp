@@ -210,24 +210,31 @@ TEST_P(PulseRide, ItsRecordingRetimedGivesItsOwnPasses) {
 
     const ReviewedRide ride = OpenReviewedRide(journal);
     ASSERT_GE(ride.passes.size(), track.clicks.size() - 1);
-    const RetimedRide retimed = RetimeRide(ride.recording, ride.settings);
-    ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
-    ASSERT_EQ(retimed.passes.size(), ride.passes.size());
-    const std::int64_t tick = retimed.detectorTick.count() / 10'000'000;
+    // The replay has the recording alone; the review has the journal too, which tells how the sound
+    // came to the ride.
+    RetimeSettings alone = ride.settings;
+    alone.heard.clear();
+    const RetimedRide replayed = RetimeRide(ride.recording, alone);
+    const RetimedRide reviewed = RetimeRide(ride.recording, ride.settings);
+    ASSERT_EQ(replayed.outcome, Retiming::Outcome::Done);
+    ASSERT_EQ(reviewed.outcome, Retiming::Outcome::Done);
+    ASSERT_EQ(replayed.passes.size(), ride.passes.size());
+    const std::int64_t tick = replayed.detectorTick.count() / 10'000'000;
     double sum = 0.0;
     std::int64_t worst = 0;
     for (std::size_t i = 0; i < ride.passes.size(); ++i) {
         const std::int64_t live = test::PassTextHundredths(ride.passes[i].time);
-        const std::int64_t again = test::PassTextHundredths(retimed.passes[i].time);
+        const std::int64_t again = test::PassTextHundredths(replayed.passes[i].time);
         EXPECT_LE(std::abs(again - live), tick) << "pass " << i + 1 << ": " << ride.passes[i].time
-                                                << " live, " << retimed.passes[i].time << " re-timed";
+                                                << " live, " << replayed.passes[i].time << " replayed";
         sum += static_cast<double>(again - live) / 100.0;
-        worst = std::max<std::int64_t>(worst, std::llabs(again - live));
+        worst = std::max<std::int64_t>(worst, std::abs(again - live));
     }
-    const PassDifferences differences =
-        ComparePasses(ride.passes, retimed.passes, f.deadTimeSlider.Position() * 10);
-    std::printf("re-timed minus live: mean %+.3f s, max %.2f s; review: %s\n",
+    const std::int64_t within = tick * f.deadTimeSlider.Position();
+    const PassDifferences differences = ComparePasses(ride.passes, reviewed.passes, within);
+    std::printf("replayed minus live: mean %+.3f s, max %.2f s; replay against the ride: %s; review: %s\n",
                 sum / static_cast<double>(ride.passes.size()), static_cast<double>(worst) / 100.0,
+                DifferencesText(ComparePasses(ride.passes, replayed.passes, within)).c_str(),
                 DifferencesText(differences).c_str());
     EXPECT_EQ(differences.Count(), 0) << DifferencesText(differences);
 }
