@@ -104,6 +104,11 @@ struct JournalContents {
     std::string started;
     bool closed = false;
     std::vector<Cell> cells;
+    // The ride's first Start came from Autostart: how many samples of its recording come before the
+    // Start (the sound that set it off).
+    std::optional<std::int64_t> autostart;
+    // A resume followed the first Start.
+    bool resumed = false;
     // The detector's passes in the order stamped.
     std::vector<HeardPass> heardPasses;
     std::int32_t passes = 0;

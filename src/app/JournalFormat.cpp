@@ -302,6 +302,7 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
             passRow < 1 || passRow > kMaxRow + 1)
             return false;
         if (passRow > j.passRow) j.passRow = passRow;
+        if (f[1] == "resume") j.resumed = true;
         j.running = true;
         j.lastRunning.reset();
         if (realMs) j.lastRunning = JournalContents::Moment{clock, *realMs};
@@ -338,6 +339,14 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         JournalContents::Settings settings;
         if (!ParseSettings(f, settings)) return false;
         j.settings = settings;
+        return true;
+    }
+    if (kind == "autostart") {
+        // Only the ride's first Start counts: its recording is the one re-timed.
+        std::int64_t samples = 0;
+        if (!j.running || f.size() != 2 || !ParseInt(f[1], samples) || !InRange(samples, 0, kRideSampleRate))
+            return false;
+        if (!j.autostart && !j.resumed) j.autostart = samples;
         return true;
     }
     if (kind == "restored") return f.size() == 2;
@@ -470,6 +479,10 @@ std::string JournalStopLine(const JournalContents::Clock& clock, std::optional<s
     line.Clock(clock);
     if (realMs) line.Int(*realMs);
     return line.Line();
+}
+
+std::string JournalAutostartLine(std::int64_t samplesBefore) {
+    return LineWriter("autostart").Int(samplesBefore).Line();
 }
 
 std::string JournalRestoredLine(std::string_view localTime) {

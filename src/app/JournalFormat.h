@@ -26,6 +26,8 @@ namespace korvane {
 //   insert   <row> <time text> <number>   a pass put in at the row, the rows from it on moved one down
 //   nosound  <clock>                 the sound input went silent (its server gone); the recording
 //   sound    <clock>                 holds silence from there until sound came back
+//   autostart <samples>   the Start just before came from Autostart; the recording holds first the
+//                         sound that set it off, this many samples
 //   stop     <clock> <real time>
 //   restored <local time>                                               the ride was brought back
 //   closed   <reason> <local time>                                      a clean end: nothing to restore
@@ -62,6 +64,7 @@ std::string JournalSoundLine(bool back, const JournalContents::Clock& clock);
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text);
 std::string JournalStopLine(const JournalContents::Clock& clock,
                             std::optional<std::int64_t> realMs = std::nullopt);
+std::string JournalAutostartLine(std::int64_t samplesBefore);
 std::string JournalRestoredLine(std::string_view localTime);
 std::string JournalClosedLine(std::string_view reason, std::string_view localTime);
 

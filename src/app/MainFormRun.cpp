@@ -209,6 +209,7 @@ void MainForm::OnAutostartWatch() {
         autostartBox.SetChecked(false);
         throw;
     }
+    Journal.StartedByAutostart();
     // The sound that started the run is not a pass: what it left pending goes now, and its rest in the
     // next buffer goes in the dead time.
     detector.StartDeadTime(AutostartDeadTicks(captureSession.BufferSamples()));

@@ -79,6 +79,8 @@ struct Retiming::Impl {
     std::vector<RetimedPass> passes;
     std::vector<BlockedSpan> blocked;
     ui::Nanos started{0};
+    // When the ride's Start came, once it has.
+    std::optional<ui::Nanos> raceStart;
     bool ran = false;
 };
 
@@ -133,10 +135,20 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     form.deadTimeSlider.SetPosition(settings.delay);
     form.lengthFilterBox.SetChecked(settings.filter);
     form.rideLengthEdit.SetText(settings.rideMinutes);
-    if (!settings.autostart && !settings.heard.empty()) {
-        d.recording.SetPacing([heard = settings.heard, tick = DetectorTick()](std::int64_t samples) {
-            return CameAt(heard, tick, samples);
-        });
+    if (!settings.heard.empty()) {
+        // The journal's positions count from the ride's Start; with Autostart, the sound that set it
+        // off comes first at the recording's own pace.
+        auto click = form.startButton.OnClick;
+        form.startButton.OnClick = [&d, click] {
+            if (!d.raceStart) d.raceStart = d.loop.Now();
+            click();
+        };
+        const std::int64_t lead = settings.autostart ? settings.autostartLead : 0;
+        d.recording.SetPacing(
+            [&d, heard = settings.heard, lead, tick = DetectorTick()](std::int64_t samples) {
+                if (!d.raceStart) return audio::SamplesDuration(samples);
+                return *d.raceStart - d.started + CameAt(heard, tick, samples - lead);
+            });
     }
 
     bool stopped = false;

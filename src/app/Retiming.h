@@ -29,6 +29,8 @@ struct RetimeSettings {
     // which the ride had it, so the ride's own settings stamp each pass at the ride's own tick. Empty:
     // at the recording's own pace.
     std::vector<JournalContents::HeardPass> heard;
+    // With Autostart: the samples of the recording before the ride's Start, the sound that set it off.
+    std::int64_t autostartLead = 0;
 
     bool operator==(const RetimeSettings&) const = default;
 };

@@ -68,6 +68,9 @@ class RideJournal {
     void SoundBack() { SoundChanged(true); }
     // Every metered capture buffer, before it goes back to the device.
     void Recorded(std::span<const std::int16_t> samples);
+    // Autostart set off the Start that has just run: the recording begins with the sound that did it,
+    // and the journal says so, so that a re-timing starts the ride as Autostart did.
+    void StartedByAutostart();
     // Silence the recording holds for the time between a Start and the input's first sound.
     void RecordedSilence(std::size_t count);
 
@@ -108,6 +111,7 @@ class RideJournal {
     void Write(const std::string& lines, JournalFile::Flush flush = JournalFile::Flush::Now);
     void Problem(const std::string& message);
     void StartRecording();
+    void KeepBeforeStart(std::span<const std::int16_t> samples);
     void CopyStartList();
     void FinishRecording();
     void ReapRecorders();
@@ -132,6 +136,11 @@ class RideJournal {
     int nextPart_ = 1;
     std::string started_;
     std::unique_ptr<RideRecorder> recorder_;
+    // The last buffers metered while nothing was recorded (whole buffers, about kKeptBeforeStart
+    // samples): what set Autostart off.
+    static constexpr std::size_t kKeptBeforeStart = 22050 / 50;
+    std::vector<std::int16_t> keptSound_;
+    std::vector<std::size_t> keptBuffers_;
     std::vector<std::unique_ptr<RideRecorder>> finishing_;
     WallClock wallClock_;
     std::function<void(std::string_view)> beforeWrite_;

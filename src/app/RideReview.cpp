@@ -104,9 +104,28 @@ ReviewedRide OpenReviewedRide(const std::filesystem::path& journal) {
         ride.settings.delay = s->delay;
         ride.settings.filter = s->filter;
     }
-    ride.settings.heard = ride.contents.heardPasses;
+    RetimeAsTheRideRan(ride.contents, ride.settings);
     ride.passes = LoggedPasses(ride.contents);
     return ride;
+}
+
+void RetimeAsTheRideRan(const JournalContents& journal, RetimeSettings& settings) {
+    settings.heard = journal.heardPasses;
+    if (!journal.autostart) return;
+    settings.autostart = true;
+    settings.autostartLead = *journal.autostart;
+}
+
+std::optional<JournalContents> JournalOfRecording(const std::filesystem::path& recording) {
+    const auto stem = RideStemOfFile(recording.filename().string());
+    if (!stem || RecordingPath(recording.parent_path(), *stem, 1) != recording) return std::nullopt;
+    try {
+        JournalContents contents = ReadJournal(JournalPath(recording.parent_path(), *stem));
+        if (contents.valid) return contents;
+    } catch (const Error&) {
+        // No journal beside it (or none readable): the recording is re-timed at its own pace.
+    }
+    return std::nullopt;
 }
 
 RetimedRide RetimeRide(const std::filesystem::path& recording, const RetimeSettings& settings,

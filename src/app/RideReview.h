@@ -49,6 +49,13 @@ struct ReviewedRide {
 // Throws korvane::Error (in Russian) when the journal cannot be read or holds no ride.
 ReviewedRide OpenReviewedRide(const std::filesystem::path& journal);
 
+// What the journal tells a re-timing of its ride's recording: how the sound came to the ride, and
+// whether Autostart started it.
+void RetimeAsTheRideRan(const JournalContents& journal, RetimeSettings& settings);
+
+// The journal of the ride whose first recording `recording` is, read, when it lies beside it.
+std::optional<JournalContents> JournalOfRecording(const std::filesystem::path& recording);
+
 // A pass log as a form holds it after restoring the journal: the rows from 1 that hold a time.
 std::vector<LoggedPass> LoggedPasses(const JournalContents& contents);
 

@@ -16,6 +16,7 @@
 #include "app/RideDriver.h"
 #include "app/RidesFolder.h"
 #include "audio/SoundEnvelope.h"
+#include "replay/Replay.h"
 #include "results/Standings.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
@@ -215,6 +216,47 @@ TEST(RideReview, OpeningAPastRideListsItReTimesItAndChangesNothing) {
     const auto envelope = audio::SoundEnvelope::OfRecording(reviewed.recording.string());
     EXPECT_GT(envelope.Samples(), 22050 * 3);
     EXPECT_EQ(test::FolderSnapshot(RidesFolder()), before);
+}
+
+// A ride that Autostart started on a sound longer than a buffer is re-timed as Autostart started it: the
+// review (and the replay, which finds the journal beside the recording) arms Autostart, the sound that
+// started the clock is no pass, and every pass is where the ride had it.
+TEST(RideReview, ARideStartedByAutostartIsReTimedAsAutostartStartedIt) {
+    test::TempDataHome home;
+    std::filesystem::path journal;
+    std::vector<std::string> live;
+    {
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        MainForm& f = *fx.form;
+        fx.loop.Dispatch([&] { f.autostartBox.SetChecked(true); });
+        ride.RunFor(300ms);
+        ride.Sound(900);
+        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 1s));
+        for (const ui::Nanos gap : {ui::Nanos(700ms), ui::Nanos(1300ms), ui::Nanos(450ms), ui::Nanos(2s)}) {
+            ride.RunFor(gap);
+            live.push_back(ride.Pass());
+        }
+        ride.RunFor(500ms);
+        ride.Stop();
+        journal = f.Journal.Path();
+        f.Journal.RideEnded(RideEnd::WindowClosed);
+    }
+    const ReviewedRide reviewed = OpenReviewedRide(journal);
+    EXPECT_TRUE(reviewed.settings.autostart);
+    ASSERT_EQ(reviewed.passes.size(), live.size());
+    const RetimedRide retimed = RetimeRide(reviewed.recording, reviewed.settings);
+    ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
+    std::vector<std::string> again;
+    for (const RetimedPass& p : retimed.passes) again.push_back(p.time);
+    EXPECT_EQ(again, live);
+    EXPECT_EQ(ComparePasses(reviewed.passes, retimed.passes, 100).Count(), 0);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(replay::ReplayMain({reviewed.recording.string(), "--ride", "60"}, out, err), 0) << err.str();
+    EXPECT_EQ(PrintedPasses(out.str(), false), live) << out.str();
 }
 
 // The form's pass log, rows from 1 that hold a time.
