@@ -1,6 +1,7 @@
 #include "app/RideReview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "app/RideRestore.h"
 #include "app/RidesFolder.h"
 #include "audio/FakeCaptureDevice.h"
+#include "race/RideSamples.h"
 #include "results/Standings.h"
 #include "ui/Clock.h"
 #include "ui/Error.h"
@@ -200,6 +202,25 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::filesystem::path& jo
     return ApplyRetimedPasses(form, retimed, within);
 }
 
+namespace {
+
+// The rows of the pass log that the sound gave: a time with its onset and no note of a hand stamp. The
+// operator's own rows (stamped by hand, put in, or a time typed over) are none of them.
+std::vector<LoggedPass> HeardRows(const ui::StringGrid& log, std::int32_t rows) {
+    std::vector<LoggedPass> heard;
+    for (std::int32_t row = 1; row <= rows; ++row) {
+        if (log.Cell(1, row).empty() || !log.RowNote(row).empty() || !log.RowValue(row)) continue;
+        heard.push_back({row, log.Cell(0, row), log.Cell(1, row), false});
+    }
+    return heard;
+}
+
+std::int64_t OnsetOf(const RetimedPass& pass) {
+    return std::llround(pass.exactSeconds * kRideSampleRate);
+}
+
+}  // namespace
+
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
                                  std::int64_t within) {
     AppliedPasses applied;
@@ -208,52 +229,69 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
         return applied;
     }
     ui::StringGrid& log = form.passLog;
-    const std::int32_t oldRows = form.passes.NextRow() - 1;
-    // Every typed number with each re-timed pass near enough, the nearest pairs taken first.
-    struct Pair {
-        std::int64_t gap;
-        std::int32_t row;
-        std::size_t pass;
-    };
-    std::vector<Pair> pairs;
-    std::vector<LoggedPass> numbered;
-    for (std::int32_t row = 1; row <= oldRows; ++row) {
-        if (log.Cell(0, row).empty() || log.RowStruck(row)) continue;
-        numbered.push_back({row, log.Cell(0, row), log.Cell(1, row), false});
-        for (std::size_t p = 0; p < retimed.size(); ++p) {
-            const std::int64_t gap = std::llabs(TimeOf(retimed[p].time) - TimeOf(log.Cell(1, row)));
-            if (gap <= within) pairs.push_back({gap, row, p});
+    // Struck rows take part in the pairing, so that a crossing struck by the operator does not come
+    // back as a new pass, but stay as they are.
+    const std::vector<LoggedPass> heard = HeardRows(log, form.passes.NextRow() - 1);
+    const PassDifferences differences = ComparePasses(heard, retimed, within);
+    std::vector<std::int32_t> lost;
+    std::vector<std::size_t> added;
+    for (const PassDifferences::Item& item : differences.items) {
+        const LoggedPass* row = item.logged ? &heard[*item.logged] : nullptr;
+        if (row && log.RowStruck(row->row)) continue;
+        switch (item.kind) {
+            case PassDifferences::Kind::Same:
+                break;
+            case PassDifferences::Kind::Moved: {
+                const RetimedPass& pass = retimed[*item.retimed];
+                // Through the operator's own edit, so the journal has it; the onset is the new one.
+                form.PassLogEdited(1, row->row, pass.time);
+                log.SetRowValue(row->row, OnsetOf(pass));
+                applied.moved.push_back({row->row, row->number, pass.time, false});
+                break;
+            }
+            case PassDifferences::Kind::New:
+                added.push_back(*item.retimed);
+                break;
+            case PassDifferences::Kind::Lost:
+                lost.push_back(row->row);
+                applied.struck.push_back(*row);
+                if (!row->number.empty()) applied.unmatched.push_back(*row);
+                break;
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.gap < b.gap; });
-    std::vector<std::optional<std::string>> numberOf(retimed.size());
-    std::vector<bool> carried(static_cast<std::size_t>(oldRows) + 1, false);
-    for (const Pair& pair : pairs) {
-        if (carried[static_cast<std::size_t>(pair.row)] || numberOf[pair.pass]) continue;
-        carried[static_cast<std::size_t>(pair.row)] = true;
-        numberOf[pair.pass] = log.Cell(0, pair.row);
+    if (!lost.empty()) form.StrikePasses(lost, true);
+    // Last, since each moves the rows below it down.
+    for (const std::size_t p : added) {
+        const RetimedPass& pass = retimed[p];
+        const std::int32_t row = form.passes.InsertRowFor(pass.time);
+        if (!form.AddPass(pass.time, "")) continue;
+        log.SetRowValue(row, OnsetOf(pass));
+        applied.added.push_back({row, "", pass.time, false});
     }
-    for (const LoggedPass& row : numbered)
-        if (!carried[static_cast<std::size_t>(row.row)]) applied.unmatched.push_back(row);
-
-    const auto count = static_cast<std::int32_t>(retimed.size());
-    std::vector<std::int32_t> returned;
-    for (std::int32_t row = 1; row <= std::min(oldRows, count); ++row) {
-        const std::size_t p = static_cast<std::size_t>(row - 1);
-        form.PassLogEdited(1, row, retimed[p].time);
-        form.PassLogEdited(0, row, numberOf[p].value_or(""));
-        if (log.RowStruck(row)) returned.push_back(row);
-    }
-    if (!returned.empty()) form.StrikePasses(returned, false);
-    for (std::int32_t p = oldRows; p < count; ++p)
-        form.AddPass(retimed[static_cast<std::size_t>(p)].time,
-                     numberOf[static_cast<std::size_t>(p)].value_or(""));
-    std::vector<std::int32_t> struck;
-    for (std::int32_t row = count + 1; row <= oldRows; ++row)
-        if (!log.RowStruck(row)) struck.push_back(row);
-    if (!struck.empty()) form.StrikePasses(struck, true);
     RebuildLapTable(form);
     return applied;
+}
+
+std::string AppliedText(const AppliedPasses& applied) {
+    if (!applied.refusal.empty()) return applied.refusal + ".";
+    std::string text;
+    if (applied.moved.empty() && applied.added.empty() && applied.struck.empty()) {
+        text = "Пересчёт ничего не изменил.";
+    } else {
+        text = "Применено: сдвинуто " + std::to_string(applied.moved.size()) + ", добавлено " +
+               std::to_string(applied.added.size()) + ", вычеркнуто " +
+               std::to_string(applied.struck.size()) +
+               ". Отсечки вручную, добавленные, номера и вычеркнутые строки не тронуты.";
+        for (const LoggedPass& row : applied.moved)
+            text += "\nстрока " + std::to_string(row.row) + ": сдвинута на " + row.time;
+        for (const LoggedPass& row : applied.added)
+            text += "\nстрока " + std::to_string(row.row) + ": добавлена " + row.time;
+        for (const LoggedPass& row : applied.struck)
+            text += "\nстрока " + std::to_string(row.row) + ": вычеркнута " + row.time;
+    }
+    if (const std::string unmatched = UnmatchedText(applied.unmatched); !unmatched.empty())
+        text += "\n" + unmatched;
+    return text;
 }
 
 std::string UnmatchedText(const std::vector<LoggedPass>& unmatched) {
