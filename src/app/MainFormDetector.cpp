@@ -11,16 +11,25 @@ namespace korvane {
 
 namespace {
 
-// The silence that puts the first buffer after a Start where it came in: its last sample at the race
-// time of its arrival. Whole buffers of it, so that the recording's buffers fall where the live ride's
-// did.
-std::int64_t SilenceBeforeFirstBuffer(ui::Nanos sinceStart, std::size_t bufferSamples) {
+// The first buffer of a Start's capture, as it comes in: sound from before the Start (a server handing
+// over what it held), or the first sound of the ride with the silence that puts it where it came in,
+// its last sample at the race time of its arrival. Whole buffers of silence, so that the recording's
+// buffers fall where the live ride's did.
+struct FirstBuffer {
+    bool beforeStart = false;
+    std::int64_t silence = 0;
+};
+
+FirstBuffer FirstBufferAfter(ui::Nanos sinceStart, std::size_t bufferSamples) {
     const auto n = static_cast<std::int64_t>(bufferSamples);
-    if (n <= 0 || sinceStart <= ui::Nanos::zero()) return 0;
-    const std::int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceStart).count();
+    const std::int64_t micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::max(sinceStart, ui::Nanos::zero()))
+            .count();
     const std::int64_t due = (micros * kRideSampleRate + 500'000) / 1'000'000;
+    // Most of a buffer heard before the Start is no sound of the ride.
+    if (n <= 0 || 2 * due < n) return {true, 0};
     const std::int64_t before = due - n;
-    return before <= 0 ? 0 : (before + n / 2) / n * n;
+    return {false, before <= 0 ? 0 : (before + n / 2) / n * n};
 }
 
 }  // namespace
@@ -28,10 +37,17 @@ std::int64_t SilenceBeforeFirstBuffer(ui::Nanos sinceStart, std::size_t bufferSa
 void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
     const std::size_t n =
         std::min(buffer.size(), static_cast<std::size_t>(std::max(captureSession.BufferSamples(), 0)));
-    if (const auto from = std::exchange(soundDueFrom, std::nullopt)) {
-        const std::int64_t silence = SilenceBeforeFirstBuffer(Loop().Now() - *from, n);
-        heard.AddSilence(silence);
-        Journal.RecordedSilence(static_cast<std::size_t>(silence));
+    if (soundDueFrom) {
+        const FirstBuffer first = FirstBufferAfter(Loop().Now() - *soundDueFrom, n);
+        if (first.beforeStart) {
+            // Shown on the level bar, but neither heard nor recorded.
+            MeterCaptureFeed(buffer.first(n));
+            captureSession.HandBack(buffer);
+            return;
+        }
+        soundDueFrom.reset();
+        heard.AddSilence(first.silence);
+        Journal.RecordedSilence(static_cast<std::size_t>(first.silence));
     }
     heard.Meter(buffer.first(n), sensitivitySlider.Position() * 10);
     MeterCaptureFeed(buffer.first(n));

@@ -135,14 +135,17 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     form.deadTimeSlider.SetPosition(settings.delay);
     form.lengthFilterBox.SetChecked(settings.filter);
     form.rideLengthEdit.SetText(settings.rideMinutes);
+    auto click = form.startButton.OnClick;
+    form.startButton.OnClick = [&d, click] {
+        if (!d.raceStart) d.raceStart = d.loop.Now();
+        click();
+        // The recording holds the time before its ride's first sound already: none of it is sound
+        // from before the Start, and no silence is due.
+        d.form.soundDueFrom.reset();
+    };
     if (!settings.heard.empty()) {
         // The journal's positions count from the ride's Start; with Autostart, the sound that set it
         // off comes first at the recording's own pace.
-        auto click = form.startButton.OnClick;
-        form.startButton.OnClick = [&d, click] {
-            if (!d.raceStart) d.raceStart = d.loop.Now();
-            click();
-        };
         const std::int64_t lead = settings.autostart ? settings.autostartLead : 0;
         d.recording.SetPacing(
             [&d, heard = settings.heard, lead, tick = DetectorTick()](std::int64_t samples) {
