@@ -18,6 +18,7 @@
 #include "audio/InputMeter.h"
 #include "audio/InputSources.h"
 #include "audio/MeterStream.h"
+#include "audio/SoundStart.h"
 #include "export/ResultsSheet.h"
 #include "net/LiveResults.h"
 #include "race/RaceClock.h"
@@ -193,10 +194,9 @@ class MainForm {
     // The last tick of the autostart watch when it went to sleep, Autostart being unchecked: it wakes on
     // the same grid when Autostart is armed (MainFormRun.cpp).
     std::optional<ui::Nanos> autostartAsleepFrom;
-    // The Start that opened the capture, until its first buffer comes: the time in between is silence
-    // in the recording and in the sound positions, so that both keep pace with the race time
-    // (MainFormDetector.cpp).
-    std::optional<ui::Nanos> soundDueFrom;
+    // Where the first sound after a Start goes in the recording and the sound positions, so that both
+    // keep pace with the race time (MainFormDetector.cpp).
+    SoundStart soundStart;
     // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
     ui::Timer captureWatch;
 

@@ -122,9 +122,9 @@ void MainForm::OnStartClicked() {
     // Opened by Autostart the capture has been delivering all along; opened now, it is silent until its
     // first buffer.
     if (run.CaptureByAutostart()) {
-        soundDueFrom.reset();
+        soundStart.End();
     } else {
-        soundDueFrom = now;
+        soundStart.Begin(now);
     }
     startButton.SetEnabled(false);
     stopButton.SetEnabled(true);
@@ -157,7 +157,7 @@ void MainForm::OnStopClicked() {
     countingTick.SetEnabled(false);
     autostartBox.SetEnabled(true);
     run.Stopped();
-    soundDueFrom.reset();
+    soundStart.End();
     if (captureSession.Live()) CloseCapture(*this);
     // After the close, so the recording holds the last buffer too.
     Journal.RideStopped();

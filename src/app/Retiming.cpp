@@ -141,7 +141,7 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
         click();
         // The recording holds the time before its ride's first sound already: none of it is sound
         // from before the Start, and no silence is due.
-        d.form.soundDueFrom.reset();
+        d.form.soundStart.End();
     };
     if (!settings.heard.empty()) {
         // The journal's positions count from the ride's Start; with Autostart, the sound that set it
