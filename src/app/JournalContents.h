@@ -62,9 +62,10 @@ struct JournalContents {
 
     // One write into the pass log: a stamped pass (always column 1) or an edit by the operator; or a
     // correction of its rows: a row struck or returned, a pass put in between (its time the text, its
-    // number, which may be empty, the number).
+    // number, which may be empty, the number); or a row's time given back to the sound (its onset the
+    // exact seconds).
     struct Cell {
-        enum class Kind { Write, Strike, Return, Insert };
+        enum class Kind { Write, Strike, Return, Insert, Onset };
         bool pass = false;
         std::int32_t col = 0;
         std::int32_t row = 0;

@@ -284,6 +284,16 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         j.passRow += 1;
         return true;
     }
+    if (kind == "onset") {
+        JournalContents::Cell cell;
+        cell.kind = JournalContents::Cell::Kind::Onset;
+        cell.col = 1;
+        if (f.size() != 3 || !ParseInt(f[1], cell.row) || !ValidCell(1, cell.row) ||
+            !ParseReal(f[2], cell.exactSeconds) || !IsPossibleExactSeconds(cell.exactSeconds))
+            return false;
+        j.cells.push_back(std::move(cell));
+        return true;
+    }
     if (kind == "edit") {
         JournalContents::Cell cell;
         if (f.size() != 4 || !ParseInt(f[1], cell.col) || !ParseInt(f[2], cell.row) ||
@@ -464,6 +474,10 @@ std::string JournalStrikeLine(std::int32_t row, bool struck) {
 
 std::string JournalInsertLine(std::int32_t row, std::string_view timeText, std::string_view number) {
     return LineWriter("insert").Int(row).Text(timeText).Text(number).Line();
+}
+
+std::string JournalOnsetLine(std::int32_t row, double exactSeconds) {
+    return LineWriter("onset").Int(row).Raw(Fixed(exactSeconds, 6)).Line();
 }
 
 std::string JournalSoundLine(bool back, const JournalContents::Clock& clock) {

@@ -120,6 +120,9 @@ class MainForm {
     // The operator changed a cell of the pass log (the view calls this; the program's own writes go
     // to the grid directly).
     void PassLogEdited(int col, int row, const std::string& text);
+    // A re-timing gives the row's time back to the sound, with the onset of its first loud sample in
+    // seconds from the ride's start.
+    void PassOnsetSet(int row, double exactSeconds);
 
     ui::Form Window{711, 527};
     ui::Application App;

@@ -1,5 +1,6 @@
 // The form's glue to its ride journal and its settings file: what the journal reads of the ride, the
 // operator's edits of the pass log, and the settings shown in the controls and kept at close.
+#include <cmath>
 #include <exception>
 
 #include "app/MainForm.h"
@@ -68,6 +69,13 @@ void MainForm::PassLogEdited(int col, int row, const std::string& text) {
     // A time the operator writes is no longer the time the sound gave.
     if (col == 1) passLog.SetRowValue(row, std::nullopt);
     passLog.SetCell(col, row, text);
+}
+
+void MainForm::PassOnsetSet(int row, double exactSeconds) {
+    if (row < 1 || row >= passes.NextRow()) return;
+    // On the disk before it shows, like a pass.
+    Journal.OnsetSet(row, exactSeconds);
+    passLog.SetRowValue(row, std::llround(exactSeconds * kRideSampleRate));
 }
 
 void MainForm::ShowSettings(const Settings& s) {

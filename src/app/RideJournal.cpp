@@ -258,6 +258,11 @@ void RideJournal::SoundChanged(bool back) {
     Write(SettingsLineIfChanged() + JournalSoundLine(back, host_.Clock()));
 }
 
+void RideJournal::OnsetSet(std::int32_t row, double exactSeconds) {
+    FlushPendingStop();
+    Write(JournalOnsetLine(row, exactSeconds));
+}
+
 void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
     FlushPendingStop();
     Write(JournalEditLine(col, row, text));

@@ -51,6 +51,8 @@ class RideJournal {
     // The one-second tick of a running ride: the clock and the real time, so that a restore knows how
     // far the ride had got and when. One write, not flushed: the next pass or Stop flushes it.
     void Heartbeat();
+    // A re-timing gave the row's time back to the sound: its onset, in seconds from the ride's start.
+    void OnsetSet(std::int32_t row, double exactSeconds);
     // The operator changed a cell of the pass log (not the program's own writes).
     void PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text);
     // Stop, at the end of OnStopClicked. The clock is recorded once the handler that pressed Stop has

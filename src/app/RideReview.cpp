@@ -35,6 +35,13 @@ class KeptDialogs : public ui::Dialogs {
     std::vector<std::string> messages;
 };
 
+// A row of the pass log as the review sees it. The sound's passes are those with an onset and no note of
+// a hand stamp.
+LoggedPass LoggedRow(const ui::StringGrid& log, std::int32_t row) {
+    return {row, log.Cell(0, row), log.Cell(1, row), log.RowStruck(row),
+            !log.RowNote(row).empty() || !log.RowValue(row)};
+}
+
 std::int64_t TimeOf(const std::string& text) {
     const auto time = ParsePassTime(text);
     return time ? static_cast<std::int64_t>(*time) : std::numeric_limits<std::int64_t>::min() / 2;
@@ -85,8 +92,7 @@ std::vector<LoggedPass> LoggedPasses(const JournalContents& contents) {
     std::vector<LoggedPass> passes;
     for (std::int32_t row = 1; row < form.passes.NextRow(); ++row) {
         if (form.passLog.Cell(1, row).empty()) continue;
-        passes.push_back(
-            {row, form.passLog.Cell(0, row), form.passLog.Cell(1, row), form.passLog.RowStruck(row)});
+        passes.push_back(LoggedRow(form.passLog, row));
     }
     return passes;
 }
@@ -158,7 +164,7 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
             std::optional<std::size_t> best;
             std::int64_t bestGap = 0;
             for (std::size_t l = 0; l < logged.size(); ++l) {
-                if (paired[l] || logged[l].struck) continue;
+                if (paired[l] || logged[l].struck || logged[l].byOperator) continue;
                 const std::int64_t gap = std::llabs(TimeOf(logged[l].time) - t);
                 if (gap > (exactPass ? 0 : within)) continue;
                 if (!best || gap < bestGap) {
@@ -185,7 +191,7 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
         d.items.push_back(item);
     }
     for (std::size_t l = 0; l < logged.size(); ++l) {
-        if (paired[l] || logged[l].struck) continue;
+        if (paired[l] || logged[l].struck || logged[l].byOperator) continue;
         d.items.push_back({PassDifferences::Kind::Lost, l, std::nullopt});
         ++d.lost;
     }
@@ -202,24 +208,7 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::filesystem::path& jo
     return ApplyRetimedPasses(form, retimed, within);
 }
 
-namespace {
-
-// The rows of the pass log that the sound gave: a time with its onset and no note of a hand stamp. The
-// operator's own rows (stamped by hand, put in, or a time typed over) are none of them.
-std::vector<LoggedPass> HeardRows(const ui::StringGrid& log, std::int32_t rows) {
-    std::vector<LoggedPass> heard;
-    for (std::int32_t row = 1; row <= rows; ++row) {
-        if (log.Cell(1, row).empty() || !log.RowNote(row).empty() || !log.RowValue(row)) continue;
-        heard.push_back({row, log.Cell(0, row), log.Cell(1, row), false});
-    }
-    return heard;
-}
-
-std::int64_t OnsetOf(const RetimedPass& pass) {
-    return std::llround(pass.exactSeconds * kRideSampleRate);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
                                  std::int64_t within) {
@@ -229,9 +218,15 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
         return applied;
     }
     ui::StringGrid& log = form.passLog;
-    // Struck rows take part in the pairing, so that a crossing struck by the operator does not come
-    // back as a new pass, but stay as they are.
-    const std::vector<LoggedPass> heard = HeardRows(log, form.passes.NextRow() - 1);
+    // The sound's passes; struck rows take part in the pairing, so that a crossing struck by the
+    // operator does not come back as a new pass, but stay as they are.
+    std::vector<LoggedPass> heard;
+    for (std::int32_t row = 1; row < form.passes.NextRow(); ++row) {
+        LoggedPass pass = LoggedRow(log, row);
+        if (pass.time.empty() || pass.byOperator) continue;
+        pass.struck = false;
+        heard.push_back(std::move(pass));
+    }
     const PassDifferences differences = ComparePasses(heard, retimed, within);
     std::vector<std::int32_t> lost;
     std::vector<std::size_t> added;
@@ -245,7 +240,7 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
                 const RetimedPass& pass = retimed[*item.retimed];
                 // Through the operator's own edit, so the journal has it; the onset is the new one.
                 form.PassLogEdited(1, row->row, pass.time);
-                log.SetRowValue(row->row, OnsetOf(pass));
+                form.PassOnsetSet(row->row, pass.exactSeconds);
                 applied.moved.push_back({row->row, row->number, pass.time, false});
                 break;
             }
@@ -265,7 +260,7 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
         const RetimedPass& pass = retimed[p];
         const std::int32_t row = form.passes.InsertRowFor(pass.time);
         if (!form.AddPass(pass.time, "")) continue;
-        log.SetRowValue(row, OnsetOf(pass));
+        form.PassOnsetSet(row, pass.exactSeconds);
         applied.added.push_back({row, "", pass.time, false});
     }
     RebuildLapTable(form);

@@ -32,6 +32,8 @@ struct LoggedPass {
     std::string number;
     std::string time;
     bool struck = false;
+    // Stamped by hand, put in, or a time typed over: no pass of the sound, which no re-timing changes.
+    bool byOperator = false;
 
     bool operator==(const LoggedPass&) const = default;
 };
@@ -74,9 +76,9 @@ struct RetimedRide {
 RetimedRide RetimeRide(const std::filesystem::path& recording, const RetimeSettings& settings,
                        Retiming::StopAsked stop = {});
 
-// How the re-timed passes differ from the ride's own (struck rows left out): each re-timed pass is
-// paired with the nearest unpaired logged pass within `within` hundredths (the dead time); a pair at
-// the same time is unchanged, at another time moved; a re-timed pass without a pair is new, a logged
+// How the re-timed passes differ from the ride's own (struck rows and the operator's own left out): each
+// re-timed pass is paired with the nearest unpaired logged pass within `within` hundredths (the dead time); a
+// pair at the same time is unchanged, at another time moved; a re-timed pass without a pair is new, a logged
 // one without a pair lost.
 struct PassDifferences {
     enum class Kind { Same, Moved, New, Lost };

@@ -372,7 +372,7 @@ TEST(JournalValues, EveryLineOfTheCraftedJournalIsValidAsTheProgramWritesIt) {
           JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0)),
           JournalStopLine(ClockAt(14, 9), kStartMs + 14'100), JournalSettingsLine({90, 10, 1, 1, true}),
           JournalSoundLine(false, ClockAt(14, 0)) + JournalSoundLine(true, ClockAt(16, 0)),
-          JournalAutostartLine(441)}) {
+          JournalAutostartLine(441), JournalOnsetLine(1, 12.5)}) {
         const JournalContents j = ParseJournal(good.before + line + good.after);
         EXPECT_EQ(j.skippedLines, 0) << line;
     }
@@ -384,6 +384,7 @@ const std::string kStop = JournalStopLine(ClockAt(14, 9), kStartMs + 14'100);
 const std::string kSettings = JournalSettingsLine({90, 10, 1, 1, true});
 const std::string kNoSound = JournalSoundLine(false, ClockAt(14, 0));
 const std::string kAutostart = JournalAutostartLine(441);
+const std::string kOnset = JournalOnsetLine(1, 12.5);
 
 INSTANTIATE_TEST_SUITE_P(
     JournalFormat, JournalValues,
@@ -416,6 +417,9 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"AutostartSamplesNegative", WithField(kAutostart, 1, "-1")},
         CraftedCase{"AutostartSamplesBeyondASecond", WithField(kAutostart, 1, "22051")},
         CraftedCase{"AutostartWithoutItsSamples", "autostart\n"},
+        CraftedCase{"OnsetRowZero", WithField(kOnset, 1, "0")},
+        CraftedCase{"OnsetSecondsNotFinite", WithField(kOnset, 2, "nan")},
+        CraftedCase{"OnsetSecondsBeyondAnySound", WithField(kOnset, 2, "1e300")},
         CraftedCase{"SettingsRideNegative", WithField(kSettings, 1, "ride=-5")},
         CraftedCase{"SettingsBufferBeyondTheSlider", WithField(kSettings, 2, "buffer=11")},
         CraftedCase{"SettingsSensitivityZero", WithField(kSettings, 3, "sensitivity=0")},

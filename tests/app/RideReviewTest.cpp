@@ -105,8 +105,8 @@ TEST(RideReview, ReTimesEveryGoldenRecordingAsTheReplayPrintedIt) {
     }
 }
 
-LoggedPass Logged(const std::string& time, bool struck = false) {
-    return {0, "", time, struck};
+LoggedPass Logged(const std::string& time, bool struck = false, bool byOperator = false) {
+    return {0, "", time, struck, byOperator};
 }
 
 RetimedPass Retimed(const std::string& time) {
@@ -160,6 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         CompareCase{
             "AStruckRowCountsNowhere", {Logged("00:00:01:09", true)}, {Retimed("00:00:01:09")}, 0, 1, 0},
+        // A pass stamped by hand or put in is no pass of the sound: never lost, never paired.
+        CompareCase{"TheOperatorsPassCountsNowhere",
+                    {Logged("00:00:01:09"), Logged("00:00:02:00", false, true)},
+                    {Retimed("00:00:01:09")},
+                    0,
+                    0,
+                    0},
         CompareCase{"NothingReTimed", {Logged("00:00:01:09"), Logged("00:00:03:09")}, {}, 0, 0, 2}),
     [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
 
@@ -310,7 +317,8 @@ TEST(RideReview, ARideStartedByAutostartIsReTimedAsAutostartStartedIt) {
 std::vector<LoggedPass> FormLog(const MainForm& f) {
     std::vector<LoggedPass> rows;
     for (std::int32_t row = 1; row < f.passes.NextRow(); ++row)
-        rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row)});
+        rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row),
+                        !f.passLog.RowNote(row).empty() || !f.passLog.RowValue(row)});
     return rows;
 }
 
