@@ -74,9 +74,10 @@ struct JournalContents {
 
     // One write into the pass log: a stamped pass (always column 1) or an edit by the operator; or a
     // correction of its rows: a row struck or returned, a pass put in between (its time the text, its
-    // number, which may be empty, the number).
+    // number, which may be empty, the number); or a row's time given back to the sound (its onset the
+    // exact seconds).
     struct Cell {
-        enum class Kind { Write, Strike, Return, Insert };
+        enum class Kind { Write, Strike, Return, Insert, Onset };
         bool pass = false;
         std::int32_t col = 0;
         std::int32_t row = 0;
@@ -100,12 +101,29 @@ struct JournalContents {
         bool operator==(const Moment&) const = default;
     };
 
+    // A pass the detector stamped, with how much sound had come by then: the race time of its stamp
+    // (the clock's counters) and the samples metered since the ride's start. A re-timing of the
+    // recording lets the sound come as it came to the ride.
+    struct HeardPass {
+        double raceSeconds = 0.0;
+        std::int64_t rideSample = 0;
+
+        bool operator==(const HeardPass&) const = default;
+    };
+
     // The header line was complete and of a known version.
     bool valid = false;
     // Local date and time of the ride's first Start, as the header gives it ("2026-12-22 14:03:05").
     std::string started;
     bool closed = false;
     std::vector<Cell> cells;
+    // The ride's first Start came from Autostart: how many samples of its recording come before the
+    // Start (the sound that set it off).
+    std::optional<std::int64_t> autostart;
+    // A resume followed the first Start.
+    bool resumed = false;
+    // The detector's passes in the order stamped.
+    std::vector<HeardPass> heardPasses;
     std::int32_t passes = 0;
     // The pass-log row that receives the next pass.
     std::int32_t passRow = 1;

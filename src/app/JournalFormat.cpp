@@ -250,6 +250,12 @@ bool IsPossibleExactSeconds(double seconds) {
     return std::isfinite(seconds) && std::fabs(seconds) <= kLimit;
 }
 
+// The race time the clock's counters hold, in seconds.
+double ClockSeconds(const JournalContents::Clock& c) {
+    return (static_cast<double>(c.elapsedHour) * 60 + c.elapsedMin) * 60 + c.elapsedSec +
+           c.hundredths / 100.0;
+}
+
 // Applies one complete line; false when it cannot be read.
 bool ApplyLine(std::string_view line, JournalContents& j) {
     const auto f = SplitFields(line);
@@ -270,6 +276,7 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
             return false;
         cell.text = UnescapeJournalText(f[2]);
         if (!IsPassTimeText(cell.text)) return false;
+        if (!manual) j.heardPasses.push_back({ClockSeconds(clock), clock.rideSample});
         j.cells.push_back(std::move(cell));
         j.passes += 1;
         j.passRow = j.cells.back().row + 1;
@@ -302,6 +309,16 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         j.passRow += 1;
         return true;
     }
+    if (kind == "onset") {
+        JournalContents::Cell cell;
+        cell.kind = JournalContents::Cell::Kind::Onset;
+        cell.col = 1;
+        if (f.size() != 3 || !ParseInt(f[1], cell.row) || !ValidCell(1, cell.row) ||
+            !ParseReal(f[2], cell.exactSeconds) || !IsPossibleExactSeconds(cell.exactSeconds))
+            return false;
+        j.cells.push_back(std::move(cell));
+        return true;
+    }
     if (kind == "edit") {
         JournalContents::Cell cell;
         if (f.size() != 4 || !ParseInt(f[1], cell.col) || !ParseInt(f[2], cell.row) ||
@@ -320,6 +337,7 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
             passRow < 1 || passRow > kMaxRow + 1)
             return false;
         if (passRow > j.passRow) j.passRow = passRow;
+        if (f[1] == "resume") j.resumed = true;
         j.running = true;
         j.lastRunning.reset();
         if (realMs) j.lastRunning = JournalContents::Moment{clock, *realMs};
@@ -362,6 +380,14 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
         JournalContents::Setup setup;
         if (!ParseSetup(f, setup)) return false;
         j.setup = std::move(setup);
+        return true;
+    }
+    if (kind == "autostart") {
+        // Only the ride's first Start counts: its recording is the one re-timed.
+        std::int64_t samples = 0;
+        if (!j.running || f.size() != 2 || !ParseInt(f[1], samples) || !InRange(samples, 0, kRideSampleRate))
+            return false;
+        if (!j.autostart && !j.resumed) j.autostart = samples;
         return true;
     }
     if (kind == "restored") return f.size() == 2;
@@ -490,6 +516,10 @@ std::string JournalInsertLine(std::int32_t row, std::string_view timeText, std::
     return LineWriter("insert").Int(row).Text(timeText).Text(number).Line();
 }
 
+std::string JournalOnsetLine(std::int32_t row, double exactSeconds) {
+    return LineWriter("onset").Int(row).Raw(Fixed(exactSeconds, 6)).Line();
+}
+
 std::string JournalSoundLine(bool back, const JournalContents::Clock& clock) {
     return LineWriter(back ? "sound" : "nosound").Clock(clock).Line();
 }
@@ -503,6 +533,10 @@ std::string JournalStopLine(const JournalContents::Clock& clock, std::optional<s
     line.Clock(clock);
     if (realMs) line.Int(*realMs);
     return line.Line();
+}
+
+std::string JournalAutostartLine(std::int64_t samplesBefore) {
+    return LineWriter("autostart").Int(samplesBefore).Line();
 }
 
 std::string JournalRestoredLine(std::string_view localTime) {

@@ -27,8 +27,12 @@ namespace korvane {
 //   strike   <row>                                        a row struck: it stays but counts nowhere
 //   return   <row>                                                         a struck row counts again
 //   insert   <row> <time text> <number>   a pass put in at the row, the rows from it on moved one down
+//   onset    <row> <seconds from the ride's start to the first loud sample>   the row's time is the
+//                                   sound's again (a re-timing applied to it), with this onset
 //   nosound  <clock>                 the sound input went silent (its server gone); the recording
 //   sound    <clock>                 holds silence from there until sound came back
+//   autostart <samples>   the Start just before came from Autostart; the recording holds first the
+//                         sound that set it off, this many samples
 //   stop     <clock> <real time>
 //   restored <local time>                                               the ride was brought back
 //   closed   <reason> <local time>                                      a clean end: nothing to restore
@@ -61,11 +65,13 @@ std::string JournalManualPassLine(std::int32_t row, std::string_view timeText,
                                   const JournalContents::Clock& clock);
 std::string JournalStrikeLine(std::int32_t row, bool struck);
 std::string JournalInsertLine(std::int32_t row, std::string_view timeText, std::string_view number);
+std::string JournalOnsetLine(std::int32_t row, double exactSeconds);
 // A running ride's sound input went silent (`back` false) or came back.
 std::string JournalSoundLine(bool back, const JournalContents::Clock& clock);
 std::string JournalEditLine(std::int32_t col, std::int32_t row, std::string_view text);
 std::string JournalStopLine(const JournalContents::Clock& clock,
                             std::optional<std::int64_t> realMs = std::nullopt);
+std::string JournalAutostartLine(std::int64_t samplesBefore);
 std::string JournalRestoredLine(std::string_view localTime);
 std::string JournalClosedLine(std::string_view reason, std::string_view localTime);
 

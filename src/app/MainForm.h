@@ -19,6 +19,7 @@
 #include "audio/InputMeter.h"
 #include "audio/InputSources.h"
 #include "audio/MeterStream.h"
+#include "audio/SoundStart.h"
 #include "export/ResultsSheet.h"
 #include "net/LiveResults.h"
 #include "race/RaceClock.h"
@@ -129,6 +130,9 @@ class MainForm {
     // The lap table is built again from the passes once the messages queued now are handled: a burst of
     // edits (a number typed key by key, a review applied) costs one rebuild (app/MainFormResults.cpp).
     void RebuildFromPassesSoon();
+    // A re-timing gives the row's time back to the sound, with the onset of its first loud sample in
+    // seconds from the ride's start.
+    void PassOnsetSet(int row, double exactSeconds);
 
     ui::Form Window{711, 527};
     ui::Application App;
@@ -203,6 +207,9 @@ class MainForm {
     // The last tick of the autostart watch when it went to sleep, Autostart being unchecked: it wakes on
     // the same grid when Autostart is armed (MainFormRun.cpp).
     std::optional<ui::Nanos> autostartAsleepFrom;
+    // Where the first sound after a Start goes in the recording and the sound positions, so that both
+    // keep pace with the race time (MainFormDetector.cpp).
+    SoundStart soundStart;
     // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
     ui::Timer captureWatch;
     // Armed by the first change of a setting not yet saved: when it fires, options.ini and the journal

@@ -9,6 +9,17 @@ namespace korvane {
 void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
     const std::size_t n =
         std::min(buffer.size(), static_cast<std::size_t>(std::max(captureSession.BufferSamples(), 0)));
+    if (soundStart.Watching()) {
+        const SoundStart::Placed placed = soundStart.Buffer(Loop().Now(), static_cast<std::int64_t>(n));
+        if (placed.beforeStart) {
+            // Shown on the level bar, but neither heard nor recorded.
+            MeterCaptureFeed(buffer.first(n));
+            captureSession.HandBack(buffer);
+            return;
+        }
+        heard.AddSilence(placed.silence);
+        Journal.RecordedSilence(static_cast<std::size_t>(placed.silence));
+    }
     heard.Meter(buffer.first(n), sensitivitySlider.Position() * 10);
     MeterCaptureFeed(buffer.first(n));
     // The recording gets the buffer before it goes back to the device.

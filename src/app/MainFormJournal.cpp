@@ -1,5 +1,6 @@
 // The form's glue to its ride journal and its settings file: what the journal reads of the ride, the
 // operator's edits of the pass log, and the settings shown in the controls and kept soon after each change.
+#include <cmath>
 #include <exception>
 #include <initializer_list>
 
@@ -81,6 +82,13 @@ void MainForm::PassLogEdited(int col, int row, const std::string& text) {
     passLog.SetCell(col, row, text);
     // A number typed ahead is placed when its pass comes; a pass's own number or time is placed now.
     if (wasPass || !passLog.Cell(1, row).empty()) RebuildFromPassesSoon();
+}
+
+void MainForm::PassOnsetSet(int row, double exactSeconds) {
+    if (row < 1 || row >= passes.NextRow()) return;
+    // On the disk before it shows, like a pass.
+    Journal.OnsetSet(row, exactSeconds);
+    passLog.SetRowValue(row, std::llround(exactSeconds * kRideSampleRate));
 }
 
 void MainForm::ShowSettings(const Settings& s) {

@@ -119,6 +119,13 @@ void MainForm::OnStartClicked() {
     autostartAsleepFrom.reset();
     countingTick.EnableFrom(now);
     AlignOneSecondTick(*this);
+    // Opened by Autostart the capture has been delivering all along; opened now, it is silent until its
+    // first buffer.
+    if (run.CaptureByAutostart()) {
+        soundStart.End();
+    } else {
+        soundStart.Begin(now);
+    }
     startButton.SetEnabled(false);
     stopButton.SetEnabled(true);
     resetButton.SetEnabled(false);
@@ -150,6 +157,7 @@ void MainForm::OnStopClicked() {
     countingTick.SetEnabled(false);
     autostartBox.SetEnabled(true);
     run.Stopped();
+    soundStart.End();
     if (captureSession.Live()) CloseCapture(*this);
     // After the close, so the recording holds the last buffer too.
     Journal.RideStopped();
@@ -201,6 +209,7 @@ void MainForm::OnAutostartWatch() {
         autostartBox.SetChecked(false);
         throw;
     }
+    Journal.StartedByAutostart();
     // The sound that started the run is not a pass: what it left pending goes now, and its rest in the
     // next buffer goes in the dead time.
     detector.StartDeadTime(AutostartDeadTicks(captureSession.BufferSamples()));

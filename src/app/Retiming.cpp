@@ -1,5 +1,8 @@
 #include "app/Retiming.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "app/MainForm.h"
@@ -43,6 +46,28 @@ class CountingDialogs : public ui::Dialogs {
     int errors_ = 0;
 };
 
+// When the buffer that brought the ride's sound up to `samples` came to the ride, from its Start: just
+// before the detector tick of the first pass stamped with those samples in, less the time the samples
+// still missing then last; past the last pass, the time they last after it.
+ui::Nanos CameAt(const std::vector<JournalContents::HeardPass>& heard, ui::Nanos tick, std::int64_t samples) {
+    using namespace std::chrono_literals;
+    const auto stampTick = [tick](double raceSeconds) {
+        // The clock's counters never run ahead of the tick that stamped, and lag it by less than one.
+        const double ticks = std::ceil(raceSeconds * 1e9 / static_cast<double>(tick.count()) - 1e-6);
+        return tick * static_cast<std::int64_t>(std::max(ticks, 0.0)) - 1ms;
+    };
+    const auto next = std::lower_bound(heard.begin(), heard.end(), samples,
+                                       [](const auto& pass, std::int64_t n) { return pass.rideSample < n; });
+    // In seconds of floating point: a forged journal's positions must not overflow the nanoseconds.
+    const auto lasting = [](std::int64_t n) {
+        constexpr std::int64_t kLimit = std::int64_t{1} << 46;
+        return std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(
+            static_cast<double>(std::clamp(n, -kLimit, kLimit)) / kRideSampleRate));
+    };
+    if (next != heard.end()) return stampTick(next->raceSeconds) - lasting(next->rideSample - samples);
+    return stampTick(heard.back().raceSeconds) + lasting(samples - heard.back().rideSample);
+}
+
 }  // namespace
 
 struct Retiming::Impl {
@@ -57,6 +82,8 @@ struct Retiming::Impl {
     std::vector<RetimedPass> passes;
     std::vector<BlockedSpan> blocked;
     ui::Nanos started{0};
+    // When the ride's Start came, once it has.
+    std::optional<ui::Nanos> raceStart;
     bool ran = false;
 };
 
@@ -111,6 +138,24 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     form.deadTimeSlider.SetPosition(settings.delay);
     form.lengthFilterBox.SetChecked(settings.filter);
     form.rideLengthEdit.SetText(settings.rideMinutes);
+    auto click = form.startButton.OnClick;
+    form.startButton.OnClick = [&d, click] {
+        if (!d.raceStart) d.raceStart = d.loop.Now();
+        click();
+        // The recording holds the time before its ride's first sound already: none of it is sound
+        // from before the Start, and no silence is due.
+        d.form.soundStart.End();
+    };
+    if (!settings.heard.empty()) {
+        // The journal's positions count from the ride's Start; with Autostart, the sound that set it
+        // off comes first at the recording's own pace.
+        const std::int64_t lead = settings.autostart ? settings.autostartLead : 0;
+        d.recording.SetPacing(
+            [&d, heard = settings.heard, lead, tick = DetectorTick()](std::int64_t samples) {
+                if (!d.raceStart) return audio::SamplesDuration(samples);
+                return *d.raceStart - d.started + CameAt(heard, tick, samples - lead);
+            });
+    }
 
     bool stopped = false;
     std::optional<ui::Nanos> blockedFrom;

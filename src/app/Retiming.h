@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/JournalContents.h"
 #include "ui/Clock.h"
 #include "ui/Dialogs.h"
 
@@ -23,6 +24,13 @@ struct RetimeSettings {
     bool filter = false;
     // Autostart armed at the recording's first sample instead of Start pressed.
     bool autostart = false;
+    // The journal's passes of the recorded ride, with how much sound had come at each: with Start
+    // pressed, the sound comes as it came to the ride, each buffer just before the detector tick at
+    // which the ride had it, so the ride's own settings stamp each pass at the ride's own tick. Empty:
+    // at the recording's own pace.
+    std::vector<JournalContents::HeardPass> heard;
+    // With Autostart: the samples of the recording before the ride's Start, the sound that set it off.
+    std::int64_t autostartLead = 0;
 
     bool operator==(const RetimeSettings&) const = default;
 };

@@ -270,6 +270,11 @@ void RideJournal::SettingsChanged() {
     Write(SettingsLineIfChanged());
 }
 
+void RideJournal::OnsetSet(std::int32_t row, double exactSeconds) {
+    FlushPendingStop();
+    Write(JournalOnsetLine(row, exactSeconds));
+}
+
 void RideJournal::PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) {
     FlushPendingStop();
     Write(JournalEditLine(col, row, text));
@@ -312,12 +317,41 @@ void RideJournal::WindowClosing() {
 
 void RideJournal::Recorded(std::span<const std::int16_t> samples) {
     if (!finishing_.empty()) ReapRecorders();
-    if (!recorder_) return;
+    if (!recorder_) {
+        if (enabled_) KeepBeforeStart(samples);
+        return;
+    }
     recorder_->Push(samples);
     if (recorder_->HasProblem()) {
         if (auto problem = recorder_->TakeProblem()) Problem(*problem);
         FinishRecording();
     }
+}
+
+void RideJournal::KeepBeforeStart(std::span<const std::int16_t> samples) {
+    if (samples.empty()) return;
+    keptSound_.insert(keptSound_.end(), samples.begin(), samples.end());
+    keptBuffers_.push_back(samples.size());
+    std::size_t drop = 0;
+    std::size_t buffers = 0;
+    while (buffers + 1 < keptBuffers_.size() &&
+           keptSound_.size() - drop - keptBuffers_[buffers] >= kKeptBeforeStart)
+        drop += keptBuffers_[buffers++];
+    keptSound_.erase(keptSound_.begin(), keptSound_.begin() + static_cast<std::ptrdiff_t>(drop));
+    keptBuffers_.erase(keptBuffers_.begin(), keptBuffers_.begin() + static_cast<std::ptrdiff_t>(buffers));
+}
+
+void RideJournal::StartedByAutostart() {
+    const auto samples = static_cast<std::int64_t>(keptSound_.size());
+    // Right after the Start, before any buffer of the ride: the recording holds nothing yet.
+    if (recorder_ && recorder_->SamplesWritten() == 0) recorder_->Push(keptSound_);
+    keptSound_.clear();
+    keptBuffers_.clear();
+    if (file_.IsOpen()) Write(JournalAutostartLine(recorder_ ? samples : 0));
+}
+
+void RideJournal::RecordedSilence(std::size_t count) {
+    if (recorder_) recorder_->PushSilence(count);
 }
 
 void RideJournal::Attach(JournalFile file, const JournalContents& contents) {

@@ -52,6 +52,8 @@ class RideJournal {
     // The one-second tick of a running ride: the clock and the real time, so that a restore knows how
     // far the ride had got and when. One write, not flushed: the next pass or Stop flushes it.
     void Heartbeat();
+    // A re-timing gave the row's time back to the sound: its onset, in seconds from the ride's start.
+    void OnsetSet(std::int32_t row, double exactSeconds);
     // The operator changed a cell of the pass log (not the program's own writes).
     void PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text);
     // Stop, at the end of OnStopClicked. The clock is recorded once the handler that pressed Stop has
@@ -73,6 +75,11 @@ class RideJournal {
     void SoundBack() { SoundChanged(true); }
     // Every metered capture buffer, before it goes back to the device.
     void Recorded(std::span<const std::int16_t> samples);
+    // Autostart set off the Start that has just run: the recording begins with the sound that did it,
+    // and the journal says so, so that a re-timing starts the ride as Autostart did.
+    void StartedByAutostart();
+    // Silence the recording holds for the time between a Start and the input's first sound.
+    void RecordedSilence(std::size_t count);
 
     // A restored ride goes on in its old journal (OfferRestore), which the caller has opened and locked
     // and read as `contents`; the host holds the restored ride, stopped.
@@ -111,6 +118,7 @@ class RideJournal {
     void Write(const std::string& lines, JournalFile::Flush flush = JournalFile::Flush::Now);
     void Problem(const std::string& message);
     void StartRecording();
+    void KeepBeforeStart(std::span<const std::int16_t> samples);
     void CopyStartList();
     void FinishRecording();
     void ReapRecorders();
@@ -136,6 +144,11 @@ class RideJournal {
     int nextPart_ = 1;
     std::string started_;
     std::unique_ptr<RideRecorder> recorder_;
+    // The last buffers metered while nothing was recorded (whole buffers, about kKeptBeforeStart
+    // samples): what set Autostart off.
+    static constexpr std::size_t kKeptBeforeStart = 22050 / 50;
+    std::vector<std::int16_t> keptSound_;
+    std::vector<std::size_t> keptBuffers_;
     std::vector<std::unique_ptr<RideRecorder>> finishing_;
     WallClock wallClock_;
     std::function<void(std::string_view)> beforeWrite_;

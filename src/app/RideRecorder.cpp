@@ -83,7 +83,15 @@ bool RideRecorder::RecordInto(int fd, const std::filesystem::path& path, std::si
 }
 
 void RideRecorder::Push(std::span<const std::int16_t> samples) {
-    if (samples.empty()) return;
+    Queue(samples.data(), samples.size());
+}
+
+void RideRecorder::PushSilence(std::size_t count) {
+    Queue(nullptr, count);
+}
+
+void RideRecorder::Queue(const std::int16_t* samples, std::size_t count) {
+    if (count == 0) return;
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -91,19 +99,23 @@ void RideRecorder::Push(std::span<const std::int16_t> samples) {
         const std::uint64_t waiting = size_ + gap_;
         // Once sound was dropped, new sound waits behind the silence that replaces it, which the
         // writer can put down only when the queue has drained.
-        if (gap_ > 0 || size_ + samples.size() > ring_.size()) {
-            gap_ += samples.size();
-            dropped_ += samples.size();
+        if (gap_ > 0 || size_ + count > ring_.size()) {
+            gap_ += count;
+            dropped_ += count;
         } else {
             std::size_t tail = (head_ + size_) % ring_.size();
             std::size_t done = 0;
-            while (done < samples.size()) {
-                const std::size_t n = std::min(samples.size() - done, ring_.size() - tail);
-                std::copy_n(samples.data() + done, n, ring_.data() + tail);
+            while (done < count) {
+                const std::size_t n = std::min(count - done, ring_.size() - tail);
+                if (samples) {
+                    std::copy_n(samples + done, n, ring_.data() + tail);
+                } else {
+                    std::fill_n(ring_.data() + tail, n, std::int16_t{0});
+                }
                 done += n;
                 tail = (tail + n) % ring_.size();
             }
-            size_ += samples.size();
+            size_ += count;
         }
         // The writer is woken once as the waiting sound reaches its mark, not for every block.
         wake = waiting < flushAt_ && size_ + gap_ >= flushAt_;

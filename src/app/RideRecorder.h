@@ -47,6 +47,8 @@ class RideRecorder {
                     std::size_t queueSamples = kDefaultQueueSamples);
     // From the loop thread: takes a copy of the block. Never waits for the disk.
     void Push(std::span<const std::int16_t> samples);
+    // The same for `count` samples of silence: the time before the input's first sound.
+    void PushSilence(std::size_t count);
     // Asks the writer to write what is queued and finish the file, without waiting for it.
     void Finish();
     // Finish, then wait until the file is complete.
@@ -72,6 +74,8 @@ class RideRecorder {
     std::uint64_t WriterWakes() const { return wakes_.load(); }
 
   private:
+    // `samples` null: `count` samples of silence.
+    void Queue(const std::int16_t* samples, std::size_t count);
     void Writer(void* file, int fd);
     void Fail(std::string message);
 

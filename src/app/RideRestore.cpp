@@ -138,6 +138,9 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
                 log.SetCell(0, cell.row, cell.number);
                 log.SetCell(1, cell.row, cell.text);
                 break;
+            case Kind::Onset:
+                log.SetRowValue(cell.row, std::llround(cell.exactSeconds * kRideSampleRate));
+                break;
         }
     }
     f.passes.ResumeAt(j.passRow);

@@ -1,6 +1,7 @@
 #include "app/RideReview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "app/RideRestore.h"
 #include "app/RidesFolder.h"
 #include "audio/FakeCaptureDevice.h"
+#include "race/RideSamples.h"
 #include "results/Standings.h"
 #include "ui/Clock.h"
 #include "ui/Error.h"
@@ -32,6 +34,13 @@ class KeptDialogs : public ui::Dialogs {
 
     std::vector<std::string> messages;
 };
+
+// A row of the pass log as the review sees it. The sound's passes are those with an onset and no note of
+// a hand stamp.
+LoggedPass LoggedRow(const ui::StringGrid& log, std::int32_t row) {
+    return {row, log.Cell(0, row), log.Cell(1, row), log.RowStruck(row),
+            !log.RowNote(row).empty() || !log.RowValue(row)};
+}
 
 std::int64_t TimeOf(const std::string& text) {
     const auto time = ParsePassTime(text);
@@ -83,8 +92,7 @@ std::vector<LoggedPass> LoggedPasses(const JournalContents& contents) {
     std::vector<LoggedPass> passes;
     for (std::int32_t row = 1; row < form.passes.NextRow(); ++row) {
         if (form.passLog.Cell(1, row).empty()) continue;
-        passes.push_back(
-            {row, form.passLog.Cell(0, row), form.passLog.Cell(1, row), form.passLog.RowStruck(row)});
+        passes.push_back(LoggedRow(form.passLog, row));
     }
     return passes;
 }
@@ -104,8 +112,28 @@ ReviewedRide OpenReviewedRide(const std::filesystem::path& journal) {
         ride.settings.delay = s->delay;
         ride.settings.filter = s->filter;
     }
+    RetimeAsTheRideRan(ride.contents, ride.settings);
     ride.passes = LoggedPasses(ride.contents);
     return ride;
+}
+
+void RetimeAsTheRideRan(const JournalContents& journal, RetimeSettings& settings) {
+    settings.heard = journal.heardPasses;
+    if (!journal.autostart) return;
+    settings.autostart = true;
+    settings.autostartLead = *journal.autostart;
+}
+
+std::optional<JournalContents> JournalOfRecording(const std::filesystem::path& recording) {
+    const auto stem = RideStemOfFile(recording.filename().string());
+    if (!stem || RecordingPath(recording.parent_path(), *stem, 1) != recording) return std::nullopt;
+    try {
+        JournalContents contents = ReadJournal(JournalPath(recording.parent_path(), *stem));
+        if (contents.valid) return contents;
+    } catch (const Error&) {
+        // No journal beside it (or none readable): the recording is re-timed at its own pace.
+    }
+    return std::nullopt;
 }
 
 RetimedRide RetimeRide(const std::filesystem::path& recording, const RetimeSettings& settings,
@@ -136,7 +164,7 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
             std::optional<std::size_t> best;
             std::int64_t bestGap = 0;
             for (std::size_t l = 0; l < logged.size(); ++l) {
-                if (paired[l] || logged[l].struck) continue;
+                if (paired[l] || logged[l].struck || logged[l].byOperator) continue;
                 const std::int64_t gap = std::llabs(TimeOf(logged[l].time) - t);
                 if (gap > (exactPass ? 0 : within)) continue;
                 if (!best || gap < bestGap) {
@@ -163,7 +191,7 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
         d.items.push_back(item);
     }
     for (std::size_t l = 0; l < logged.size(); ++l) {
-        if (paired[l] || logged[l].struck) continue;
+        if (paired[l] || logged[l].struck || logged[l].byOperator) continue;
         d.items.push_back({PassDifferences::Kind::Lost, l, std::nullopt});
         ++d.lost;
     }
@@ -180,6 +208,8 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::filesystem::path& jo
     return ApplyRetimedPasses(form, retimed, within);
 }
 
+namespace {}  // namespace
+
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
                                  std::int64_t within) {
     AppliedPasses applied;
@@ -188,52 +218,75 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
         return applied;
     }
     ui::StringGrid& log = form.passLog;
-    const std::int32_t oldRows = form.passes.NextRow() - 1;
-    // Every typed number with each re-timed pass near enough, the nearest pairs taken first.
-    struct Pair {
-        std::int64_t gap;
-        std::int32_t row;
-        std::size_t pass;
-    };
-    std::vector<Pair> pairs;
-    std::vector<LoggedPass> numbered;
-    for (std::int32_t row = 1; row <= oldRows; ++row) {
-        if (log.Cell(0, row).empty() || log.RowStruck(row)) continue;
-        numbered.push_back({row, log.Cell(0, row), log.Cell(1, row), false});
-        for (std::size_t p = 0; p < retimed.size(); ++p) {
-            const std::int64_t gap = std::llabs(TimeOf(retimed[p].time) - TimeOf(log.Cell(1, row)));
-            if (gap <= within) pairs.push_back({gap, row, p});
+    // The sound's passes; struck rows take part in the pairing, so that a crossing struck by the
+    // operator does not come back as a new pass, but stay as they are.
+    std::vector<LoggedPass> heard;
+    for (std::int32_t row = 1; row < form.passes.NextRow(); ++row) {
+        LoggedPass pass = LoggedRow(log, row);
+        if (pass.time.empty() || pass.byOperator) continue;
+        pass.struck = false;
+        heard.push_back(std::move(pass));
+    }
+    const PassDifferences differences = ComparePasses(heard, retimed, within);
+    std::vector<std::int32_t> lost;
+    std::vector<std::size_t> added;
+    for (const PassDifferences::Item& item : differences.items) {
+        const LoggedPass* row = item.logged ? &heard[*item.logged] : nullptr;
+        if (row && log.RowStruck(row->row)) continue;
+        switch (item.kind) {
+            case PassDifferences::Kind::Same:
+                break;
+            case PassDifferences::Kind::Moved: {
+                const RetimedPass& pass = retimed[*item.retimed];
+                // Through the operator's own edit, so the journal has it; the onset is the new one.
+                form.PassLogEdited(1, row->row, pass.time);
+                form.PassOnsetSet(row->row, pass.exactSeconds);
+                applied.moved.push_back({row->row, row->number, pass.time, false});
+                break;
+            }
+            case PassDifferences::Kind::New:
+                added.push_back(*item.retimed);
+                break;
+            case PassDifferences::Kind::Lost:
+                lost.push_back(row->row);
+                applied.struck.push_back(*row);
+                if (!row->number.empty()) applied.unmatched.push_back(*row);
+                break;
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.gap < b.gap; });
-    std::vector<std::optional<std::string>> numberOf(retimed.size());
-    std::vector<bool> carried(static_cast<std::size_t>(oldRows) + 1, false);
-    for (const Pair& pair : pairs) {
-        if (carried[static_cast<std::size_t>(pair.row)] || numberOf[pair.pass]) continue;
-        carried[static_cast<std::size_t>(pair.row)] = true;
-        numberOf[pair.pass] = log.Cell(0, pair.row);
+    if (!lost.empty()) form.StrikePasses(lost, true);
+    // Last, since each moves the rows below it down.
+    for (const std::size_t p : added) {
+        const RetimedPass& pass = retimed[p];
+        const std::int32_t row = form.passes.InsertRowFor(pass.time);
+        if (!form.AddPass(pass.time, "")) continue;
+        form.PassOnsetSet(row, pass.exactSeconds);
+        applied.added.push_back({row, "", pass.time, false});
     }
-    for (const LoggedPass& row : numbered)
-        if (!carried[static_cast<std::size_t>(row.row)]) applied.unmatched.push_back(row);
-
-    const auto count = static_cast<std::int32_t>(retimed.size());
-    std::vector<std::int32_t> returned;
-    for (std::int32_t row = 1; row <= std::min(oldRows, count); ++row) {
-        const std::size_t p = static_cast<std::size_t>(row - 1);
-        form.PassLogEdited(1, row, retimed[p].time);
-        form.PassLogEdited(0, row, numberOf[p].value_or(""));
-        if (log.RowStruck(row)) returned.push_back(row);
-    }
-    if (!returned.empty()) form.StrikePasses(returned, false);
-    for (std::int32_t p = oldRows; p < count; ++p)
-        form.AddPass(retimed[static_cast<std::size_t>(p)].time,
-                     numberOf[static_cast<std::size_t>(p)].value_or(""));
-    std::vector<std::int32_t> struck;
-    for (std::int32_t row = count + 1; row <= oldRows; ++row)
-        if (!log.RowStruck(row)) struck.push_back(row);
-    if (!struck.empty()) form.StrikePasses(struck, true);
     RebuildLapTable(form);
     return applied;
+}
+
+std::string AppliedText(const AppliedPasses& applied) {
+    if (!applied.refusal.empty()) return applied.refusal + ".";
+    std::string text;
+    if (applied.moved.empty() && applied.added.empty() && applied.struck.empty()) {
+        text = "Пересчёт ничего не изменил.";
+    } else {
+        text = "Применено: сдвинуто " + std::to_string(applied.moved.size()) + ", добавлено " +
+               std::to_string(applied.added.size()) + ", вычеркнуто " +
+               std::to_string(applied.struck.size()) +
+               ". Отсечки вручную, добавленные, номера и вычеркнутые строки не тронуты.";
+        for (const LoggedPass& row : applied.moved)
+            text += "\nстрока " + std::to_string(row.row) + ": сдвинута на " + row.time;
+        for (const LoggedPass& row : applied.added)
+            text += "\nстрока " + std::to_string(row.row) + ": добавлена " + row.time;
+        for (const LoggedPass& row : applied.struck)
+            text += "\nстрока " + std::to_string(row.row) + ": вычеркнута " + row.time;
+    }
+    if (const std::string unmatched = UnmatchedText(applied.unmatched); !unmatched.empty())
+        text += "\n" + unmatched;
+    return text;
 }
 
 std::string UnmatchedText(const std::vector<LoggedPass>& unmatched) {

@@ -32,6 +32,8 @@ struct LoggedPass {
     std::string number;
     std::string time;
     bool struck = false;
+    // Stamped by hand, put in, or a time typed over: no pass of the sound, which no re-timing changes.
+    bool byOperator = false;
 
     bool operator==(const LoggedPass&) const = default;
 };
@@ -48,6 +50,13 @@ struct ReviewedRide {
 
 // Throws korvane::Error (in Russian) when the journal cannot be read or holds no ride.
 ReviewedRide OpenReviewedRide(const std::filesystem::path& journal);
+
+// What the journal tells a re-timing of its ride's recording: how the sound came to the ride, and
+// whether Autostart started it.
+void RetimeAsTheRideRan(const JournalContents& journal, RetimeSettings& settings);
+
+// The journal of the ride whose first recording `recording` is, read, when it lies beside it.
+std::optional<JournalContents> JournalOfRecording(const std::filesystem::path& recording);
 
 // A pass log as a form holds it after restoring the journal: the rows from 1 that hold a time.
 std::vector<LoggedPass> LoggedPasses(const JournalContents& contents);
@@ -67,9 +76,9 @@ struct RetimedRide {
 RetimedRide RetimeRide(const std::filesystem::path& recording, const RetimeSettings& settings,
                        Retiming::StopAsked stop = {});
 
-// How the re-timed passes differ from the ride's own (struck rows left out): each re-timed pass is
-// paired with the nearest unpaired logged pass within `within` hundredths (the dead time); a pair at
-// the same time is unchanged, at another time moved; a re-timed pass without a pair is new, a logged
+// How the re-timed passes differ from the ride's own (struck rows and the operator's own left out): each
+// re-timed pass is paired with the nearest unpaired logged pass within `within` hundredths (the dead time); a
+// pair at the same time is unchanged, at another time moved; a re-timed pass without a pair is new, a logged
 // one without a pair lost.
 struct PassDifferences {
     enum class Kind { Same, Moved, New, Lost };
@@ -92,15 +101,21 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
 struct AppliedPasses {
     // Why nothing was changed (the ride runs), or empty.
     std::string refusal;
-    // The rows whose typed number found no re-timed pass within the dead time, as they stood.
+    // The rows given a re-timed pass's time (with it), the re-timed passes put in, and the rows struck
+    // for want of a re-timed pass (as they stood).
+    std::vector<LoggedPass> moved;
+    std::vector<LoggedPass> added;
+    std::vector<LoggedPass> struck;
+    // Of the struck rows, those that carry a number.
     std::vector<LoggedPass> unmatched;
 };
 
-// Replaces the pass log of the form's ride (stopped) with the re-timed passes, through the operator's
-// own corrections, so that the journal records each and a restore shows the result: row k takes the
-// k-th re-timed pass's time, passes beyond the old rows are put in, old rows beyond the re-timed passes
-// are struck. Each typed number goes to the re-timed pass nearest its row's old time within `within`
-// hundredths (the nearest pairs first); struck rows carry none.
+// Changes in the pass log of the form's ride (stopped) only the passes that came from the sound, as
+// ComparePasses pairs them with the re-timed passes within `within` hundredths: a moved pass takes its
+// re-timed time and onset, a new pass is put in at its time, a pass the re-timing lost is struck. The
+// operator's rows (stamped by hand, put in, a time typed over), the numbers, the hand notes, the rows
+// already struck and the unchanged passes with their onsets stay as they are. Each change goes through
+// the operator's own corrections, so that the journal records it and a restore shows the result.
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
                                  std::int64_t within);
 // The same for the ride of `journal`, refused unless it is the form's own open ride.
@@ -109,6 +124,9 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::filesystem::path& jo
 
 // The operator's list of rows left without their pass.
 std::string UnmatchedText(const std::vector<LoggedPass>& unmatched);
+
+// What "Применить" did, for the operator: the refusal, or each change and the numbers left without a pass.
+std::string AppliedText(const AppliedPasses& applied);
 
 // "3 отличия: новых 1, пропавших 1, сдвинутых 1", or "Отличий нет".
 std::string DifferencesText(const PassDifferences& differences);

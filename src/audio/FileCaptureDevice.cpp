@@ -30,6 +30,14 @@ struct FileCaptureDevice::Impl {
     std::span<std::int16_t> queued;
     ui::Nanos startTime{0};
     std::int64_t paced = 0;
+    Pacing pacing;
+    ui::Nanos lastDue{0};
+
+    ui::Nanos Due() {
+        if (!pacing) return SamplesDuration(paced, rate);
+        lastDue = std::max(lastDue, pacing(paced));
+        return lastDue;
+    }
 
     void Deliver() {
         if (!started || queued.empty() || !decoder) return;
@@ -38,11 +46,10 @@ struct FileCaptureDevice::Impl {
         const bool carriesEnd = !endPosted && decoder->AtEnd();
         endPosted = endPosted || carriesEnd;
         paced += static_cast<std::int64_t>(queued.size());
-        gate.PostAt(startTime + SamplesDuration(paced, rate), std::exchange(queued, {}),
-                    [this, got, carriesEnd] {
-                        delivered += static_cast<std::int64_t>(got);
-                        if (carriesEnd) ended = true;
-                    });
+        gate.PostAt(startTime + Due(), std::exchange(queued, {}), [this, got, carriesEnd] {
+            delivered += static_cast<std::int64_t>(got);
+            if (carriesEnd) ended = true;
+        });
     }
 };
 
@@ -81,6 +88,7 @@ void FileCaptureDevice::Start() {
     d.started = true;
     d.startTime = d.loop.Now();
     d.paced = 0;
+    d.lastDue = ui::Nanos{0};
     d.Deliver();
 }
 
@@ -100,6 +108,10 @@ void FileCaptureDevice::Close() {
 
 std::string FileCaptureDevice::SourceName() const {
     return impl_->path;
+}
+
+void FileCaptureDevice::SetPacing(Pacing pacing) {
+    impl_->pacing = std::move(pacing);
 }
 
 bool FileCaptureDevice::Ended() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,12 @@ class FileCaptureDevice : public CaptureDevice {
     void Close() override;
     // The file's path.
     std::string SourceName() const override;
+
+    // When, from the Start, the buffer that brings the samples delivered since the Start up to
+    // `samples` reaches the form, in place of `samples` sample periods; never before the buffer ahead.
+    using Pacing = std::function<ui::Nanos(std::int64_t samples)>;
+    // For a re-timing that lets the sound come as it came to the ride it was recorded in.
+    void SetPacing(Pacing pacing);
 
     // Whether the buffer holding the recording's last sample has reached the form (it has been metered).
     bool Ended() const;

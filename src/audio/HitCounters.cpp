@@ -32,6 +32,10 @@ void HitCounters::Meter(std::span<const std::int16_t> samples, std::int32_t thre
     rideSample_ = AddSamples(rideSample_, static_cast<std::int64_t>(samples.size()));
 }
 
+void HitCounters::AddSilence(std::int64_t count) {
+    rideSample_ = AddSamples(rideSample_, count);
+}
+
 void HitCounters::Reset() {
     hitSeen_ = 0;
     hitCount_ = 0;

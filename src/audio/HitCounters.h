@@ -18,6 +18,9 @@ class HitCounters {
     // sample become those of the buffer's last sample; an empty buffer leaves them as they are.
     void Meter(std::span<const std::int16_t> samples, std::int32_t threshold);
 
+    // Counts `count` samples of silence that no buffer brought: the time before an input's first sound.
+    void AddSilence(std::int64_t count);
+
     std::int32_t Level() const { return level_; }
     std::int16_t LastSample() const { return lastSample_; }
     // Loud samples metered; it may wrap, since it only ever meets an equality test.

@@ -161,8 +161,7 @@ QString MainWindow::ApplyReview(const std::filesystem::path& journal, const std:
                                 std::int64_t within) {
     AppliedPasses applied;
     binder_->Run([&] { applied = ApplyRetimedPasses(form_, journal, passes, within); });
-    if (!applied.refusal.empty()) return ToQt(applied.refusal + ".");
-    return ToQt(UnmatchedText(applied.unmatched));
+    return ToQt(AppliedText(applied));
 }
 
 void MainWindow::PlaceWindow() {

@@ -137,7 +137,6 @@ RetimeSettings ReviewWindow::Settings() const {
     s.delay = deadTime_->value();
     s.buffer = buffer_->value();
     s.filter = filter_->isChecked();
-    s.autostart = false;
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,6 +74,34 @@ TEST(JournalFormat, ReadsBackWhatWasWritten) {
     EXPECT_EQ(j.cells[2], (JournalContents::Cell{false, 0, 2, "C:\\12", 0.0, {}, false, {}}));
     EXPECT_EQ(j.cells[5], (JournalContents::Cell{false, 1, 3, "00:00:26:00", 0.0, {}, false, {}}));
     EXPECT_EQ(j.completeBytes, SampleJournal().size());
+}
+
+// What a re-timing of the recording needs: the sound metered at each pass of the detector (not at a hand
+// pass) with its race time, and whether Autostart gave the first Start (not a resume) and after how much
+// of the recording.
+TEST(JournalFormat, ReadsHowTheSoundCameAndWhetherAutostartStartedTheRide) {
+    const JournalContents plain = ParseJournal(SampleJournal());
+    EXPECT_FALSE(plain.autostart);
+    ASSERT_EQ(plain.heardPasses.size(), 3u);
+    EXPECT_EQ(plain.heardPasses[0].rideSample, ClockAt(12, 29).rideSample);
+    EXPECT_NEAR(plain.heardPasses[0].raceSeconds, 12 + ClockAt(12, 29).hundredths / 100, 1e-9);
+    EXPECT_EQ(plain.heardPasses[2].rideSample, ClockAt(25, 63).rideSample);
+
+    const std::string start =
+        JournalHeaderLine("2026-12-22 14:03:05") + JournalSettingsLine({60, 2, 8, 10, false}) +
+        JournalStartLine(false, "2026-12-22 14:03:05", "2026-12-22_14-03-05.flac", 1, ClockAt(0, 0));
+    const std::string hand = JournalManualPassLine(1, "00:00:03:12", ClockAt(3, 8));
+    const JournalContents autostarted = ParseJournal(start + JournalAutostartLine(441) + hand +
+                                                     JournalPassLine(2, "00:00:05:00", 4.9, ClockAt(5, 0)));
+    EXPECT_EQ(autostarted.skippedLines, 0);
+    EXPECT_EQ(autostarted.autostart, std::optional<std::int64_t>{441});
+    ASSERT_EQ(autostarted.heardPasses.size(), 1u);
+    EXPECT_EQ(autostarted.heardPasses[0].rideSample, ClockAt(5, 0).rideSample);
+
+    const std::string resumed = start + JournalStopLine(ClockAt(2, 0)) +
+                                JournalStartLine(true, "2026-12-22 14:05:00", "-", 1, ClockAt(2, 0)) +
+                                JournalAutostartLine(441);
+    EXPECT_FALSE(ParseJournal(resumed).autostart);
 }
 
 TEST(JournalFormat, ReadsBackTheOperatorsCorrections) {
@@ -374,7 +403,8 @@ TEST(JournalValues, EveryLineOfTheCraftedJournalIsValidAsTheProgramWritesIt) {
           JournalBeatLine(kStartMs + 14'000, ClockAt(14, 0)),
           JournalStopLine(ClockAt(14, 9), kStartMs + 14'100), JournalSettingsLine({90, 10, 1, 1, true}),
           JournalSoundLine(false, ClockAt(14, 0)) + JournalSoundLine(true, ClockAt(16, 0)),
-          JournalSetupLine({"usb-mic.2", "Кубок", true, 1})}) {
+          JournalSetupLine({"usb-mic.2", "Кубок", true, 1}), JournalAutostartLine(441),
+          JournalOnsetLine(1, 12.5)}) {
         const JournalContents j = ParseJournal(good.before + line + good.after);
         EXPECT_EQ(j.skippedLines, 0) << line;
     }
@@ -386,6 +416,8 @@ const std::string kStop = JournalStopLine(ClockAt(14, 9), kStartMs + 14'100);
 const std::string kSettings = JournalSettingsLine({90, 10, 1, 1, true});
 const std::string kNoSound = JournalSoundLine(false, ClockAt(14, 0));
 const std::string kSetup = JournalSetupLine({"usb-mic.2", "Кубок", true, 1});
+const std::string kAutostart = JournalAutostartLine(441);
+const std::string kOnset = JournalOnsetLine(1, 12.5);
 
 INSTANTIATE_TEST_SUITE_P(
     JournalFormat, JournalValues,
@@ -415,6 +447,12 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"StopWithAFieldTooMany", kStop.substr(0, kStop.size() - 1) + "\t1\n"},
         CraftedCase{"NoSoundSecondsBeyondSixty", WithField(kNoSound, 3, "99")},
         CraftedCase{"SoundWithoutItsClock", "sound\n"},
+        CraftedCase{"AutostartSamplesNegative", WithField(kAutostart, 1, "-1")},
+        CraftedCase{"AutostartSamplesBeyondASecond", WithField(kAutostart, 1, "22051")},
+        CraftedCase{"AutostartWithoutItsSamples", "autostart\n"},
+        CraftedCase{"OnsetRowZero", WithField(kOnset, 1, "0")},
+        CraftedCase{"OnsetSecondsNotFinite", WithField(kOnset, 2, "nan")},
+        CraftedCase{"OnsetSecondsBeyondAnySound", WithField(kOnset, 2, "1e300")},
         CraftedCase{"SettingsRideNegative", WithField(kSettings, 1, "ride=-5")},
         CraftedCase{"SettingsBufferBeyondTheSlider", WithField(kSettings, 2, "buffer=11")},
         CraftedCase{"SettingsSensitivityZero", WithField(kSettings, 3, "sensitivity=0")},

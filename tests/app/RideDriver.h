@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "support/FormFixture.h"
@@ -70,6 +71,12 @@ class RideDriver {
         return f_.passLog.Cell(1, row);
     }
 
+    // A sound of `samples` loud samples begins with the next sample filled, whatever comes of it.
+    void Sound(int samples) {
+        clickPending_ = true;
+        soundSamples_ = samples;
+    }
+
     // The operator types into the pass log.
     void Type(int col, int row, const std::string& text) { f_.passLog.UserEdit(col, row, text); }
 
@@ -83,7 +90,7 @@ class RideDriver {
     std::int16_t NextSample() {
         if (clickPending_) {
             clickPending_ = false;
-            clickLeft_ = kClickSamples;
+            clickLeft_ = std::exchange(soundSamples_, kClickSamples);
         }
         if (clickLeft_ == 0) return kRest;
         --clickLeft_;
@@ -94,6 +101,7 @@ class RideDriver {
     MainForm& f_;
     bool clickPending_ = false;
     int clickLeft_ = 0;
+    int soundSamples_ = kClickSamples;
 };
 
 }  // namespace korvane::test

@@ -15,7 +15,9 @@
 #include "app/MainForm.h"
 #include "app/RideDriver.h"
 #include "app/RidesFolder.h"
+#include "audio/CaptureDevice.h"
 #include "audio/SoundEnvelope.h"
+#include "replay/Replay.h"
 #include "results/Standings.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
@@ -103,8 +105,8 @@ TEST(RideReview, ReTimesEveryGoldenRecordingAsTheReplayPrintedIt) {
     }
 }
 
-LoggedPass Logged(const std::string& time, bool struck = false) {
-    return {0, "", time, struck};
+LoggedPass Logged(const std::string& time, bool struck = false, bool byOperator = false) {
+    return {0, "", time, struck, byOperator};
 }
 
 RetimedPass Retimed(const std::string& time) {
@@ -158,6 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         CompareCase{
             "AStruckRowCountsNowhere", {Logged("00:00:01:09", true)}, {Retimed("00:00:01:09")}, 0, 1, 0},
+        // A pass stamped by hand or put in is no pass of the sound: never lost, never paired.
+        CompareCase{"TheOperatorsPassCountsNowhere",
+                    {Logged("00:00:01:09"), Logged("00:00:02:00", false, true)},
+                    {Retimed("00:00:01:09")},
+                    0,
+                    0,
+                    0},
         CompareCase{"NothingReTimed", {Logged("00:00:01:09"), Logged("00:00:03:09")}, {}, 0, 0, 2}),
     [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
 
@@ -217,11 +226,99 @@ TEST(RideReview, OpeningAPastRideListsItReTimesItAndChangesNothing) {
     EXPECT_EQ(test::FolderSnapshot(RidesFolder()), before);
 }
 
+// An input whose first buffer comes long after the Start (a sound server takes its time to deliver):
+// the recording and the sound positions hold silence for the time before it, so the click in that
+// buffer lies in the recording where the race time heard it, and the recording re-timed, with or
+// without the journal, stamps it where the ride did.
+TEST(RideReview, TheTimeBeforeTheInputsFirstBufferIsSilenceInTheRecording) {
+    test::TempDataHome home;
+    test::FormFixture fx;
+    test::RealTimeFollowsLoop(fx);
+    MainForm& f = *fx.form;
+    fx.loop.Dispatch([&] { f.startButton.Click(); });
+    fx.loop.ProcessMessages();
+    const auto n = static_cast<std::int64_t>(f.captureSession.BufferSamples());
+    fx.RunFor(650ms);
+    // The first buffer, a click at its start, comes now: 0.65 s of race time less the buffer's length
+    // came before it, in whole buffers.
+    // Then one buffer each buffer period, as a sound card delivers, for half a second.
+    const int buffers = static_cast<int>(22050 / 2 / n);
+    for (int b = 0; b <= buffers; ++b) {
+        for (std::int64_t i = 0; i < n; ++i)
+            fx.device.SetSample(static_cast<std::size_t>(i), b == 0 && i < 60 ? 20000 : 0);
+        fx.device.Complete();
+        fx.RunFor(audio::SamplesDuration(n));
+    }
+    ASSERT_EQ(f.passes.NextRow(), 2);
+    const std::int64_t silence = (22050 * 65 / 100 - n + n / 2) / n * n;
+    EXPECT_EQ(f.heard.RideSample(), silence + (buffers + 1) * n);
+    fx.loop.Dispatch([&] { f.stopButton.Click(); });
+    fx.loop.ProcessMessages();
+    const std::filesystem::path journal = f.Journal.Path();
+    f.Journal.RideEnded(RideEnd::WindowClosed);
+
+    const ReviewedRide reviewed = OpenReviewedRide(journal);
+    ASSERT_EQ(reviewed.passes.size(), 1u);
+    EXPECT_NEAR(reviewed.contents.cells[0].exactSeconds, static_cast<double>(silence) / 22050, 1e-6);
+    EXPECT_EQ(audio::SoundEnvelope::OfRecording(reviewed.recording.string()).Samples(),
+              silence + (buffers + 1) * n);
+    RetimeSettings alone = reviewed.settings;
+    alone.heard.clear();
+    for (const RetimeSettings& settings : {reviewed.settings, alone}) {
+        const RetimedRide retimed = RetimeRide(reviewed.recording, settings);
+        ASSERT_EQ(retimed.passes.size(), 1u);
+        EXPECT_EQ(retimed.passes[0].time, reviewed.passes[0].time);
+        EXPECT_NEAR(retimed.passes[0].exactSeconds, static_cast<double>(silence) / 22050, 1e-9);
+    }
+}
+
+// A ride that Autostart started on a sound longer than a buffer is re-timed as Autostart started it: the
+// review (and the replay, which finds the journal beside the recording) arms Autostart, the sound that
+// started the clock is no pass, and every pass is where the ride had it.
+TEST(RideReview, ARideStartedByAutostartIsReTimedAsAutostartStartedIt) {
+    test::TempDataHome home;
+    std::filesystem::path journal;
+    std::vector<std::string> live;
+    {
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        MainForm& f = *fx.form;
+        fx.loop.Dispatch([&] { f.autostartBox.SetChecked(true); });
+        ride.RunFor(300ms);
+        ride.Sound(900);
+        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 1s));
+        for (const ui::Nanos gap : {ui::Nanos(700ms), ui::Nanos(1300ms), ui::Nanos(450ms), ui::Nanos(2s)}) {
+            ride.RunFor(gap);
+            live.push_back(ride.Pass());
+        }
+        ride.RunFor(500ms);
+        ride.Stop();
+        journal = f.Journal.Path();
+        f.Journal.RideEnded(RideEnd::WindowClosed);
+    }
+    const ReviewedRide reviewed = OpenReviewedRide(journal);
+    EXPECT_TRUE(reviewed.settings.autostart);
+    ASSERT_EQ(reviewed.passes.size(), live.size());
+    const RetimedRide retimed = RetimeRide(reviewed.recording, reviewed.settings);
+    ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
+    std::vector<std::string> again;
+    for (const RetimedPass& p : retimed.passes) again.push_back(p.time);
+    EXPECT_EQ(again, live);
+    EXPECT_EQ(ComparePasses(reviewed.passes, retimed.passes, 100).Count(), 0);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(replay::ReplayMain({reviewed.recording.string(), "--ride", "60"}, out, err), 0) << err.str();
+    EXPECT_EQ(PrintedPasses(out.str(), false), live) << out.str();
+}
+
 // The form's pass log, rows from 1 that hold a time.
 std::vector<LoggedPass> FormLog(const MainForm& f) {
     std::vector<LoggedPass> rows;
     for (std::int32_t row = 1; row < f.passes.NextRow(); ++row)
-        rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row)});
+        rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row),
+                        !f.passLog.RowNote(row).empty() || !f.passLog.RowValue(row)});
     return rows;
 }
 
@@ -229,9 +326,9 @@ std::string Later(const std::string& time, Hundredths by) {
     return FormatPassTime(*ParsePassTime(time) + by);
 }
 
-// A ride of three passes, numbers 7 and 12 typed, replaced by a re-timing: each number goes to the
-// re-timed pass nearest its old time within the dead time or is listed; passes beyond the old rows are
-// put in, old rows beyond the re-timed passes struck; the journal holds it all, and a restore of the
+// A ride of three passes, numbers 7 and 12 typed, changed by a re-timing: a pass the re-timing moved
+// within the dead time takes its new time and keeps its number, a pass it lost is struck with its number
+// listed, a pass it found anew is put in at its time; the journal holds it all, and a restore of the
 // journal shows the applied log.
 TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
     struct Case {
@@ -240,12 +337,19 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
         std::vector<Hundredths> shift;
         std::vector<std::string> numbers;
         std::vector<bool> struck;
+        // Each row's time afterwards: the old pass's (i) or the re-timed pass's (-1 - i).
+        std::vector<int> timeOf;
     };
     const std::vector<Case> cases = {
         // 7 moves by 0.2 s; 12 finds nothing within a second; the third pass stays; two more come.
-        {"MoreThanBefore", {0, 2, 2, 2}, {20, 0, 300, 500}, {"7", "", "", ""}, {false, false, false, false}},
+        {"MoreThanBefore",
+         {0, 2, 2, 2},
+         {20, 0, 300, 500},
+         {"7", "12", "", "", ""},
+         {false, true, false, false, false},
+         {-1, 1, 2, -3, -4}},
         // Only the first survives: the other rows are struck.
-        {"FewerThanBefore", {0}, {0}, {"7", "12", ""}, {false, true, true}},
+        {"FewerThanBefore", {0}, {0}, {"7", "12", ""}, {false, true, true}, {0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,24 +389,131 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
         const AppliedPasses applied = ApplyRetimedPasses(f, retimed, 100);
         ASSERT_TRUE(applied.refusal.empty());
         const std::vector<LoggedPass> after = FormLog(f);
-        ASSERT_EQ(after.size(), std::max(before.size(), retimed.size()));
+        ASSERT_EQ(after.size(), c.numbers.size());
         for (std::size_t i = 0; i < after.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(after[i].number, c.numbers[i]);
             EXPECT_EQ(after[i].struck, c.struck[i]);
-            if (i < retimed.size()) {
-                EXPECT_EQ(after[i].time, retimed[i].time);
-            }
+            const int from = c.timeOf[i];
+            EXPECT_EQ(after[i].time, from >= 0 ? before[static_cast<std::size_t>(from)].time
+                                               : retimed[static_cast<std::size_t>(-1 - from)].time);
         }
         ASSERT_EQ(applied.unmatched.size(), 1u);
         EXPECT_EQ(applied.unmatched[0].number, "12");
         EXPECT_EQ(applied.unmatched[0].row, 2);
         EXPECT_NE(UnmatchedText(applied.unmatched).find("строка 2: № 12"), std::string::npos);
         // The lap table follows the new log: 7's lap at its new time.
-        EXPECT_EQ(f.lapTable.Cell(1, 1), retimed[0].time);
+        EXPECT_EQ(f.lapTable.Cell(1, 1), after[0].time);
 
         // What a restore after a crash rebuilds from the journal.
         EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal.Path())), after);
+    }
+}
+
+// Everything of a pass-log row that "Применить" may have to keep.
+struct KeptRow {
+    std::string number;
+    std::string time;
+    bool struck = false;
+    std::string note;
+    std::optional<std::int64_t> onset;
+
+    bool operator==(const KeptRow&) const = default;
+};
+
+void PrintTo(const KeptRow& r, std::ostream* os) {
+    *os << "{" << r.number << ", " << r.time << (r.struck ? ", struck" : "") << ", " << r.note << ", "
+        << (r.onset ? std::to_string(*r.onset) : "-") << "}";
+}
+
+std::vector<KeptRow> KeptRows(const MainForm& f) {
+    std::vector<KeptRow> rows;
+    for (std::int32_t row = 1; row < f.passes.NextRow(); ++row)
+        rows.push_back({f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row),
+                        f.passLog.RowNote(row), f.passLog.RowValue(row)});
+    return rows;
+}
+
+// A ride with what the operator adds to the sound's passes: two passes stamped by hand with their
+// numbers, one put in afterwards, a struck row, numbers typed. "Применить" changes only the passes that
+// came from the sound: its own re-timing changes nothing at all (exact onsets included), and a re-timing
+// that moves one pass, loses one and finds one more changes those three alone, says so, and the journal
+// has it.
+TEST(RideReview, ApplyChangesOnlyThePassesOfTheSound) {
+    struct Case {
+        const char* name;
+        bool changed;
+    };
+    for (const Case c : {Case{"Untouched", false}, Case{"Changed", true}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDataHome home;
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        MainForm& f = *fx.form;
+        const auto byHand = [&] {
+            fx.loop.Dispatch([&] { f.manualPassButton.Click(); });
+            fx.loop.ProcessMessages();
+        };
+        ride.Start();
+        ride.RunFor(500ms);
+        ride.Pass();
+        ride.Type(0, 1, "7");
+        ride.RunFor(1200ms);
+        byHand();
+        ride.Type(0, 2, "31");
+        ride.RunFor(900ms);
+        ride.Pass();
+        ride.Type(0, 3, "12");
+        ride.RunFor(1500ms);
+        ride.Pass();
+        ride.RunFor(1100ms);
+        ride.Pass();
+        ride.Type(0, 5, "9");
+        ride.RunFor(700ms);
+        byHand();
+        ride.Type(0, 6, "44");
+        ride.RunFor(1300ms);
+        ride.Pass();
+        ride.RunFor(400ms);
+        ride.Stop();
+        f.StrikePasses({4}, true);
+        ASSERT_TRUE(f.AddPass("00:00:03:50", "15"));
+        const std::vector<KeptRow> before = KeptRows(f);
+        ASSERT_EQ(before.size(), 8u);
+
+        const ReviewedRide reviewed = OpenReviewedRide(f.Journal.Path());
+        RetimedRide retimed = RetimeRide(reviewed.recording, reviewed.settings);
+        ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
+        ASSERT_EQ(retimed.passes.size(), 5u);
+        std::vector<KeptRow> expected = before;
+        if (c.changed) {
+            // 7's pass comes 0.3 s later, 9's is lost, one more comes at the end.
+            std::vector<RetimedPass>& p = retimed.passes;
+            p[0].time = Later(p[0].time, 30);
+            p[0].exactSeconds += 0.3;
+            p.erase(p.begin() + 3);
+            p.push_back({6, Later(p.back().time, 500), {}, p.back().exactSeconds + 5.0});
+            expected[0].time = p[0].time;
+            expected[0].onset = std::llround(p[0].exactSeconds * 22050);
+            expected[5].struck = true;
+            expected.push_back({"", p.back().time, false, "", std::llround(p.back().exactSeconds * 22050)});
+        }
+        const AppliedPasses applied = ApplyRetimedPasses(f, f.Journal.Path(), retimed.passes, 100);
+        ASSERT_TRUE(applied.refusal.empty()) << applied.refusal;
+        EXPECT_EQ(KeptRows(f), expected);
+        const std::string told = AppliedText(applied);
+        if (c.changed) {
+            EXPECT_EQ(applied.moved.size(), 1u);
+            EXPECT_EQ(applied.added.size(), 1u);
+            ASSERT_EQ(applied.unmatched.size(), 1u);
+            EXPECT_EQ(applied.unmatched[0].number, "9");
+            EXPECT_NE(told.find("сдвинуто 1, добавлено 1, вычеркнуто 1"), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(told, "Пересчёт ничего не изменил.");
+        }
+        // A restore after a crash rebuilds the applied log from the journal.
+        EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal.Path())), FormLog(f));
     }
 }
 

@@ -168,9 +168,10 @@ class ReviewWindowTest : public QObject {
     }
 
     // The window's own ride, stopped: the review opened from its button re-times it with a longer dead
-    // time, and "Применить" puts the result into the window's pass log and journal; the review then
-    // finds nothing left to differ.
-    void ApplyReplacesTheWindowsPassLog() {
+    // time, and "Применить" puts the result into the window's pass log and journal: the pass the longer
+    // dead time lost is struck, the others stay, and the window says so; the review then finds nothing
+    // left to differ.
+    void ApplyPutsTheReTimingIntoTheWindowsPassLog() {
         std::filesystem::remove_all(RidesFolder());
         test::TempDir dir;
         const std::string wav = dir.Path("line.wav");
@@ -198,13 +199,16 @@ class ReviewWindowTest : public QObject {
         review->DeadTimeBox()->setValue(10);
         QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
         QVERIFY(review->ApplyButton()->isEnabled());
-        const std::string second = form.passLog.Cell(1, 3);
+        const std::string third = form.passLog.Cell(1, 3);
         QTest::mouseClick(review->ApplyButton(), Qt::LeftButton);
-        QCOMPARE(review->LastApplyMessage(), QString());
-        // Rows 1 to 3 hold the re-timed passes, the fourth is struck.
-        QCOMPARE(form.passLog.Cell(1, 2), second);
-        QVERIFY(form.passLog.RowStruck(4));
+        QVERIFY2(review->LastApplyMessage().startsWith(
+                     QStringLiteral("Применено: сдвинуто 0, добавлено 0, вычеркнуто 1.")),
+                 qPrintable(review->LastApplyMessage()));
+        // The second pass, 0.5 s after the first, is struck; the others keep their rows and times.
+        QVERIFY(form.passLog.RowStruck(2));
         QVERIFY(!form.passLog.RowStruck(3));
+        QVERIFY(!form.passLog.RowStruck(4));
+        QCOMPARE(form.passLog.Cell(1, 3), third);
         QCOMPARE(LoggedPasses(ReadJournal(form.Journal.Path())).size(), std::size_t{4});
         QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
         QCOMPARE(review->DifferencesLabel()->text(), QStringLiteral("Отличий нет"));

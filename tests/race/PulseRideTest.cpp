@@ -12,15 +12,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/RideReview.h"
 #include "audio/CaptureDevice.h"
 #include "audio/PulseCaptureDevice.h"
+#include "replay/Replay.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
 #include "support/TempWorkingDir.h"
@@ -165,6 +169,97 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
         EXPECT_GE(late, earliest) << "click " << i + 1;
         EXPECT_LE(late, latest) << "click " << i + 1;
     }
+}
+
+// The ride's own recording, re-timed with the ride's own settings as the review and the replay do,
+// gives the passes the ride stamped: the recording holds its sound where the race time had it, from the
+// Start on, however long the server took to deliver the first sound.
+TEST_P(PulseRide, ItsRecordingRetimedGivesItsOwnPasses) {
+    const char* pipe = std::getenv("KORVANE_TEST_FIFO");
+    if (!pipe) GTEST_SKIP() << "run by with-pulse-server.sh, which starts the sound server";
+    test::TempWorkingDir folder;
+
+    ui::SteadyClock clock;
+    ui::EventLoop loop(clock);
+    test::FakeDialogs dialogs;
+    audio::PulseCaptureDevice device(loop);
+    MainForm f(FormEnv{loop, dialogs, device});
+    f.OnCreate();
+    f.bufferSlider.SetPosition(GetParam().buffer);
+    f.deadTimeSlider.SetPosition(3);
+    f.rideLengthEdit.SetText("1");
+
+    // The sensor's sound flows before the Start, as it does at a race.
+    const test::ClickTrack track = test::ClickTrack::Random(24, 0.45, 0.8, 7);
+    Feeder feeder(pipe, track);
+    ASSERT_TRUE(feeder.Opened()) << "no server reads " << pipe;
+    feeder.Start(clock);
+    const Nanos lead = clock.Now() + 300ms;
+    while (clock.Now() < lead) loop.WaitAndProcess(lead);
+
+    loop.Dispatch([&] { f.startButton.Click(); });
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    const Nanos end = clock.Now() + 18s;
+    while (clock.Now() < end) loop.WaitAndProcess(end);
+    loop.Dispatch([&] { f.stopButton.Click(); });
+    loop.ProcessMessages();
+    feeder.Stop();
+    const std::filesystem::path journal = f.Journal.Path();
+    // The window closes: the recording is a complete file.
+    loop.Dispatch([&] { f.OnClose(); });
+    loop.ProcessMessages();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+
+    const ReviewedRide ride = OpenReviewedRide(journal);
+    ASSERT_GE(ride.passes.size(), track.clicks.size() - 1);
+    // The recording alone holds each pass's sound within a tick of where the ride heard it; the review
+    // (and korvane-replay, which finds the journal beside the recording) has the journal too, which tells
+    // how the sound came to the ride, so it stamps each pass at the ride's own tick.
+    RetimeSettings alone = ride.settings;
+    alone.heard.clear();
+    const RetimedRide replayed = RetimeRide(ride.recording, alone);
+    const RetimedRide reviewed = RetimeRide(ride.recording, ride.settings);
+    ASSERT_EQ(replayed.outcome, Retiming::Outcome::Done);
+    ASSERT_EQ(reviewed.outcome, Retiming::Outcome::Done);
+    ASSERT_EQ(replayed.passes.size(), ride.passes.size());
+    const std::int64_t tick = replayed.detectorTick.count() / 10'000'000;
+    // One detector tick apart reads as up to two hundredths more: the displays count in 1/64 s.
+    const std::int64_t oneTick = tick + 2;
+    double sum = 0.0;
+    std::int64_t worst = 0;
+    for (std::size_t i = 0; i < ride.passes.size(); ++i) {
+        const std::int64_t live = test::PassTextHundredths(ride.passes[i].time);
+        const std::int64_t again = test::PassTextHundredths(replayed.passes[i].time);
+        EXPECT_LE(std::abs(again - live), oneTick) << "pass " << i + 1 << ": " << ride.passes[i].time
+                                                   << " live, " << replayed.passes[i].time << " replayed";
+        sum += static_cast<double>(again - live) / 100.0;
+        worst = std::max<std::int64_t>(worst, std::abs(again - live));
+    }
+    const std::int64_t within = tick * f.deadTimeSlider.Position();
+    const PassDifferences differences = ComparePasses(ride.passes, reviewed.passes, within);
+    std::printf("recording alone minus live: mean %+.3f s, max %.2f s; its differences: %s; review: %s\n",
+                sum / static_cast<double>(ride.passes.size()), static_cast<double>(worst) / 100.0,
+                DifferencesText(ComparePasses(ride.passes, replayed.passes, within)).c_str(),
+                DifferencesText(differences).c_str());
+    EXPECT_EQ(differences.Count(), 0) << DifferencesText(differences);
+
+    // korvane-replay of the window's own recording finds its journal beside it and prints the ride's
+    // passes: "row<TAB>time" after a heading.
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(replay::ReplayMain({ride.recording.string(), "--ride", "1", "--buffer",
+                                  std::to_string(GetParam().buffer), "--delay", "3"},
+                                 out, err),
+              0)
+        << err.str();
+    std::istringstream printed(out.str());
+    std::string line;
+    std::getline(printed, line);
+    std::vector<std::string> times;
+    while (std::getline(printed, line) && !line.empty()) times.push_back(line.substr(line.find('\t') + 1));
+    std::vector<std::string> live;
+    for (const LoggedPass& p : ride.passes) live.push_back(p.time);
+    EXPECT_EQ(times, live) << out.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Race, PulseRide,

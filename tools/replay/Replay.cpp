@@ -15,6 +15,7 @@
 
 #include "app/MainForm.h"
 #include "app/Retiming.h"
+#include "app/RideReview.h"
 #include "app/RidesFolder.h"
 #include "app/Settings.h"
 #include "export/ResultsCsv.h"
@@ -231,8 +232,10 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     if (o.ridersFile && !LoadRiders(*o.ridersFile, retiming.Form(), err)) return kReplayBadInput;
     Retiming::NumberFor typed;
     if (o.numbersFile) typed = [&](std::int32_t row) { return numbers.For(row); };
-    const Retiming::Outcome outcome =
-        retiming.Run(o.settings, typed, [&] { return !numbers.Error().empty(); });
+    // The window's own recording, its journal beside it: re-timed as the ride ran.
+    RetimeSettings settings = o.settings;
+    if (const auto journal = JournalOfRecording(o.recording)) RetimeAsTheRideRan(*journal, settings);
+    const Retiming::Outcome outcome = retiming.Run(settings, typed, [&] { return !numbers.Error().empty(); });
     if (outcome == Retiming::Outcome::BadInput) return kReplayBadInput;
     if (outcome == Retiming::Outcome::Stopped) {
         err << "korvane-replay: " << numbers.Error() << "\n";
