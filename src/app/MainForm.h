@@ -288,11 +288,12 @@ class MainForm {
     ui::Signal<> ReviewRequested;
     void OnReviewClicked() { ReviewRequested.Emit(); }
     // The live results on the local network: what the loop publishes for the server after each change
-    // of the clock or the standings, and whether and on which port they are served (kept in the
-    // settings file; the window's page turns them on and off).
+    // of the clock or the standings, and whether, on which port and on which address ("" for all) they
+    // are served (kept in the settings file; the window's page turns them on and off).
     LiveResults liveResults;
     bool webResults = false;
     std::int32_t webPort = 8080;
+    std::string webAddress;
     // Publishes the clock, and with `results` the standings and the lap table, while someone listens.
     void PublishLiveResults(bool results);
 

@@ -90,6 +90,7 @@ void MainForm::ShowSettings(const Settings& s) {
     SetEventName(s.eventName);
     webResults = s.webResults;
     webPort = s.webPort;
+    webAddress = s.webAddress;
 }
 
 Settings MainForm::SettingsShown() const {
@@ -105,6 +106,7 @@ Settings MainForm::SettingsShown() const {
     s.eventName = eventName_;
     s.webResults = webResults;
     s.webPort = webPort;
+    s.webAddress = webAddress;
     return s;
 }
 

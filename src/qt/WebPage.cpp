@@ -90,14 +90,18 @@ WebPage::WebPage(QWidget* parent)
 WebPage::~WebPage() = default;
 
 void WebPage::FillAddressBox() {
+    ChooseAddress(address_->currentData().toString());
+}
+
+void WebPage::ChooseAddress(const QString& chosen) {
     const QSignalBlocker block(address_);
-    const QString chosen = address_->currentData().toString();
     address_->clear();
     address_->addItem(AllAddresses(), QString());
     for (const std::string& address : LocalIPv4Addresses())
         address_->addItem(qt::ToQt(address), qt::ToQt(address));
     address_->addItem(QStringLiteral("127.0.0.1 (только этот компьютер)"), QStringLiteral("127.0.0.1"));
-    // An address the machine no longer has stays chosen, as the server is still bound to it.
+    // An address the machine no longer has stays chosen, as the server is still bound to it; one kept
+    // from the last run that it has not yet (the laptop joins the track's Wi-Fi later) stays too.
     if (!chosen.isEmpty() && address_->findData(chosen) < 0) address_->addItem(chosen, chosen);
     address_->setCurrentIndex(std::max(0, address_->findData(chosen)));
 }
@@ -110,6 +114,7 @@ void WebPage::Follow(MainForm& form) {
         const QSignalBlocker blockPort(port_);
         onOff_->setChecked(form.webResults);
         port_->setValue(form.webPort);
+        ChooseAddress(qt::ToQt(form.webAddress));
     }
     connect(onOff_, &QCheckBox::toggled, this, [this] { Apply(); });
     connect(port_, &QSpinBox::valueChanged, this, [this] { Apply(); });
@@ -125,6 +130,7 @@ void WebPage::Apply() {
     if (!form_) return;
     form_->webResults = onOff_->isChecked();
     form_->webPort = port_->value();
+    form_->webAddress = qt::ToCore(address_->currentData().toString());
     addressWatch_.stop();
     servedPort_ = 0;
     if (!onOff_->isChecked()) {

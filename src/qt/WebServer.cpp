@@ -357,6 +357,9 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 }
 
 void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    // Qt comes here after a WebSocket upgrade that handleRequest has answered already: a second
+    // answer would follow the first on a connection that is closing.
+    if (!Header(request, "Upgrade").isEmpty()) return;
     QHttpServerResponder responder = makeResponder(request, socket);
     Answer(responder, {404, "text/plain; charset=utf-8", ErrorText(404), true, true, {}, false});
 }
