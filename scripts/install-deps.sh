@@ -27,13 +27,21 @@ packages=(
     # not depend on), the QR code, and the browser their tests drive.
     qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
     chromium chromium-driver python3-selenium
+    # The page's checkers: axe-core runs in Chromium, the Nu HTML checker on Java; both come from npm
+    # (scripts/install-web-checkers.sh, run at the end).
+    default-jre-headless nodejs
 )
+# A Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    "$(dirname "$0")/install-web-checkers.sh"
+    exit 0
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -47,3 +55,4 @@ if ! { $sudo apt-get update -q &&
     exit 1
 fi
 rm -f "$log"
+"$(dirname "$0")/install-web-checkers.sh"
