@@ -28,7 +28,7 @@ packages=(
     qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
     chromium chromium-driver python3-selenium
     # The page's checkers: axe-core runs in Chromium, the Nu HTML checker on Java; both come from npm
-    # (scripts/install-web-checkers.sh, run at the end).
+    # (scripts/install-web-checkers.sh, which the test command runs).
     default-jre-headless nodejs
 )
 # A Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
@@ -38,10 +38,7 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-    "$(dirname "$0")/install-web-checkers.sh"
-    exit 0
-fi
+[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -55,4 +52,3 @@ if ! { $sudo apt-get update -q &&
     exit 1
 fi
 rm -f "$log"
-"$(dirname "$0")/install-web-checkers.sh"

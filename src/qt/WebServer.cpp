@@ -81,18 +81,16 @@ QByteArray EntityTag(const QByteArray& body) {
     return '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex().left(20) + '"';
 }
 
-struct Reply {
-    int status = 200;
-    QByteArray type;
-    QByteArray body;
-    bool withBody = true;
-    // no-store for what changes with the race; the rest is revalidated by its tag.
-    bool fresh = true;
-    QByteArray tag;
-    bool close = false;
-};
+WebReply MakeReply(int status, const QByteArray& type, const QByteArray& body, bool withBody) {
+    WebReply reply;
+    reply.status = status;
+    reply.type = type;
+    reply.body = body;
+    reply.withBody = withBody;
+    return reply;
+}
 
-void Answer(QHttpServerResponder& responder, const Reply& reply) {
+void Answer(QHttpServerResponder& responder, const WebReply& reply) {
     responder.writeStatusLine(static_cast<Status>(reply.status));
     if (reply.status != 304) {
         responder.writeHeader("Content-Type", reply.type);
@@ -304,56 +302,63 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         it->bytes = 0;
         it->lineSeen = false;
     }
+    const WebAnswer answer =
+        RouteRequest(MethodName(request.method()).toStdString(), Target(request).toStdString());
     // Qt drops a connection that asks for another protocol once the answer is written: the answer is
     // whole, and says so.
     const bool upgrade = !Header(request, "Upgrade").isEmpty();
-    const bool close = upgrade || http10 || HasToken(Header(request, "Connection"), "close");
-    const WebAnswer answer =
-        RouteRequest(MethodName(request.method()).toStdString(), Target(request).toStdString());
     QHttpServerResponder responder = makeResponder(request, socket);
-    if (close) CloseAfterAnswer(socket);
-    if (!answer.resource) {
-        Answer(responder, {answer.status,
-                           "text/plain; charset=utf-8",
-                           ErrorText(answer.status),
-                           answer.withBody,
-                           true,
-                           {},
-                           close});
+    if (answer.resource == WebResource::Events && answer.withBody && !upgrade) {
+        // A stream lasts as long as its connection, whatever the request said of the connection's end.
+        StartStream(responder, socket);
         return true;
     }
+    WebReply reply = ReplyTo(answer, request);
+    reply.close = upgrade || http10 || HasToken(Header(request, "Connection"), "close");
+    if (reply.close) CloseAfterAnswer(socket);
+    Answer(responder, reply);
+    return true;
+}
+
+void WebServer::StartStream(QHttpServerResponder& responder, QTcpSocket* socket) {
+    responder.writeStatusLine(Status::Ok);
+    responder.writeHeader("Content-Type", Bytes(ContentType(WebResource::Events)));
+    responder.writeHeader("Cache-Control", "no-store");
+    WriteCommonHeaders(responder);
+    // The stream starts with the race as it stands; every publish after it follows.
+    responder.writeBody(StreamStart());
+    const auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    it->streaming = true;
+    it->sinceWrite.restart();
+}
+
+QByteArray WebServer::StreamStart() {
+    const std::shared_ptr<const RaceSnapshot> now = results_.Current();
+    return QByteArray(kRetry) + Bytes(SseMessage("race", now->version, RaceJson(*now)));
+}
+
+WebReply WebServer::ReplyTo(const WebAnswer& answer, const QHttpServerRequest& request) {
+    if (!answer.resource)
+        return MakeReply(answer.status, "text/plain; charset=utf-8", ErrorText(answer.status),
+                         answer.withBody);
     const WebResource resource = *answer.resource;
     const QByteArray type = Bytes(ContentType(resource));
-    if (resource == WebResource::Events && answer.withBody && !upgrade) {
-        responder.writeStatusLine(Status::Ok);
-        responder.writeHeader("Content-Type", type);
-        responder.writeHeader("Cache-Control", "no-store");
-        WriteCommonHeaders(responder);
-        // The stream starts with the race as it stands; every publish after it follows.
-        responder.writeBody(QByteArray(kRetry) + Bytes(SseMessage("race", results_.Current()->version,
-                                                                  RaceJson(*results_.Current()))));
-        if (it != connections_.end()) {
-            it->streaming = true;
-            it->sinceWrite.restart();
-        }
-        return true;
+    switch (resource) {
+        case WebResource::Events:
+            // A stream that cannot go on: the race as it stands, and the reader comes back for more.
+            return MakeReply(200, type, StreamStart(), answer.withBody);
+        case WebResource::Race:
+            return MakeReply(200, type, RaceBody(), answer.withBody);
+        default:
+            break;
     }
-    if (resource == WebResource::Events) {
-        // A stream that cannot go on is the race as it stands, and the reader comes back for more.
-        const QByteArray body = QByteArray(kRetry) + Bytes(SseMessage("race", results_.Current()->version,
-                                                                      RaceJson(*results_.Current())));
-        Answer(responder, {200, type, body, answer.withBody, true, {}, close});
-        return true;
-    }
-    if (resource == WebResource::Race) {
-        Answer(responder, {200, type, RaceBody(), answer.withBody, true, {}, close});
-        return true;
-    }
-    const QByteArray body = resource == WebResource::Page ? PageBody() : Resource(resource);
-    const QByteArray tag = EntityTag(body);
-    const bool unchanged = HasToken(Header(request, "If-None-Match"), tag);
-    Answer(responder, {unchanged ? 304 : 200, type, body, answer.withBody, false, tag, close});
-    return true;
+    WebReply reply = MakeReply(200, type, resource == WebResource::Page ? PageBody() : Resource(resource),
+                               answer.withBody);
+    reply.fresh = false;
+    reply.tag = EntityTag(reply.body);
+    if (HasToken(Header(request, "If-None-Match"), reply.tag)) reply.status = 304;
+    return reply;
 }
 
 void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -361,7 +366,7 @@ void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
     // answer would follow the first on a connection that is closing.
     if (!Header(request, "Upgrade").isEmpty()) return;
     QHttpServerResponder responder = makeResponder(request, socket);
-    Answer(responder, {404, "text/plain; charset=utf-8", ErrorText(404), true, true, {}, false});
+    Answer(responder, MakeReply(404, "text/plain; charset=utf-8", ErrorText(404), true));
 }
 
 QByteArray WebServer::Resource(WebResource resource) {

@@ -21,6 +21,7 @@
 #include "net/LiveResults.h"
 #include "net/WebRoutes.h"
 
+class QHttpServerResponder;
 class QTcpSocket;
 
 namespace korvane::qt {
@@ -39,6 +40,20 @@ class WebGate : public QTcpServer {
 
   private:
     Admit admit_;
+};
+
+// An answer as the server writes it.
+struct WebReply {
+    int status = 200;
+    QByteArray type;
+    QByteArray body;
+    // False for HEAD: the headers alone.
+    bool withBody = true;
+    // no-store for what changes with the race; the rest is revalidated by its tag.
+    bool fresh = true;
+    QByteArray tag;
+    // The connection closes once the answer is sent.
+    bool close = false;
 };
 
 // The live results served over HTTP with Qt HttpServer, on the thread the object lives on: the page
@@ -94,7 +109,11 @@ class WebServer : public QAbstractHttpServer {
     void Received(QTcpSocket* socket);
     void Sweep();
     void WriteToStream(QTcpSocket* socket, const QByteArray& message);
-    void StartStream(const QHttpServerRequest& request, QTcpSocket* socket);
+    void StartStream(QHttpServerResponder& responder, QTcpSocket* socket);
+    // What a stream starts with: the race as it stands.
+    QByteArray StreamStart();
+    // The answer to a request that is not the start of a stream.
+    WebReply ReplyTo(const WebAnswer& answer, const QHttpServerRequest& request);
     QByteArray Resource(WebResource resource);
     // The page with the current snapshot written in, made once per snapshot.
     const QByteArray& PageBody();

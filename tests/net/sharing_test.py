@@ -216,6 +216,28 @@ def check_closing(port):
         check(name + (" closed after the answer" if closes else " kept open"),
               status == 200 and closed == closes, f"status {status}, closed {closed}")
 
+    # A stream's answer lasts as long as its connection, however the request asks it to end.
+    for name, data in [("HTTP/1.0", b"GET /api/events HTTP/1.0\r\n\r\n"),
+                       ("Connection: close", b"GET /api/events HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n")]:
+        s = connect("127.0.0.1", port)
+        s.sendall(data)
+        got, closed = b"", False
+        deadline = time.monotonic() + 2.5
+        s.settimeout(0.2)
+        while time.monotonic() < deadline and not closed:
+            try:
+                chunk = s.recv(65536)
+                closed = chunk == b""
+                got += chunk
+            except socket.timeout:
+                pass
+            except OSError:
+                closed = True
+        s.close()
+        # The clock's second follows the race the stream starts with.
+        check(f"an event stream asked with {name} goes on", not closed and got.count(b"event: ") >= 2,
+              f"closed {closed}, {got.count(b'event: ')} events")
+
     # An Upgrade the server does not speak: one whole answer, then the end of the connection.
     for name, upgrade in [("websocket", b"Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
                                         b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"),
