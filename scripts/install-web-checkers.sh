@@ -6,7 +6,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source="$top/tests/web-checkers"
-dest=${KORVANE_WEB_CHECKERS:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane/web-checkers}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+dest=${KORVANE_WEB_CHECKERS:-${XDG_CACHE_HOME:-$home/.cache}/korvane/web-checkers}
 mkdir -p "$dest"
 if cmp -s "$source/package-lock.json" "$dest/package-lock.json" && [ -d "$dest/node_modules/axe-core" ] &&
         [ -f "$dest/node_modules/vnu-jar/build/dist/vnu.jar" ]; then

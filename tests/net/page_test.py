@@ -4,7 +4,8 @@ Chromium with JavaScript off shows the standings the server wrote in, and with i
 a 360-pixel phone the first screen holds place, number, name, laps, last lap and gap, laps read as
 durations, and the other columns follow by a swipe that the keyboard reaches too; axe-core finds
 nothing in the page, nor does the Nu HTML checker in what the server sends; static files revalidate
-and /favicon.ico answers. Writes the phone's screenshot to the folder it is run in (page-360.png).
+and /favicon.ico answers. Writes the phone's screenshots to the folder it is run in (page-360.png,
+page-360-without-javascript.png).
 
 The checkers come from npm (scripts/install-web-checkers.sh) into $KORVANE_WEB_CHECKERS, else
 ${XDG_CACHE_HOME:-~/.cache}/korvane/web-checkers."""
@@ -90,6 +91,7 @@ def check_without_javascript(port, race):
         want = [[str(s["place"]), s["number"]] for s in race["standings"]]
         check("without JavaScript the standings the server wrote", [r[:2] for r in rows] == want,
               f"{rows} against {want}")
+        driver.save_screenshot("page-360-without-javascript.png")
         link = driver.find_element("id", "link").text
         check("without JavaScript the page says it does not follow the race", "обновите" in link, repr(link))
         return rows, driver.execute_script(LAP_ROWS)
