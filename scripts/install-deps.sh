@@ -31,7 +31,12 @@ packages=(
     # not depend on), the QR code, and the browser their tests drive.
     qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
     chromium chromium-driver python3-selenium
+    # The page's checkers: axe-core runs in Chromium, the Nu HTML checker on Java; both come from npm
+    # (scripts/install-web-checkers.sh, which the test command runs).
+    default-jre-headless nodejs
 )
+# A Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

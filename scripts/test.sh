@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole build with ctest, then the whole
-# build again as packagers make it (Release, with Debian's hardening flags), then the core alone (no
-# Qt) under AddressSanitizer and UndefinedBehaviorSanitizer, then the tests that run real threads (the
-# sound server's and the window's loop driver) under ThreadSanitizer.
+# Installs what is missing (the live results page's checkers too), builds, and runs every test: the
+# whole build with ctest, then the whole build again as packagers make it (Release, with Debian's
+# hardening flags), then the core alone (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the tests that run real threads (the sound server's and the window's loop driver) under
+# ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
+"$top/scripts/install-web-checkers.sh"
 jobs=$(nproc)
 
 "$top/scripts/configure.sh" "$top" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -336,12 +336,14 @@ class MainForm {
     ui::Signal<> ReviewRequested;
     void OnReviewClicked() { ReviewRequested.Emit(); }
     // The live results on the local network: what the loop publishes for the server after each change
-    // of the clock or the standings, and whether and on which port they are served (kept in the
-    // settings file; the window's page turns them on and off).
+    // of the clock or the standings, and whether, on which port and on which address ("" for all) they
+    // are served (kept in the settings file; the window's page turns them on and off).
     LiveResults liveResults;
     bool webResults = false;
     std::int32_t webPort = 8080;
-    void SetWebResults(bool on, std::int32_t port);
+    std::string webAddress;
+    // The live results on or off, on a port and an address (empty: every address).
+    void SetWebResults(bool on, std::int32_t port, const std::string& address);
     // Publishes the clock, and with `results` the standings and the lap table, while someone listens.
     void PublishLiveResults(bool results);
 

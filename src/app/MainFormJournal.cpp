@@ -105,21 +105,22 @@ void MainForm::ShowSettings(const Settings& s) {
     // Without a choice the devices keep the input they were made for.
     if (!s.input.empty()) UseInput(s.input);
     SetEventName(s.eventName);
-    SetWebResults(s.webResults, s.webPort);
+    SetWebResults(s.webResults, s.webPort, s.webAddress);
 }
 
 void MainForm::ShowRideSetup(const JournalContents::Setup& s) {
     // The ride goes on listening to its own input; a capture already open keeps its own.
     if (InputChoosable()) UseInput(s.input);
     SetEventName(s.eventName);
-    SetWebResults(s.webResults, s.webPort);
+    SetWebResults(s.webResults, s.webPort, webAddress);
     SettingsRestored.Emit();
 }
 
-void MainForm::SetWebResults(bool on, std::int32_t port) {
-    if (on == webResults && port == webPort) return;
+void MainForm::SetWebResults(bool on, std::int32_t port, const std::string& address) {
+    if (on == webResults && port == webPort && address == webAddress) return;
     webResults = on;
     webPort = port;
+    webAddress = address;
     SettingChanged();
 }
 
@@ -172,6 +173,7 @@ Settings MainForm::SettingsShown() const {
     s.eventName = eventName_;
     s.webResults = webResults;
     s.webPort = webPort;
+    s.webAddress = webAddress;
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,12 @@ const char* const kFileName = "options.ini";
 const char* const kPath = "./options.ini";
 const char* const kSection = "Options";
 const char* const kEventNameKey = "EventName";
+
+// Whether the text is an address the live results can be served on.
+bool IsAddress(const std::string& text) {
+    unsigned char bytes[16];
+    return ::inet_pton(AF_INET, text.c_str(), bytes) == 1 || ::inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+}
 
 // The bytes of a regular file, or nothing when it cannot be read. Anything else under the name (a
 // folder, a pipe, a device) is refused without being opened for long, so that it can never block.
@@ -105,6 +112,9 @@ Settings ParseSettings(std::string_view text) {
     // A port no server can listen on is no choice: the default stands.
     const std::int32_t port = ini.ReadInteger(kSection, "WebPort", defaults.webPort);
     s.webPort = ValidWebPort(port) ? port : defaults.webPort;
+    // Anything but an address serves on all of them, as the choice's first entry does.
+    if (const auto address = ini.ReadString(kSection, "WebAddress"); address && IsAddress(*address))
+        s.webAddress = *address;
     return s;
 }
 
@@ -128,6 +138,8 @@ std::string SettingsText(std::string_view text, const Settings& s) {
         ini.WriteBool(kSection, "WebResults", s.webResults);
         ini.WriteInteger(kSection, "WebPort", s.webPort);
     }
+    if (s.webAddress != defaults.webAddress || ini.ReadString(kSection, "WebAddress"))
+        ini.WriteString(kSection, "WebAddress", s.webAddress);
     return ini.Text();
 }
 

@@ -25,10 +25,12 @@ struct Settings {
     std::string input = {};
     // The event's name for the results sheet's title: one line, at most kMaxEventName bytes.
     std::string eventName = {};
-    // The live results on the local network: served or not, and on which port (1..65535). Written once
-    // either differs from its default.
+    // The live results on the local network: served or not, on which port (1..65535), and on which of
+    // the machine's addresses ("" for all of them, else an IPv4 or IPv6 address's text). Written once
+    // any differs from its default.
     bool webResults = false;
     std::int32_t webPort = 8080;
+    std::string webAddress = {};
 
     bool operator==(const Settings&) const = default;
 };

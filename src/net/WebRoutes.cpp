@@ -38,6 +38,7 @@ std::optional<WebResource> ResourceAt(std::string_view path) {
     if (path == "/" || path == "/index.html") return WebResource::Page;
     if (path == "/style.css") return WebResource::Style;
     if (path == "/app.js") return WebResource::Script;
+    if (path == "/favicon.ico") return WebResource::Icon;
     if (path == "/api/race") return WebResource::Race;
     if (path == "/api/events") return WebResource::Events;
     return std::nullopt;
@@ -73,6 +74,8 @@ std::string_view ResourceName(WebResource resource) {
             return "style.css";
         case WebResource::Script:
             return "app.js";
+        case WebResource::Icon:
+            return "favicon.ico";
         case WebResource::Race:
             return "";
         case WebResource::Events:
@@ -89,6 +92,8 @@ std::string_view ContentType(WebResource resource) {
             return "text/css; charset=utf-8";
         case WebResource::Script:
             return "text/javascript; charset=utf-8";
+        case WebResource::Icon:
+            return "image/x-icon";
         case WebResource::Race:
             return "application/json; charset=utf-8";
         case WebResource::Events:

@@ -9,7 +9,7 @@ namespace korvane {
 
 // What the live results server serves: a fixed set of routes, nothing taken from the URL beyond
 // matching it whole, so no request names a file or changes the race.
-enum class WebResource { Page, Style, Script, Race, Events };
+enum class WebResource { Page, Style, Script, Icon, Race, Events };
 
 struct WebAnswer {
     int status = 404;
@@ -33,9 +33,11 @@ std::string_view ContentType(WebResource resource);
 
 // Limits that keep hostile clients from holding the server.
 struct WebLimits {
-    // Open connections in all, and from one address (a phone opens a handful).
+    // Open connections in all, and from one group of addresses (see ClientGroup; a phone opens a
+    // handful), and of the ones in all the room kept for groups that have none yet.
     int connections = 1000;
     int connectionsPerAddress = 64;
+    int newcomers = 100;
     // A request's bytes (its line and headers; no route takes a body), and the time it may take to
     // arrive, counted from the connection or from the end of the answer before.
     std::size_t requestBytes = 16 * 1024;

@@ -91,14 +91,18 @@ WebPage::WebPage(QWidget* parent)
 WebPage::~WebPage() = default;
 
 void WebPage::FillAddressBox() {
+    ChooseAddress(address_->currentData().toString());
+}
+
+void WebPage::ChooseAddress(const QString& chosen) {
     const QSignalBlocker block(address_);
-    const QString chosen = address_->currentData().toString();
     address_->clear();
     address_->addItem(AllAddresses(), QString());
     for (const std::string& address : LocalIPv4Addresses())
         address_->addItem(qt::ToQt(address), qt::ToQt(address));
     address_->addItem(QStringLiteral("127.0.0.1 (только этот компьютер)"), QStringLiteral("127.0.0.1"));
-    // An address the machine no longer has stays chosen, as the server is still bound to it.
+    // An address the machine no longer has stays chosen, as the server is still bound to it; one kept
+    // from the last run that it has not yet (the laptop joins the track's Wi-Fi later) stays too.
     if (!chosen.isEmpty() && address_->findData(chosen) < 0) address_->addItem(chosen, chosen);
     address_->setCurrentIndex(std::max(0, address_->findData(chosen)));
 }
@@ -126,6 +130,7 @@ void WebPage::ShowForm() {
     const QSignalBlocker blockPort(port_);
     onOff_->setChecked(form_->webResults);
     port_->setValue(form_->webPort);
+    ChooseAddress(qt::ToQt(form_->webAddress));
 }
 
 quint16 WebPage::ServedPort() const {
@@ -134,7 +139,7 @@ quint16 WebPage::ServedPort() const {
 
 void WebPage::Apply() {
     if (!form_) return;
-    form_->SetWebResults(onOff_->isChecked(), port_->value());
+    form_->SetWebResults(onOff_->isChecked(), port_->value(), qt::ToCore(address_->currentData().toString()));
     addressWatch_.stop();
     servedPort_ = 0;
     if (!onOff_->isChecked()) {

@@ -28,7 +28,8 @@ class WebPage : public QWidget {
     explicit WebPage(QWidget* parent = nullptr);
     ~WebPage() override;
 
-    // Takes the form's choice (serving from the start when it is on) and keeps it in the form.
+    // Takes the form's choice of serving, port and address (serving from the start when it is on) and
+    // keeps it in the form.
     void Follow(MainForm& form);
 
     QCheckBox* OnOff() const { return onOff_; }
@@ -47,6 +48,8 @@ class WebPage : public QWidget {
     void ShowAddresses(const QString& bound, quint16 port);
     void ShowQr(const QString& text);
     void FillAddressBox();
+    // Lists the machine's addresses anew with `chosen` ("" for all) the current entry.
+    void ChooseAddress(const QString& chosen);
 
     MainForm* form_ = nullptr;
     std::unique_ptr<qt::WebService> service_;

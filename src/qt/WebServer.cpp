@@ -1,5 +1,6 @@
 #include "qt/WebServer.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "net/RaceJson.h"
+#include "net/RacePage.h"
 
 namespace korvane::qt {
 
@@ -61,16 +63,52 @@ void WriteCommonHeaders(QHttpServerResponder& responder) {
     responder.writeHeader("X-Content-Type-Options", "nosniff");
 }
 
-void Answer(QHttpServerResponder& responder, int status, const QByteArray& type, const QByteArray& body,
-            bool withBody, bool fresh) {
-    responder.writeStatusLine(static_cast<Status>(status));
-    responder.writeHeader("Content-Type", type);
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeHeader("Cache-Control", fresh ? "no-store" : "no-cache");
+// A header of the request, its name in any letter case; "" when it has none.
+QByteArray Header(const QHttpServerRequest& request, const QByteArray& name) {
+    for (const auto& [key, value] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
+bool HasToken(const QByteArray& list, const QByteArray& token) {
+    for (const QByteArray& item : list.split(','))
+        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// A validator of the bytes, so a reload asks whether they changed rather than fetching them again.
+QByteArray EntityTag(const QByteArray& body) {
+    return '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex().left(20) + '"';
+}
+
+WebReply MakeReply(int status, const QByteArray& type, const QByteArray& body, bool withBody) {
+    WebReply reply;
+    reply.status = status;
+    reply.type = type;
+    reply.body = body;
+    reply.withBody = withBody;
+    return reply;
+}
+
+void Answer(QHttpServerResponder& responder, const WebReply& reply) {
+    responder.writeStatusLine(static_cast<Status>(reply.status));
+    if (reply.status != 304) {
+        responder.writeHeader("Content-Type", reply.type);
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    }
+    responder.writeHeader("Cache-Control", reply.fresh ? "no-store" : "no-cache");
+    if (!reply.tag.isEmpty()) responder.writeHeader("ETag", reply.tag);
     WriteCommonHeaders(responder);
-    if (status == 405) responder.writeHeader("Allow", Bytes(kAllowedMethods));
+    if (reply.status == 405) responder.writeHeader("Allow", Bytes(kAllowedMethods));
+    if (reply.close) responder.writeHeader("Connection", "close");
     // The headers end with the body's start; a HEAD has none after them.
-    responder.writeBody(withBody ? body : QByteArray());
+    responder.writeBody(reply.withBody && reply.status != 304 ? reply.body : QByteArray());
+}
+
+// Closes the connection once the answer is sent, after Qt's handler is done with the socket.
+void CloseAfterAnswer(QTcpSocket* socket) {
+    QMetaObject::invokeMethod(
+        socket, [socket] { socket->disconnectFromHost(); }, Qt::QueuedConnection);
 }
 
 QString ListenError(QAbstractSocket::SocketError error, quint16 port, const QString& address) {
@@ -88,7 +126,7 @@ QString ListenError(QAbstractSocket::SocketError error, quint16 port, const QStr
 
 }  // namespace
 
-WebGate::WebGate(ConnectionLimits& limits, QObject* parent) : QTcpServer(parent), limits_(limits) {}
+WebGate::WebGate(Admit admit, QObject* parent) : QTcpServer(parent), admit_(std::move(admit)) {}
 
 void WebGate::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
@@ -100,14 +138,13 @@ void WebGate::incomingConnection(qintptr descriptor) {
     bool ipv4 = false;
     const quint32 v4 = peer.toIPv4Address(&ipv4);
     if (ipv4) peer = QHostAddress(v4);
-    const QString address = peer.toString();
-    if (!limits_.Admit(address.toStdString())) {
+    const QString group = QString::fromStdString(ClientGroup(peer.toString().toStdString()));
+    if (!admit_(socket, group)) {
         // Closed before a byte is read: a flood of connections costs no more than its accepts.
         socket->abort();
         delete socket;
         return;
     }
-    emit Admitted(socket, address);
     addPendingConnection(socket);
 }
 
@@ -124,8 +161,8 @@ WebServer::~WebServer() {
 QString WebServer::Listen(const QHostAddress& address, quint16 port) {
     Close();
     RaiseOpenFileLimit(limits_.Limits().connections);
-    auto* gate = new WebGate(limits_, this);
-    connect(gate, &WebGate::Admitted, this, &WebServer::Admit);
+    auto* gate =
+        new WebGate([this](QTcpSocket* socket, const QString& group) { return Admit(socket, group); }, this);
     // A crowd of phones opening the page at once waits in the queue rather than being turned away.
     gate->setListenBacklogSize(1024);
     if (!gate->listen(address, port)) {
@@ -157,9 +194,19 @@ int WebServer::Streams() const {
     return streams;
 }
 
-void WebServer::Admit(QTcpSocket* socket, const QString& address) {
+bool WebServer::Admit(QTcpSocket* socket, const QString& group) {
+    const std::string key = group.toStdString();
+    const ConnectionLimits::Admission admission = limits_.Admit(key);
+    if (!admission.admitted) return false;
+    if (admission.evictFrom) Evict(*admission.evictFrom);
+    Follow(socket, key);
+    return true;
+}
+
+void WebServer::Follow(QTcpSocket* socket, const std::string& group) {
     Connection& c = connections_[socket];
-    c.address = address;
+    c.group = group;
+    c.opened.start();
     c.waiting.start();
     c.sinceWrite.start();
     // The request's bytes are counted before the HTTP server reads them: connected first, this runs
@@ -170,14 +217,45 @@ void WebServer::Admit(QTcpSocket* socket, const QString& address) {
     connect(socket, &QObject::destroyed, this, [this, socket] {
         const auto it = connections_.find(socket);
         if (it == connections_.end()) return;
-        limits_.Release(it->address.toStdString());
+        limits_.Release(it->group);
         connections_.erase(it);
     });
+}
+
+void WebServer::Evict(const std::string& group) {
+    QTcpSocket* victim = nullptr;
+    std::pair<int, qint64> worst{-1, -1};
+    for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
+        if (it->group != group) continue;
+        QTcpSocket* socket = it.key();
+        const std::pair<int, qint64> rank = !it->streaming ? std::pair<int, qint64>{2, it->waiting.elapsed()}
+                                            : socket->bytesToWrite() > 0
+                                                ? std::pair<int, qint64>{1, socket->bytesToWrite()}
+                                                : std::pair<int, qint64>{0, it->opened.elapsed()};
+        if (rank > worst) {
+            worst = rank;
+            victim = socket;
+        }
+    }
+    if (!victim) return;
+    // Already counted out by the limits: its end must not be counted again.
+    connections_.remove(victim);
+    victim->abort();
+}
+
+void WebServer::SeeRequestLine(QTcpSocket* socket, Connection& c) {
+    // Only the first line tells the version; a request's line is never longer than the request.
+    const QByteArray head = socket->peek(static_cast<qint64>(limits_.Limits().requestBytes));
+    const qsizetype end = head.indexOf("\r\n", head.startsWith("\r\n") ? 2 : 0);
+    if (end < 0) return;
+    c.lineSeen = true;
+    c.http10 = head.left(end).endsWith(" HTTP/1.0");
 }
 
 void WebServer::Received(QTcpSocket* socket) {
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
+    if (!it->lineSeen && !it->streaming) SeeRequestLine(socket, *it);
     it->bytes += static_cast<std::size_t>(socket->bytesAvailable());
     // No route takes a body, so a request this large is no reader's; the socket's buffer, full, would take
     // no more of it.
@@ -217,49 +295,78 @@ void WebServer::WriteToStream(QTcpSocket* socket, const QByteArray& message) {
 
 bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const auto it = connections_.find(socket);
+    bool http10 = false;
     if (it != connections_.end()) {
+        http10 = it->http10;
         it->waiting.restart();
         it->bytes = 0;
+        it->lineSeen = false;
     }
     const WebAnswer answer =
         RouteRequest(MethodName(request.method()).toStdString(), Target(request).toStdString());
+    // Qt drops a connection that asks for another protocol once the answer is written: the answer is
+    // whole, and says so.
+    const bool upgrade = !Header(request, "Upgrade").isEmpty();
     QHttpServerResponder responder = makeResponder(request, socket);
-    if (!answer.resource) {
-        Answer(responder, answer.status, "text/plain; charset=utf-8", ErrorText(answer.status),
-               answer.withBody, true);
+    if (answer.resource == WebResource::Events && answer.withBody && !upgrade) {
+        // A stream lasts as long as its connection, whatever the request said of the connection's end.
+        StartStream(responder, socket);
         return true;
     }
-    const WebResource resource = *answer.resource;
-    const QByteArray type = Bytes(ContentType(resource));
-    if (resource == WebResource::Events && answer.withBody) {
-        responder.writeStatusLine(Status::Ok);
-        responder.writeHeader("Content-Type", type);
-        responder.writeHeader("Cache-Control", "no-store");
-        WriteCommonHeaders(responder);
-        // The stream starts with the race as it stands; every publish after it follows.
-        responder.writeBody(QByteArray(kRetry) + Bytes(SseMessage("race", results_.Current()->version,
-                                                                  RaceJson(*results_.Current()))));
-        if (it != connections_.end()) {
-            it->streaming = true;
-            it->sinceWrite.restart();
-        }
-        return true;
-    }
-    if (resource == WebResource::Events) {
-        responder.writeStatusLine(Status::Ok);
-        responder.writeHeader("Content-Type", type);
-        WriteCommonHeaders(responder);
-        responder.writeBody(QByteArray());
-        return true;
-    }
-    const bool race = resource == WebResource::Race;
-    Answer(responder, 200, type, race ? RaceBody() : Resource(resource), answer.withBody, race);
+    WebReply reply = ReplyTo(answer, request);
+    reply.close = upgrade || http10 || HasToken(Header(request, "Connection"), "close");
+    if (reply.close) CloseAfterAnswer(socket);
+    Answer(responder, reply);
     return true;
 }
 
+void WebServer::StartStream(QHttpServerResponder& responder, QTcpSocket* socket) {
+    responder.writeStatusLine(Status::Ok);
+    responder.writeHeader("Content-Type", Bytes(ContentType(WebResource::Events)));
+    responder.writeHeader("Cache-Control", "no-store");
+    WriteCommonHeaders(responder);
+    // The stream starts with the race as it stands; every publish after it follows.
+    responder.writeBody(StreamStart());
+    const auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    it->streaming = true;
+    it->sinceWrite.restart();
+}
+
+QByteArray WebServer::StreamStart() {
+    const std::shared_ptr<const RaceSnapshot> now = results_.Current();
+    return QByteArray(kRetry) + Bytes(SseMessage("race", now->version, RaceJson(*now)));
+}
+
+WebReply WebServer::ReplyTo(const WebAnswer& answer, const QHttpServerRequest& request) {
+    if (!answer.resource)
+        return MakeReply(answer.status, "text/plain; charset=utf-8", ErrorText(answer.status),
+                         answer.withBody);
+    const WebResource resource = *answer.resource;
+    const QByteArray type = Bytes(ContentType(resource));
+    switch (resource) {
+        case WebResource::Events:
+            // A stream that cannot go on: the race as it stands, and the reader comes back for more.
+            return MakeReply(200, type, StreamStart(), answer.withBody);
+        case WebResource::Race:
+            return MakeReply(200, type, RaceBody(), answer.withBody);
+        default:
+            break;
+    }
+    WebReply reply = MakeReply(200, type, resource == WebResource::Page ? PageBody() : Resource(resource),
+                               answer.withBody);
+    reply.fresh = false;
+    reply.tag = EntityTag(reply.body);
+    if (HasToken(Header(request, "If-None-Match"), reply.tag)) reply.status = 304;
+    return reply;
+}
+
 void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    // Qt comes here after a WebSocket upgrade that handleRequest has answered already: a second
+    // answer would follow the first on a connection that is closing.
+    if (!Header(request, "Upgrade").isEmpty()) return;
     QHttpServerResponder responder = makeResponder(request, socket);
-    Answer(responder, 404, "text/plain; charset=utf-8", ErrorText(404), true, true);
+    Answer(responder, MakeReply(404, "text/plain; charset=utf-8", ErrorText(404), true));
 }
 
 QByteArray WebServer::Resource(WebResource resource) {
@@ -270,6 +377,17 @@ QByteArray WebServer::Resource(WebResource resource) {
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     resources_.insert(key, bytes);
     return bytes;
+}
+
+const QByteArray& WebServer::PageBody() {
+    const std::shared_ptr<const RaceSnapshot> now = results_.Current();
+    if (now != pageOf_ || page_.isEmpty()) {
+        pageOf_ = now;
+        const QByteArray page = Resource(WebResource::Page);
+        page_ = Bytes(
+            RacePageHtml(std::string_view(page.constData(), static_cast<std::size_t>(page.size())), *now));
+    }
+    return page_;
 }
 
 const QByteArray& WebServer::RaceBody() {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,32 +21,48 @@
 #include "net/LiveResults.h"
 #include "net/WebRoutes.h"
 
+class QHttpServerResponder;
 class QTcpSocket;
 
 namespace korvane::qt {
 
-// The listening socket of the live results: it admits a connection only within the limits (in all
-// and from one address), before the HTTP server reads a byte of it, and closes it at once otherwise.
+// The listening socket of the live results: it asks whether a connection is admitted, by the group of
+// addresses it comes from (see ClientGroup), before the HTTP server reads a byte of it, and closes it
+// at once otherwise.
 class WebGate : public QTcpServer {
     Q_OBJECT
   public:
-    WebGate(ConnectionLimits& limits, QObject* parent);
-
-  signals:
-    void Admitted(QTcpSocket* socket, const QString& address);
+    using Admit = std::function<bool(QTcpSocket* socket, const QString& group)>;
+    WebGate(Admit admit, QObject* parent);
 
   protected:
     void incomingConnection(qintptr descriptor) override;
 
   private:
-    ConnectionLimits& limits_;
+    Admit admit_;
+};
+
+// An answer as the server writes it.
+struct WebReply {
+    int status = 200;
+    QByteArray type;
+    QByteArray body;
+    // False for HEAD: the headers alone.
+    bool withBody = true;
+    // no-store for what changes with the race; the rest is revalidated by its tag.
+    bool fresh = true;
+    QByteArray tag;
+    // The connection closes once the answer is sent.
+    bool close = false;
 };
 
 // The live results served over HTTP with Qt HttpServer, on the thread the object lives on: the page
 // and its style and script built into the program, the race as JSON and as an event stream; GET and
 // HEAD only, fixed routes. Qt HttpServer 6.4 parses the requests; it limits neither their size nor
 // their time nor the connections, so this class does: a request must arrive whole within its bytes and
-// its time, and a stream whose reader does not read is dropped.
+// its time, a stream whose reader does not read is dropped, and the connections are shared among the
+// clients (ConnectionLimits). Qt neither closes a connection the client asks to close nor answers an
+// Upgrade cleanly, so this class does that too.
 class WebServer : public QAbstractHttpServer {
     Q_OBJECT
   public:
@@ -71,20 +88,35 @@ class WebServer : public QAbstractHttpServer {
 
   private:
     struct Connection {
-        QString address;
+        std::string group;
+        QElapsedTimer opened;
         // Since the connection opened or its last request was answered.
         QElapsedTimer waiting;
         std::size_t bytes = 0;
+        // The request's line has been seen, and it asked for HTTP/1.0, which closes after the answer.
+        bool lineSeen = false;
+        bool http10 = false;
         bool streaming = false;
         QElapsedTimer sinceWrite;
     };
 
-    void Admit(QTcpSocket* socket, const QString& address);
+    bool Admit(QTcpSocket* socket, const QString& group);
+    void Follow(QTcpSocket* socket, const std::string& group);
+    // Closes the connection of the group that is the least loss: idle the longest, else a stream
+    // that lags the most, else the oldest.
+    void Evict(const std::string& group);
+    void SeeRequestLine(QTcpSocket* socket, Connection& connection);
     void Received(QTcpSocket* socket);
     void Sweep();
     void WriteToStream(QTcpSocket* socket, const QByteArray& message);
-    void StartStream(const QHttpServerRequest& request, QTcpSocket* socket);
+    void StartStream(QHttpServerResponder& responder, QTcpSocket* socket);
+    // What a stream starts with: the race as it stands.
+    QByteArray StreamStart();
+    // The answer to a request that is not the start of a stream.
+    WebReply ReplyTo(const WebAnswer& answer, const QHttpServerRequest& request);
     QByteArray Resource(WebResource resource);
+    // The page with the current snapshot written in, made once per snapshot.
+    const QByteArray& PageBody();
     // The messages of the current snapshot, made once per snapshot for every reader.
     const QByteArray& RaceBody();
     QByteArray NewsMessage();
@@ -98,6 +130,8 @@ class WebServer : public QAbstractHttpServer {
     QHash<int, QByteArray> resources_;
     std::shared_ptr<const RaceSnapshot> bodyOf_;
     QByteArray body_;
+    std::shared_ptr<const RaceSnapshot> pageOf_;
+    QByteArray page_;
     std::uint64_t streamedVersion_ = 0;
     std::uint64_t streamedResults_ = 0;
     std::atomic<bool> newsPending_{false};

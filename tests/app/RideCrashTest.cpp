@@ -135,7 +135,7 @@ void SetUpARideOfItsOwn(MainForm& f) {
     f.deadTimeSlider.SetPosition(5);
     f.lengthFilterBox.SetChecked(true);
     f.SetEventName("Кубок «Осень»");
-    f.SetWebResults(true, 8093);
+    f.SetWebResults(true, 8093, "");
 }
 
 // What becomes of options.ini between the kill and the next start.

@@ -231,6 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"WebPortZero", "[Options]\r\nWebPort=0\r\n", {}},
         ParseRow{"WebPortAboveRange", "[Options]\r\nWebPort=65536\r\n", {}},
         ParseRow{"WebPortNegative", "[Options]\r\nWebPort=-8080\r\n", {}},
+        ParseRow{"WebAddressIPv4", "[Options]\r\nWebAddress=192.168.1.5\r\n", {.webAddress = "192.168.1.5"}},
+        ParseRow{"WebAddressIPv6", "[Options]\r\nWebAddress=fd00::5\r\n", {.webAddress = "fd00::5"}},
+        ParseRow{"WebAddressAll", "[Options]\r\nWebAddress=\r\n", {}},
+        ParseRow{"WebAddressNotAnAddress", "[Options]\r\nWebAddress=my-laptop\r\n", {}},
+        ParseRow{"WebAddressWithAPort", "[Options]\r\nWebAddress=192.168.1.5:80\r\n", {}},
         ParseRow{"OtherLetterCase",
                  "[OPTIONS]\r\nrideTime=45\r\nbUFFERsIZE=3\r\n",
                  {.bufferSize = 3, .rideMinutes = 45}},
@@ -286,7 +291,8 @@ TEST(SettingsText, ReadsBackUnchanged) {
           .lengthFilter = true},
           Settings{.left = 0, .top = 0, .bufferSize = 7, .sensitivity = 10, .rideMinutes = 0},
           Settings{.left = 3, .top = 4, .webResults = true, .webPort = 1},
-          Settings{.left = 3, .top = 4, .webResults = true, .webPort = 65535}}) {
+          Settings{.left = 3, .top = 4, .webResults = true, .webPort = 65535},
+          Settings{.left = 3, .top = 4, .webPort = 81, .webAddress = "10.0.0.7"}}) {
         EXPECT_EQ(ParseSettings(SettingsText("", s)), s);
         EXPECT_EQ(ParseSettings(SettingsText(Utf16Le(u"[Options]\r\nX=1\r\n"), s)), s);
     }
@@ -783,6 +789,8 @@ TEST(SettingsWebResults, AreNewKeysAfterTheOthersOnlyWhenChanged) {
     EXPECT_EQ(SettingsText("", Settings{}), seven);
     EXPECT_EQ(SettingsText("", Settings{.webResults = true}), seven + "WebResults=1\r\nWebPort=8080\r\n");
     EXPECT_EQ(SettingsText("", Settings{.webPort = 8081}), seven + "WebResults=0\r\nWebPort=8081\r\n");
+    EXPECT_EQ(SettingsText("", Settings{.webAddress = "192.168.1.5"}), seven + "WebAddress=192.168.1.5\r\n");
+    EXPECT_EQ(SettingsText(seven + "WebAddress=192.168.1.5\r\n", Settings{}), seven + "WebAddress=\r\n");
     // Turned off again: the keys stay, with the values now set.
     EXPECT_EQ(SettingsText(seven + "WebResults=1\r\nWebPort=9000\r\n", Settings{}),
               seven + "WebResults=0\r\nWebPort=8080\r\n");
@@ -836,7 +844,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const Settings& s) { EXPECT_EQ(s.input, "usb"); }},
                       ChangeRow{"EventName", [](MainForm& f) { f.SetEventName("Кубок «Осень»"); },
                                 [](const Settings& s) { EXPECT_EQ(s.eventName, "Кубок «Осень»"); }},
-                      ChangeRow{"LiveResults", [](MainForm& f) { f.SetWebResults(true, 8093); },
+                      ChangeRow{"LiveResults", [](MainForm& f) { f.SetWebResults(true, 8093, ""); },
                                 [](const Settings& s) {
                                     EXPECT_TRUE(s.webResults);
                                     EXPECT_EQ(s.webPort, 8093);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "net/RaceJson.h"
+#include "net/RacePage.h"
 #include "results/Standings.h"
 #include "ui/StringGrid.h"
 
@@ -119,6 +120,71 @@ TEST(RaceJson, AnEventStreamMessageEndsWithABlankLine) {
     EXPECT_EQ(SseMessage("race", 12, "{\"a\":1}"), "event: race\nid: 12\ndata: {\"a\":1}\n\n");
     // A JSON text holds no raw line break: a message's data is always one line.
     EXPECT_EQ(RaceJson(TwoRiders()).find('\n'), std::string::npos);
+}
+
+struct DurationRow {
+    const char* name;
+    std::string window;
+    std::string page;
+};
+
+void PrintTo(const DurationRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class Durations : public ::testing::TestWithParam<DurationRow> {};
+
+// A lap reads as a duration, never as the clock above it: 28.21 s is 0:28.21, not 00:28:21.
+TEST_P(Durations, ReadAsMinutesSecondsAndHundredths) {
+    EXPECT_EQ(DurationText(GetParam().window), GetParam().page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, Durations,
+                         ::testing::Values(DurationRow{"Seconds", "00:00:28:21", "0:28.21"},
+                                           DurationRow{"Minutes", "00:01:05:32", "1:05.32"},
+                                           DurationRow{"TensOfMinutes", "00:59:59:99", "59:59.99"},
+                                           DurationRow{"Hours", "01:02:03:45", "1:02:03.45"},
+                                           DurationRow{"ManyHours", "27:00:00:00", "27:00:00.00"},
+                                           DurationRow{"Gap", "+00:00:03:25", "+0:03.25"},
+                                           DurationRow{"GapInLaps", "+1 круг", "+1 круг"},
+                                           DurationRow{"Empty", "", ""},
+                                           DurationRow{"ClockOfThreeParts", "00:28:21", "00:28:21"},
+                                           DurationRow{"NotDigits", "00:0a:28:21", "00:0a:28:21"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RacePage, TellsWhetherTheRideRunsFromTheClock) {
+    EXPECT_EQ(RaceStateText({"00:00:00", "01:00:00", false, 60}), "Заезд не начат");
+    EXPECT_EQ(RaceStateText({"00:00:00", "01:00:00", true, 60}), "Заезд идёт");
+    EXPECT_EQ(RaceStateText({"00:12:00", "00:48:00", false, 60}), "Заезд остановлен");
+}
+
+// Without its script the page shows the race as it stands: the server writes the standings in, the
+// names as text that cannot open a tag.
+TEST(RacePage, WritesTheRaceIntoThePage) {
+    const std::string page = RacePageHtml(
+        "<p>{{state}} {{elapsed}}/{{remaining}}</p><b>{{best}}</b><tbody>{{standings}}</tbody>{{none-hidden}}"
+        "<thead>{{laps-head}}</thead><tbody>{{laps-body}}</tbody>{{kept}}<i class=\"{{body-class}}\">{{",
+        TwoRiders());
+    EXPECT_EQ(
+        page,
+        "<p>Заезд идёт 00:02:05/00:57:54</p><b>0:58.50 — № 12 Ёлкин &quot;Ёж&quot; Пётр, круг 2</b><tbody>"
+        "<tr data-number=\"12\"><td class=\"place\">1</td><td class=\"number\">12</td>"
+        "<td class=\"name\">Ёлкин &quot;Ёж&quot; Пётр</td><td class=\"laps\">2</td>"
+        "<td class=\"last\">0:58.50</td><td class=\"gap\"></td><td class=\"bestlap\">0:58.50</td>"
+        "<td class=\"exact\">0:58.500*</td><td class=\"exact\">0:59.250*</td></tr>"
+        "<tr data-number=\"Ж5\"><td class=\"place\">2</td><td class=\"number\">Ж5</td>"
+        "<td class=\"name\"></td><td class=\"laps\">1</td><td class=\"last\">1:03.25</td>"
+        "<td class=\"gap\">+1 круг</td><td class=\"bestlap\">1:03.25</td>"
+        "<td class=\"exact\">1:03.250*</td><td class=\"exact\">1:03.250*</td></tr></tbody> hidden"
+        "<thead><tr><th scope=\"col\">Участник №</th><th scope=\"col\">Круг 1</th>"
+        "<th scope=\"col\">Круг 2</th></tr></thead><tbody>"
+        "<tr><td class=\"number\">12</td><td>1:00.00</td><td>1:58.50</td></tr>"
+        "<tr><td class=\"number\">Ж5</td><td>1:03.25</td><td></td></tr></tbody>{{kept}}"
+        "<i class=\"named\">{{");
+    EXPECT_EQ(HtmlEscaped("<script>&\"'"), "&lt;script&gt;&amp;&quot;&#39;");
+    const std::string empty =
+        RacePageHtml("{{state}}|{{best}}|{{standings}}|{{none-hidden}}|{{body-class}}", RaceSnapshot{});
+    EXPECT_EQ(empty, "Заезд не начат|—|||");
 }
 
 }  // namespace

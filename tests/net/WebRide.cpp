@@ -7,7 +7,8 @@
 //                                           the stamped time lies from when the sensor clicked
 //   done PASSES CPU_MS WALL_MS PEAK_KB      the ride's end: the passes stamped, the program's CPU time
 //                                           and real time since it started, its peak memory
-// and reads commands on standard input: "pause MS" stops serving for MS milliseconds.
+// Riders' names come with --names "12=Иван Петров,7=...". It reads commands on standard input:
+// "pause MS" stops serving for MS milliseconds.
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include "qt/LoopDriver.h"
 #include "qt/WebServer.h"
 #include "results/Standings.h"
+#include "results/StartList.h"
 #include "support/FakeDialogs.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
@@ -44,6 +46,8 @@ struct Options {
     int passes = 6;
     int lingerMs = 1500;
     QStringList riders = {QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("Ж5")};
+    // NUMBER=NAME pairs of the start list; none by default.
+    QStringList names;
     QString address = QStringLiteral("127.0.0.1");
     int port = 0;
     WebLimits limits;
@@ -64,6 +68,8 @@ Options ParseOptions(const QStringList& args) {
             o.lingerMs = value.toInt();
         else if (key == "--riders")
             o.riders = value.split(QLatin1Char(','));
+        else if (key == "--names")
+            o.names = value.split(QLatin1Char(','));
         else if (key == "--address")
             o.address = value;
         else if (key == "--port")
@@ -74,6 +80,8 @@ Options ParseOptions(const QStringList& args) {
             o.limits.connectionsPerAddress = value.toInt();
         else if (key == "--connections")
             o.limits.connections = value.toInt();
+        else if (key == "--newcomers")
+            o.limits.newcomers = value.toInt();
         else {
             std::cerr << "unknown option " << key.toStdString() << "\n";
             std::exit(2);
@@ -121,6 +129,14 @@ int main(int argc, char* argv[]) {
             if (sample >= at && sample < at + kClickSamples) return kLoud;
         return 0;
     });
+    if (!options.names.isEmpty()) {
+        StartList list;
+        for (const QString& pair : options.names) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            list.Set({pair.left(equals).toStdString(), pair.mid(equals + 1).toStdString(), {}});
+        }
+        loop.Dispatch([&form, list] { form.SetStartList(list, false); });
+    }
     // The operator has typed the riders' numbers in advance, in the order they will cross.
     for (int row = 1; row <= options.passes; ++row)
         form.passLog.UserEdit(0, row, options.riders[(row - 1) % options.riders.size()].toStdString());

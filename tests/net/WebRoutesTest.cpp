@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteRow{"PageByName", "GET", "/index.html", 200, WebResource::Page},
                       RouteRow{"Style", "GET", "/style.css", 200, WebResource::Style},
                       RouteRow{"Script", "GET", "/app.js", 200, WebResource::Script},
+                      RouteRow{"Icon", "GET", "/favicon.ico", 200, WebResource::Icon},
                       RouteRow{"Race", "GET", "/api/race", 200, WebResource::Race},
                       RouteRow{"RaceWithQuery", "GET", "/api/race?t=123", 200, WebResource::Race},
                       RouteRow{"Events", "GET", "/api/events", 200, WebResource::Events},
@@ -68,23 +69,74 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteRow{"CyrillicPath", "GET", "/%D0%96", 404, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+bool Admitted(ConnectionLimits& limits, const std::string& group) {
+    return limits.Admit(group).admitted;
+}
+
 TEST(ConnectionLimits, AdmitWithinTheSharesOfOneAddressAndOfAll) {
-    ConnectionLimits limits({.connections = 5, .connectionsPerAddress = 3});
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limits.Admit("10.0.0.1"));
-    EXPECT_FALSE(limits.Admit("10.0.0.1"));
-    EXPECT_TRUE(limits.Admit("10.0.0.2"));
-    EXPECT_TRUE(limits.Admit("10.0.0.3"));
-    // Five open in all: a sixth address waits too.
-    EXPECT_FALSE(limits.Admit("10.0.0.4"));
+    ConnectionLimits limits({.connections = 5, .connectionsPerAddress = 3, .newcomers = 0});
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Admitted(limits, "10.0.0.1"));
+    EXPECT_FALSE(Admitted(limits, "10.0.0.1"));
+    EXPECT_TRUE(Admitted(limits, "10.0.0.2"));
+    EXPECT_TRUE(Admitted(limits, "10.0.0.3"));
     EXPECT_EQ(limits.Open(), 5);
     limits.Release("10.0.0.1");
     EXPECT_EQ(limits.OpenFrom("10.0.0.1"), 2);
-    EXPECT_TRUE(limits.Admit("10.0.0.4"));
-    EXPECT_FALSE(limits.Admit("10.0.0.1"));
+    EXPECT_TRUE(Admitted(limits, "10.0.0.4"));
+    // Full, and no group holds two more than 10.0.0.1 would: it waits.
+    EXPECT_FALSE(Admitted(limits, "10.0.0.1"));
     // A release that was never admitted changes no count.
     limits.Release("10.9.9.9");
     EXPECT_EQ(limits.Open(), 5);
 }
+
+// Sixteen addresses that open all they may, against the server's thousand: the room kept for newcomers
+// lets the first phones in, and once it is taken a newcomer takes the place of a connection of the
+// group that holds the most, so every phone that comes is served.
+TEST(ConnectionLimits, AFloodOfSixteenAddressesLeavesRoomForEveryPhone) {
+    ConnectionLimits limits({.connections = 1000, .connectionsPerAddress = 64, .newcomers = 100});
+    for (int round = 0; round < 64; ++round)
+        for (int a = 1; a <= 16; ++a) limits.Admit("10.0.0." + std::to_string(a));
+    EXPECT_LE(limits.Open(), 900);
+    for (int phone = 1; phone <= 300; ++phone) {
+        const ConnectionLimits::Admission admission = limits.Admit("192.168.1." + std::to_string(phone));
+        ASSERT_TRUE(admission.admitted) << phone;
+        // Past the room kept, each one's place is an attacker's.
+        if (admission.evictFrom) {
+            EXPECT_EQ(admission.evictFrom->rfind("10.0.0.", 0), 0u);
+        }
+        EXPECT_EQ(limits.OpenFrom("192.168.1." + std::to_string(phone)), 1);
+    }
+    EXPECT_EQ(limits.Open(), 1000);
+    // The attackers coming back take only each other's places: every phone keeps its connection.
+    for (int round = 0; round < 100; ++round)
+        for (int a = 1; a <= 16; ++a) limits.Admit("10.0.0." + std::to_string(a));
+    for (int phone = 1; phone <= 300; ++phone)
+        EXPECT_EQ(limits.OpenFrom("192.168.1." + std::to_string(phone)), 1);
+    EXPECT_EQ(limits.Open(), 1000);
+}
+
+struct GroupRow {
+    std::string_view name;
+    std::string_view address;
+    std::string_view group;
+};
+
+class ClientGroupTest : public ::testing::TestWithParam<GroupRow> {};
+
+TEST_P(ClientGroupTest, IsTheAddressOrItsSlash64) {
+    EXPECT_EQ(ClientGroup(GetParam().address), GetParam().group);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ClientGroupTest,
+    ::testing::Values(GroupRow{"IPv4", "192.168.1.5", "192.168.1.5"}, GroupRow{"Loopback6", "::1", "::/64"},
+                      GroupRow{"Global", "2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+                      GroupRow{"SameSlash64", "2001:db8:1:2::7", "2001:db8:1:2::/64"},
+                      GroupRow{"OtherSlash64", "2001:db8:1:3::7", "2001:db8:1:3::/64"},
+                      GroupRow{"LinkLocalWithZone", "fe80::1:2%eth0", "fe80::/64"},
+                      GroupRow{"NotAnAddress", "somewhere", "somewhere"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageAddresses, AreEveryAddressOfTheMachineOrTheOneBound) {
     const std::vector<std::string> machine = {"192.168.1.5", "10.0.0.7"};

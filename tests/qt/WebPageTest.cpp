@@ -83,6 +83,37 @@ class WebPageTest : public QObject {
         QCOMPARE(fx.form->SettingsShown().webPort, port);
     }
 
+    // The address chosen is kept in the form for the settings file, and the next run serves on it:
+    // one address alone, or all of them.
+    void theAddressChosenIsKept() {
+        test::FormFixture fx;
+        const quint16 port = FreePort();
+        fx.form->webResults = true;
+        fx.form->webPort = port;
+        fx.form->webAddress = "127.0.0.1";
+        {
+            WebPage page;
+            page.Follow(*fx.form);
+            QCOMPARE(page.AddressBox()->currentData().toString(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(page.Addresses(), QStringList{QStringLiteral("http://127.0.0.1:%1").arg(port)});
+            QCOMPARE(StatusOf(port, "/api/race"), QByteArray("HTTP/1.1 200 OK"));
+            page.AddressBox()->setCurrentIndex(page.AddressBox()->findData(QString()));
+            QCOMPARE(page.AddressBox()->currentText(), QStringLiteral("все адреса"));
+            QCOMPARE(fx.form->SettingsShown().webAddress, std::string());
+            ChooseLoopback(page);
+            QCOMPARE(fx.form->SettingsShown().webAddress, std::string("127.0.0.1"));
+        }
+        // An address the machine does not have is kept and told, not replaced by all addresses.
+        fx.form->webAddress = "192.0.2.7";
+        WebPage page;
+        page.Follow(*fx.form);
+        QCOMPARE(page.AddressBox()->currentData().toString(), QStringLiteral("192.0.2.7"));
+        QCOMPARE(page.ServedPort(), quint16(0));
+        QVERIFY2(page.AddressesLabel()->text().contains(QStringLiteral("192.0.2.7")),
+                 qPrintable(page.AddressesLabel()->text()));
+        QCOMPARE(fx.form->SettingsShown().webAddress, std::string("192.0.2.7"));
+    }
+
     // A port another program holds is told in Russian and nothing is served; another port serves.
     void aBusyPortIsTold() {
         test::FormFixture fx;

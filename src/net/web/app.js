@@ -9,14 +9,28 @@
   let shownVersion = -1;
   const lastPasses = new Map();
 
-  // The window's time text without its zero hours: 00:01:05:32 reads 01:05:32.
-  function shortTime(text) {
+  // A time of the window's form as a duration, as the server writes it into the page:
+  // 00:00:28:21 reads 0:28.21, +01:02:03:45 reads +1:02:03.45.
+  function duration(text) {
     if (!text) return '—';
-    return text.replace(/^(\+?)00:(?=\d\d:\d\d:\d\d$)/, '$1');
+    const parts = /^(\+?)(\d+):(\d\d):(\d\d):(\d\d)$/.exec(text);
+    if (!parts) return text;
+    const [, sign, hours, minutes, seconds, hundredths] = parts;
+    const h = parseInt(hours, 10);
+    const head = h > 0 ? h + ':' + minutes : String(parseInt(minutes, 10));
+    return sign + head + ':' + seconds + '.' + hundredths;
+  }
+
+  // As the server writes it: the clock still at zero is a ride not yet started.
+  function stateText(clock) {
+    if (clock.running) return 'Заезд идёт';
+    return clock.elapsed === '00:00:00' ? 'Заезд не начат' : 'Заезд остановлен';
   }
 
   function addCell(row, text, className) {
-    const cell = document.createElement(row.parentNode && row.parentNode.tagName === 'THEAD' ? 'th' : 'td');
+    const head = row.parentNode && row.parentNode.tagName === 'THEAD';
+    const cell = document.createElement(head ? 'th' : 'td');
+    if (head) cell.scope = 'col';
     cell.textContent = text;
     if (className) cell.className = className;
     row.appendChild(cell);
@@ -25,7 +39,7 @@
   function showClock(clock) {
     byId('elapsed').textContent = clock.elapsed;
     byId('remaining').textContent = clock.remaining;
-    byId('state').textContent = clock.running ? 'Заезд идёт' : 'Заезд остановлен';
+    byId('state').textContent = stateText(clock);
   }
 
   function showStandings(standings) {
@@ -42,9 +56,9 @@
       addCell(row, s.number, 'number');
       addCell(row, s.name, 'name');
       addCell(row, String(s.laps), 'laps');
-      addCell(row, shortTime(s.last), 'last');
-      addCell(row, shortTime(s.best), 'bestlap');
-      addCell(row, s.gap ? shortTime(s.gap) : '', 'gap');
+      addCell(row, duration(s.last), 'last');
+      addCell(row, s.gap ? duration(s.gap) : '', 'gap');
+      addCell(row, duration(s.best), 'bestlap');
       addCell(row, s.bestExact || '', 'exact');
       addCell(row, s.averageExact || '', 'exact');
     }
@@ -62,7 +76,7 @@
     for (const cells of table.rows) {
       const row = document.createElement('tr');
       body.appendChild(row);
-      cells.forEach((text, i) => addCell(row, i === 0 ? text : (text ? shortTime(text) : ''), i === 0 ? 'number' : ''));
+      cells.forEach((text, i) => addCell(row, i === 0 ? text : (text ? duration(text) : ''), i === 0 ? 'number' : ''));
     }
   }
 
@@ -72,7 +86,7 @@
     showStandings(race.standings);
     const best = race.bestLap;
     byId('best').textContent = best
-      ? shortTime(best.time) + ' — № ' + best.number + (best.name ? ' ' + best.name : '') + ', круг ' + best.lap
+      ? duration(best.time) + ' — № ' + best.number + (best.name ? ' ' + best.name : '') + ', круг ' + best.lap
       : '—';
     showLapTable(race.lapTable);
   }
@@ -132,5 +146,7 @@
     };
   }
 
+  // The page as the server wrote it says it does not follow the race by itself: now it does.
+  showLink('Соединение…', false);
   connect();
 })();
