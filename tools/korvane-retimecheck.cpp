@@ -70,8 +70,8 @@ std::optional<double> AubioOnset(const std::string& path) {
     const pid_t child = fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        // A child that cannot silence itself would print into the measurement's own output.
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
         execlp("aubioonset", "aubioonset", "-i", path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
