@@ -301,8 +301,9 @@ class PulseRideInput : public PulseInputs, public ::testing::WithParamInterface<
   protected:
     void TearDown() override {
         // The next test finds the server's default where the server started it.
-        if (const char* control = std::getenv("KORVANE_TEST_PULSE_CONTROL"))
-            (void)std::system((std::string("'") + control + "' default mic").c_str());
+        if (const char* control = std::getenv("KORVANE_TEST_PULSE_CONTROL")) {
+            EXPECT_EQ(std::system((std::string("'") + control + "' default mic").c_str()), 0);
+        }
     }
 };
 
