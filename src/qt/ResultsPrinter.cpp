@@ -72,14 +72,19 @@ class WrappedText {
 
     double Height() const { return height_; }
 
-    // Draws the text from `topLeft`, `width` wide and Height() high, with the painter's font.
-    void Draw(QPainter& p, QPointF topLeft, double width) const {
+    // Draws the text from `topLeft`, `width` wide, with the painter's font: the lines that end within
+    // `room` of the top, all of them unless the text is taller.
+    void Draw(QPainter& p, QPointF topLeft, double width, double room) const {
         if (!layout_) {
             p.drawText(QRectF(topLeft, QSizeF(width, height_)),
                        static_cast<int>(alignment_ | Qt::AlignVCenter), text_);
             return;
         }
-        layout_->draw(&p, topLeft);
+        for (int i = 0; i < layout_->lineCount(); ++i) {
+            const QTextLine line = layout_->lineAt(i);
+            if (line.y() + line.height() > room) break;
+            line.draw(&p, topLeft);
+        }
     }
 
   private:
@@ -270,24 +275,19 @@ RowLayout LayOutRow(const std::vector<std::string>& row, const std::vector<std::
     return out;
 }
 
-// Draws the row from `at`, `height` high: less than it needs only for a row taller than a page, which is
-// cut at the page's end. The header's cells are centred in their height; a row's begin at its top, so
-// that its other cells stand beside the first line of a wrapped one and are read with it.
+// Draws the row from `at`, `height` high: less than it needs only for a row taller than a page, whose
+// lines beyond the page's end are left out. The header's cells are centred in their height; a row's
+// begin at its top, so that its other cells stand beside the first line of a wrapped one and are read
+// with it.
 void DrawRow(QPainter& p, const RowLayout& row, const std::vector<std::size_t>& columns, const Layout& l,
              QPointF at, double height, bool centred) {
-    const bool cut = height < row.height;
-    if (cut) {
-        p.save();
-        p.setClipRect(QRectF(at.x(), at.y(), Sum(l.widths, columns), height));
-    }
     double x = at.x();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const double w = l.widths[columns[i]];
         const double top = centred ? (height - row.cells[i].Height()) / 2 : row.padding;
-        row.cells[i].Draw(p, QPointF(x + l.padding, at.y() + top), w - 2 * l.padding);
+        row.cells[i].Draw(p, QPointF(x + l.padding, at.y() + top), w - 2 * l.padding, height - top);
         x += w;
     }
-    if (cut) p.restore();
 }
 
 void DrawTable(QPainter& p, PageFlow& flow, const ResultsSheet::Table& table) {
@@ -373,7 +373,7 @@ bool PaintResultsSheet(const ResultsSheet& sheet, QPagedPaintDevice& device) {
     p.setFont(titleFont);
     const QFontMetricsF tm(titleFont, &device);
     const WrappedText title(Q(sheet.title), titleFont, flow.Area().width(), &device, Qt::AlignLeft);
-    title.Draw(p, QPointF(flow.Area().left(), flow.Y()), flow.Area().width());
+    title.Draw(p, QPointF(flow.Area().left(), flow.Y()), flow.Area().width(), title.Height());
     flow.Advance(title.Height() + tm.descent());
     const QFont subtitleFont = SheetFont(kTablePoints + 1);
     p.setFont(subtitleFont);

@@ -320,6 +320,30 @@ class ResultsSheetTest : public QObject {
         }
     }
 
+    // A name taller than a page in its column is cut at the page's end, no line of it drawn beyond; the
+    // next rider follows on the next page, under the header.
+    void aRowTallerThanAPageIsCutAtItsEnd() {
+        QTemporaryDir dir;
+        Race race(3, 2);
+        race.list.Set({"11", LongName(1, 8000, true), ""});
+        Standings standings = ComputeStandings(race.grid);
+        NameCompetitors(standings, race.list);
+        const QString pdf =
+            WritePdf(MakeResultsSheet(standings, race.grid, {"", "", 45}), dir.filePath("tall.pdf"));
+        SaveShot(pdf, QStringLiteral("row-taller-than-a-page"), 2);
+        const QList<QList<PdfWord>> pages = PdfWords(pdf);
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            const QString fault = LayoutFault(pages[page]);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(page + 1).arg(fault)));
+        }
+        QCOMPARE(pages.size(), 3);  // the title and rider 10; rider 11; rider 12 and the lap table
+        const QString last = WithoutSpaces(PdfText(pdf, {"-f", "3", "-l", "3"}));
+        QVERIFY2(
+            last.contains(QStringLiteral("312") + WithoutSpaces(QString::fromStdString(Race::NameOf(2)))),
+            qPrintable(last));
+        QVERIFY(last.contains(QStringLiteral("Стр.3")));
+    }
+
     // The statistics page names the riders of the form's start list, after the number.
     void statisticsPageShowsNames() {
         test::TempWorkingDir cwd;
