@@ -98,7 +98,7 @@ std::string LostCharactersNote(const ui::StringGrid& lapTable, const std::vector
     if (lost.empty()) return "";
     std::string note =
         "Файл записан в кодировке Windows-1251, а в ней нет некоторых знаков: вместо каждого из них в файле "
-        "стоит «?». Это знаки в ячейках:";
+        "стоит «?». Такие знаки были в ячейках:";
     const std::size_t named = std::min(lost.size(), kNamedCells);
     for (std::size_t i = 0; i < named; ++i)
         note += "\n— " + CellPlace(lapTable, lost[i]) + (i + 1 < lost.size() ? ";" : ".");

@@ -312,7 +312,7 @@ class LostCharacters : public ::testing::TestWithParam<LostCase> {};
 
 const std::string kLostIntro =
     "\n\nФайл записан в кодировке Windows-1251, а в ней нет некоторых знаков: вместо каждого из них в "
-    "файле стоит «?». Это знаки в ячейках:";
+    "файле стоит «?». Такие знаки были в ячейках:";
 
 // The file keeps its "?"; the message after the save names the cells that lost characters, as the
 // operator typed them, so that two emoji that became the same "?" can be told apart.
