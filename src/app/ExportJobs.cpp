@@ -84,7 +84,8 @@ void ExportJobs::Finish() {
         ShowError(e.what());
         return;
     }
-    dialogs_.ShowMessage(app_.Title(), "Успешно сохранено!");
+    const std::string saved = "Успешно сохранено!";
+    dialogs_.ShowMessage(app_.Title(), built.note.empty() ? saved : saved + "\n\n" + built.note);
 }
 
 void ExportJobs::ShowError(const std::string& text) const {

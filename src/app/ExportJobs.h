@@ -47,10 +47,12 @@ class ThreadExportWorker : public ExportWorker {
 // saves the file and tells the operator. While one export runs, another is refused with a message.
 class ExportJobs {
   public:
-    // What a job gives: the file's bytes, or why there are none (in Russian).
+    // What a job gives: the file's bytes, or why there are none (in Russian); and what the operator
+    // learns besides that the file was saved (what it could not hold), or nothing.
     struct Built {
         std::string bytes;
         std::string error;
+        std::string note = {};
     };
     using Build = std::function<Built()>;
 
@@ -67,8 +69,8 @@ class ExportJobs {
     // When an export runs, says so in the error box and returns true.
     bool RefusedWhileBusy();
 
-    // Builds the bytes on the worker, then saves them at `path` and says that it saved, or shows why
-    // not. An exception `build` throws is shown as its message.
+    // Builds the bytes on the worker, then saves them at `path` and says that it saved, with the
+    // build's note, or shows why not. An exception `build` throws is shown as its message.
     void Save(std::string path, Build build);
     // Runs `work` (the printing of a sheet) on the worker; an error it returns is shown.
     void Run(std::function<std::string()> work);

@@ -202,6 +202,14 @@ ExportJobs::Build LapTableBuild(const ui::StringGrid& lapTable, LapTableFile fil
     };
 }
 
+// The text file with the note of the cells whose characters Windows-1251 lacks.
+ExportJobs::Build LapTableTextBuild(const ui::StringGrid& lapTable) {
+    return [grid = std::shared_ptr<const ui::StringGrid>(lapTable.CopyOfCells())] {
+        LapTableTextBytes file = EncodeLapTableText(*grid);
+        return ExportJobs::Built{std::move(file.bytes), "", LostCharactersNote(*grid, file.lost)};
+    };
+}
+
 }  // namespace
 
 void MainForm::OnSaveTextClicked() {
@@ -210,7 +218,7 @@ void MainForm::OnSaveTextClicked() {
         return;
     }
     textSaveDialog.SetTitle("Сохранить файл");
-    SaveThroughDialog(textSaveDialog, [this] { return LapTableBuild(lapTable, LapTableTextFile); });
+    SaveThroughDialog(textSaveDialog, [this] { return LapTableTextBuild(lapTable); });
 }
 
 void MainForm::OnSaveWorkbookClicked() {

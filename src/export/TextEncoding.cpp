@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "ui/Error.h"
 
@@ -50,10 +49,6 @@ std::size_t Decode(std::string_view s, std::size_t i, char32_t& cp) {
     return 0;
 }
 
-struct IconvCloser {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -79,22 +74,31 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
-std::string Utf8ToWindows1251(std::string_view utf8) {
-    const iconv_t cd = iconv_open("WINDOWS-1251", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+Windows1251Encoder::Windows1251Encoder() : cd_(iconv_open("WINDOWS-1251", "UTF-8")) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
         throw Error("Нет преобразователя текста в кодировку Windows-1251");
-    const std::unique_ptr<void, IconvCloser> closer(cd);
+}
 
+Windows1251Encoder::~Windows1251Encoder() {
+    iconv_close(static_cast<iconv_t>(cd_));
+}
+
+std::size_t Windows1251Encoder::Append(std::string_view utf8, std::string& out) {
+    const iconv_t cd = static_cast<iconv_t>(cd_);
     // One byte per character at most, and every character takes at least one byte of UTF-8.
-    std::string out(utf8.size(), '\0');
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());
     char* in = const_cast<char*>(utf8.data());
     std::size_t inLeft = utf8.size();
-    char* to = out.data();
-    std::size_t toLeft = out.size();
+    char* to = out.data() + start;
+    std::size_t toLeft = utf8.size();
+    std::size_t replaced = 0;
     while (inLeft > 0) {
         if (iconv(cd, &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) break;
-        if (errno != EILSEQ && errno != EINVAL)
+        if (errno != EILSEQ && errno != EINVAL) {
+            out.resize(start);
             throw Error("Не удалось преобразовать текст в кодировку Windows-1251");
+        }
         // A character the code page lacks (or bytes that are no character at all): one "?" for it.
         char32_t cp = 0;
         const std::size_t len = Decode(utf8, static_cast<std::size_t>(in - utf8.data()), cp);
@@ -103,8 +107,15 @@ std::string Utf8ToWindows1251(std::string_view utf8) {
         --toLeft;
         in += skip;
         inLeft -= skip;
+        ++replaced;
     }
     out.resize(out.size() - toLeft);
+    return replaced;
+}
+
+std::string Utf8ToWindows1251(std::string_view utf8) {
+    std::string out;
+    Windows1251Encoder().Append(utf8, out);
     return out;
 }
 

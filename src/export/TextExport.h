@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -18,7 +19,26 @@ bool LapTableEmpty(const ui::StringGrid& lapTable);
 // begins like a formula is put behind an apostrophe (SpreadsheetText).
 std::string LapTableText(const ui::StringGrid& lapTable);
 
-// The file's bytes: that text in Windows-1251.
+// A cell of the lap table, by column and row.
+struct GridCell {
+    int col = 0;
+    int row = 0;
+    friend bool operator==(const GridCell&, const GridCell&) = default;
+};
+
+// The file's bytes, that text in Windows-1251, and the cells whose characters the code page lacks
+// (each written with "?" for them), in the file's order.
+struct LapTableTextBytes {
+    std::string bytes;
+    std::vector<GridCell> lost;
+};
+LapTableTextBytes EncodeLapTableText(const ui::StringGrid& lapTable);
+
+// The file's bytes alone.
 std::string LapTableTextFile(const ui::StringGrid& lapTable);
+
+// What the operator is told of those cells after the save: the first few named by what they hold and
+// where, the rest counted; empty when none lost anything.
+std::string LostCharactersNote(const ui::StringGrid& lapTable, const std::vector<GridCell>& lost);
 
 }  // namespace korvane

@@ -13,7 +13,10 @@ namespace korvane::qt {
 // Draws the results sheet on A4 portrait pages: the title, then each table with its header row at the
 // top of every page it runs onto. A table wider than the page is set in a smaller type, down to a
 // least size that stays legible, and past that split into slices of columns, each repeating the
-// table's key columns (the place, number and name; the number of the lap table).
+// table's key columns (the place, number and name; the number of the lap table). A text too long for
+// its column (a long name) is wrapped rather than cut, at spaces or, in a word longer than the line,
+// anywhere; its row grows, and rows never break across pages (one taller than a page is cut at its
+// end). The title wraps the same way.
 // False when the device cannot be painted on.
 bool PaintResultsSheet(const ResultsSheet& sheet, QPagedPaintDevice& device);
 

@@ -42,6 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Cp1251Case{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& info) { return info.param.name; });
 
+// One converter for many texts, as the file's cells are converted: each append says how many "?" it
+// wrote, also after a text that had some.
+TEST(TextEncoding, CountsTheQuestionMarksOfEachText) {
+    Windows1251Encoder encoder;
+    std::string out = "a";
+    EXPECT_EQ(encoder.Append("я", out), 0u);
+    EXPECT_EQ(encoder.Append("😀x🚲", out), 2u);
+    EXPECT_EQ(encoder.Append(std::string("\x80"), out), 1u);
+    EXPECT_EQ(encoder.Append("?", out), 0u);
+    EXPECT_EQ(encoder.Append("", out), 0u);
+    EXPECT_EQ(encoder.Append("Ё", out), 0u);
+    EXPECT_EQ(out, "a\xff?x???\xa8");
+}
+
 struct Utf16Case {
     const char* name;
     std::string utf8;

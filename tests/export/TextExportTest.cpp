@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/TextEncoding.h"
 #include "support/FormFixture.h"
 #include "support/TempDir.h"
 #include "ui/StringGrid.h"
@@ -16,9 +17,10 @@ namespace {
 
 // The form with a folder for its files; clicks go through the loop, so an error reaches the error box.
 struct TextExportFixture {
-    void Export(std::optional<std::string> answer) {
+    void Export(std::optional<std::string> answer, ui::Button* button = nullptr) {
         fx.dialogs.saveAnswers.push_back(std::move(answer));
-        fx.loop.Dispatch([this] { f.saveTextButton.Click(); });
+        if (!button) button = &f.saveTextButton;
+        fx.loop.Dispatch([button] { button->Click(); });
         // The file is written when the export's result comes back through the loop.
         fx.loop.ProcessMessages();
     }
@@ -294,6 +296,95 @@ TEST(TextExport, WritesAQuestionMarkForACharacterWindows1251Lacks) {
     t.Export(t.dir.Path("race"));
     const std::string file = test::TempDir::Read(t.dir.Path("race.txt"));
     EXPECT_EQ(file.substr(22, 22), "?12\xb8\t\t00:01:05:32\t\t\t\r\n");
+}
+
+struct LostCase {
+    const char* name;
+    std::function<void(ui::StringGrid&)> fill;
+    std::string note;  // what follows "Успешно сохранено!"
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LostCharacters : public ::testing::TestWithParam<LostCase> {};
+
+const std::string kLostIntro =
+    "\n\nФайл записан в кодировке Windows-1251, а в ней нет некоторых знаков: вместо каждого из них в "
+    "файле стоит «?». Такие знаки были в ячейках:";
+
+// The file keeps its "?"; the message after the save names the cells that lost characters, as the
+// operator typed them, so that two emoji that became the same "?" can be told apart.
+TEST_P(LostCharacters, AreNamedAfterTheSave) {
+    TextExportFixture t;
+    t.FillExample();
+    GetParam().fill(t.f.lapTable);
+    const std::string expectedFile = Utf8ToWindows1251(LapTableText(t.f.lapTable));
+    t.Export(t.dir.Path("race"));
+    EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!" + GetParam().note});
+    EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")), expectedFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextExport, LostCharacters,
+    ::testing::Values(
+        LostCase{"TwoEmojiNumbers",
+                 [](ui::StringGrid& g) {
+                     g.SetCell(0, 1, "12😀");
+                     g.SetCell(0, 2, "12🚲");
+                 },
+                 kLostIntro + "\n— номер «12😀»;\n— номер «12🚲»."},
+        LostCase{"ATimeAndAHeading",
+                 [](ui::StringGrid& g) {
+                     g.SetCell(1, 0, "Круг ①");
+                     g.SetCell(1, 2, "00:01:09:84 ✓");
+                 },
+                 kLostIntro + "\n— заголовок «Круг ①»;\n— «00:01:09:84 ✓» у номера «7», в столбце «Круг ①»."},
+        LostCase{"BeyondTheCountsAndWithoutANumber",
+                 [](ui::StringGrid& g) {
+                     g.SetCell(0, 1, "");
+                     g.SetCell(2, 1, "Ω");
+                 },
+                 kLostIntro + "\n— «Ω» в строке 1, в столбце 3."},
+        LostCase{
+            "ALongTextIsQuotedByItsBeginning",
+            [](ui::StringGrid& g) { g.SetCell(0, 2, std::string(39, 'x') + "ЖΩ" + std::string(100, 'y')); },
+            kLostIntro + "\n— номер «" + std::string(39, 'x') + "Ж…»."},
+        LostCase{"AFormulaLikeNumberAsTyped", [](ui::StringGrid& g) { g.SetCell(0, 2, "=😀"); },
+                 kLostIntro + "\n— номер «=😀»."},
+        LostCase{"FiveNamedTheRestCounted",
+                 [](ui::StringGrid& g) {
+                     g.SetRowCount(9);
+                     for (int r = 1; r <= 8; ++r) g.SetCell(0, r, std::to_string(r) + "😀");
+                 },
+                 kLostIntro + "\n— номер «1😀»;\n— номер «2😀»;\n— номер «3😀»;\n— номер «4😀»;\n— номер «5😀»;"
+                              "\n— и ещё 3 ячейки."},
+        LostCase{"OneMore",
+                 [](ui::StringGrid& g) {
+                     g.SetRowCount(7);
+                     for (int r = 1; r <= 6; ++r) g.SetCell(0, r, std::to_string(r) + "😀");
+                 },
+                 kLostIntro + "\n— номер «1😀»;\n— номер «2😀»;\n— номер «3😀»;\n— номер «4😀»;\n— номер «5😀»;"
+                              "\n— и ещё 1 ячейка."},
+        LostCase{"ElevenMore",
+                 [](ui::StringGrid& g) {
+                     g.SetRowCount(17);
+                     for (int r = 1; r <= 16; ++r) g.SetCell(0, r, std::to_string(r) + "😀");
+                 },
+                 kLostIntro + "\n— номер «1😀»;\n— номер «2😀»;\n— номер «3😀»;\n— номер «4😀»;\n— номер «5😀»;"
+                              "\n— и ещё 11 ячеек."},
+        LostCase{"CyrillicAndTheEuroSignAreHeld", [](ui::StringGrid& g) { g.SetCell(0, 2, "Ёё№€"); }, ""}),
+    [](const auto& info) { return info.param.name; });
+
+// The workbook holds every character: its save says only that it saved.
+TEST(TextExport, TheWorkbookOfTheSameTableSaysOnlyThatItSaved) {
+    TextExportFixture t;
+    t.FillExample();
+    t.f.lapTable.SetCell(0, 1, "12😀");
+    t.Export(t.dir.Path("race"), &t.f.saveWorkbookButton);
+    EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
+    EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.xls"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -91,6 +92,81 @@ int PdfPages(const QString& path) {
     return static_cast<int>(PdfText(path).count(QChar('\f')));
 }
 
+// A word as poppler's pdftotext -bbox finds it, in points from the page's top left corner.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+// Every page's words.
+QList<QList<PdfWord>> PdfWords(const QString& path) {
+    const QString html = PdfText(path, {QStringLiteral("-bbox")});
+    QList<QList<PdfWord>> pages;
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0) == QStringLiteral("<page ")) {
+            pages.append(QList<PdfWord>());
+            continue;
+        }
+        if (pages.isEmpty()) continue;
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        pages.last().append({m.captured(5), QRectF(from, to)});
+    }
+    return pages;
+}
+
+// The first pair of words printed over each other, or a word outside the page's 15 mm margins; empty
+// when there is none. Poppler's boxes take the font's whole height, so neighbouring lines may touch.
+QString LayoutFault(const QList<PdfWord>& words) {
+    constexpr double kMargin = 15 / 25.4 * 72;
+    constexpr double kTouch = 1.0;
+    const QRectF inside =
+        QRectF(0, 0, 595, 842)
+            .adjusted(kMargin - kTouch, kMargin - kTouch, kTouch - kMargin, kTouch - kMargin);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QRectF a = words[i].box;
+        if (!inside.contains(a)) return QStringLiteral("«%1» outside the margins").arg(words[i].text);
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            const QRectF both = a.intersected(words[j].box);
+            if (both.width() > kTouch && both.height() > kTouch)
+                return QStringLiteral("«%1» over «%2»").arg(words[i].text, words[j].text);
+        }
+    }
+    return {};
+}
+
+QString WithoutSpaces(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// With KORVANE_SCREENSHOT_DIR set, the page is drawn there as `name`.png, to be looked at.
+void SaveShot(const QString& pdf, const QString& name, int page) {
+    const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    const QString n = QString::number(page);
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {"-png", "-r", "80", "-f", n, "-l", n, "-singlefile", pdf, dir + "/" + name});
+    p.waitForFinished(60000);
+}
+
+// A name of `length` characters: words of Cyrillic and a hyphenated surname when `spaces`, else one
+// word; the rider's index at its start tells the names apart.
+std::string LongName(int index, int length, bool spaces) {
+    const QString words = spaces
+                              ? QStringLiteral(" Константинопольская-Преображенская Александра Вильгельмовна")
+                              : QStringLiteral("АбвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙ");
+    QString name = QString::number(index);
+    while (name.size() < length) name += words;
+    name.truncate(length);
+    return name.trimmed().toStdString();
+}
+
 }  // namespace
 
 class ResultsSheetTest : public QObject {
@@ -168,6 +244,104 @@ class ResultsSheetTest : public QObject {
         QVERIFY(text.contains(QStringLiteral("(часть 1 из")));
         for (const std::string& time : race.passTimes)
             QVERIFY2(text.contains(QString::fromStdString(time)), time.c_str());
+    }
+
+    // A long name is wrapped in its cell, a name without spaces at any character, and a long event name
+    // in the title: each reads whole in the text, in the order it is drawn (poppler's default reading
+    // order, which guesses columns, puts the neighbouring cells' words between the lines of a tall
+    // cell), and nothing is printed over another word or into the margins.
+    void longNamesWrapWhole_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("spaces");
+        QTest::newRow("120 characters in words") << 120 << true;
+        QTest::newRow("60 characters without spaces") << 60 << false;
+        QTest::newRow("200 characters without spaces") << 200 << false;
+    }
+    void longNamesWrapWhole() {
+        QFETCH(int, length);
+        QFETCH(bool, spaces);
+        QTemporaryDir dir;
+        Race race(4, 3);
+        for (int i : {0, 2}) race.list.Set({std::to_string(10 + i), LongName(i, length, spaces), ""});
+        Standings standings = ComputeStandings(race.grid);
+        NameCompetitors(standings, race.list);
+        const std::string event = LongName(7, length, spaces);
+        const ResultsSheet sheet = MakeResultsSheet(standings, race.grid, {event, "2026-12-22 14:03:05", 45});
+        const QString pdf = WritePdf(sheet, dir.filePath("names.pdf"));
+        QVERIFY(!pdf.isEmpty());
+        SaveShot(pdf, QStringLiteral("long-names-%1-%2").arg(length).arg(spaces ? "words" : "one"), 1);
+        const QString text = WithoutSpaces(PdfText(pdf, {QStringLiteral("-raw")}));
+        QVERIFY2(text.startsWith(WithoutSpaces(QString::fromStdString(event))), qPrintable(text));
+        // Place, number and name, rider after rider.
+        qsizetype from = 0;
+        for (int i = 0; i < 4; ++i) {
+            const QString row =
+                QStringLiteral("%1%2").arg(i + 1).arg(10 + i) +
+                WithoutSpaces(QString::fromStdString(race.list.NameOf(std::to_string(10 + i))));
+            const qsizetype at = text.indexOf(row, from);
+            QVERIFY2(at >= 0,
+                     qPrintable(QStringLiteral("%1 not after %2 in\n%3").arg(row).arg(from).arg(text)));
+            from = at + row.size();
+        }
+        const QList<QList<PdfWord>> pages = PdfWords(pdf);
+        QCOMPARE(pages.size(), 1);
+        const QString fault = LayoutFault(pages[0]);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        for (const std::string& time : race.passTimes)
+            QVERIFY2(text.contains(QString::fromStdString(time)), time.c_str());
+    }
+
+    // Rows grown for long names still break between pages whole, under the header and the running head,
+    // which a long event name does not overrun.
+    void tallRowsBreakBetweenPages() {
+        QTemporaryDir dir;
+        Race race(60, 2);
+        for (int i = 0; i < 60; ++i) race.list.Set({std::to_string(10 + i), LongName(i, 120, true), ""});
+        Standings standings = ComputeStandings(race.grid);
+        NameCompetitors(standings, race.list);
+        const ResultsSheet sheet =
+            MakeResultsSheet(standings, race.grid, {LongName(99, 150, true), "2026-12-22 14:03:05", 45});
+        const QString pdf = WritePdf(sheet, dir.filePath("tall.pdf"));
+        SaveShot(pdf, QStringLiteral("tall-rows"), 2);
+        const QList<QList<PdfWord>> pages = PdfWords(pdf);
+        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        QStringList pageTexts;
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            const QString fault = LayoutFault(pages[page]);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(page + 1).arg(fault)));
+            const QString n = QString::number(page + 1);
+            pageTexts.append(WithoutSpaces(PdfText(pdf, {"-raw", "-f", n, "-l", n})));
+        }
+        for (int i = 0; i < 60; ++i) {
+            const QString name = WithoutSpaces(QString::fromStdString(LongName(i, 120, true)));
+            QVERIFY2(std::any_of(pageTexts.begin(), pageTexts.end(),
+                                 [&name](const QString& page) { return page.contains(name); }),
+                     qPrintable(name));
+        }
+    }
+
+    // A name taller than a page in its column is cut at the page's end, no line of it drawn beyond; the
+    // next rider follows on the next page, under the header.
+    void aRowTallerThanAPageIsCutAtItsEnd() {
+        QTemporaryDir dir;
+        Race race(3, 2);
+        race.list.Set({"11", LongName(1, 8000, true), ""});
+        Standings standings = ComputeStandings(race.grid);
+        NameCompetitors(standings, race.list);
+        const QString pdf =
+            WritePdf(MakeResultsSheet(standings, race.grid, {"", "", 45}), dir.filePath("tall.pdf"));
+        SaveShot(pdf, QStringLiteral("row-taller-than-a-page"), 2);
+        const QList<QList<PdfWord>> pages = PdfWords(pdf);
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            const QString fault = LayoutFault(pages[page]);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(page + 1).arg(fault)));
+        }
+        QCOMPARE(pages.size(), 3);  // the title and rider 10; rider 11; rider 12 and the lap table
+        const QString last = WithoutSpaces(PdfText(pdf, {"-f", "3", "-l", "3"}));
+        QVERIFY2(
+            last.contains(QStringLiteral("312") + WithoutSpaces(QString::fromStdString(Race::NameOf(2)))),
+            qPrintable(last));
+        QVERIFY(last.contains(QStringLiteral("Стр.3")));
     }
 
     // The statistics page names the riders of the form's start list, after the number.
