@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QLegend>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QTableView>
 #include <QtTest>
@@ -87,6 +88,28 @@ class StatisticsPageTest : public QObject {
             QCOMPARE(Cell(table, row, col), cells[col]);
         }
         QVERIFY(!(table->model()->flags(table->model()->index(row, 3)) & Qt::ItemIsEditable));
+    }
+
+    // The standings are the program's to write: no cell of the table is editable, and no key opens an
+    // editor over one.
+    void tableOpensNoEditor() {
+        StatisticsPage page;
+        page.SetStandings(StandingsOf(kWorkedExample));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableView* table = page.Table();
+        const QAbstractItemModel* model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int col = 0; col < model->columnCount(); ++col)
+                QVERIFY(!(model->flags(model->index(row, col)) & Qt::ItemIsEditable));
+        }
+        table->setCurrentIndex(model->index(0, 1));
+        table->setFocus();
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_5, Qt::Key_Return}) QTest::keyClick(table, key);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                           table->visualRect(model->index(1, 1)).center());
+        QVERIFY(table->findChildren<QLineEdit*>().isEmpty());
+        QCOMPARE(Cell(table, 0, 1), QString("12"));
     }
 
     // Only the best lap's cell stands out, in whichever row it is: here neither the first nor the last.
