@@ -402,6 +402,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"5: 0:03.000 0:02.210* | 0:02.210* | 0:02.605*"},
                   "5 lap 2 0:02.210*"},
+        // Two laps of one exact time, the earlier timed by its time texts: the rider's best and the race's
+        // are the earlier lap, marked.
+        ExactCase{"EqualLapsTheEarlierHolds",
+                  {{"5", "00:00:01:50", At(1.5)},
+                   {"5", "00:00:02:50", std::nullopt},
+                   {"5", "00:00:04:50", At(4.5)},
+                   {"5", "00:00:05:50", At(5.5)}},
+                  {},
+                  {"5: 0:01.500 0:01.000* 0:02.000* 0:01.000 | 0:01.000* | 0:01.375*"},
+                  "5 lap 2 0:01.000*"},
         // The exact best lap need not be the stamped one: 9's second lap is stamped 2.21, heard 2.100.
         ExactCase{"FastestHeardIsAnotherLap",
                   {{"5", "00:00:02:15", At(2.120)},
@@ -508,19 +518,22 @@ TEST_P(ExactMean, IsRoundedHalfUpToTheMicrosecond) {
     EXPECT_EQ(s.competitors[0].averageLapExactMeasured, c.heard);
 }
 
-INSTANTIATE_TEST_SUITE_P(Standings, ExactMean,
-                         ::testing::Values(
-                             // 22051 samples are 1000045 µs, 44100 are 2000000: the mean is 1500022.5.
-                             ExactMeanCase{"HalfGoesUp", {22051, 44100}, true, 1500023},
-                             // 1000045, 1000000, 1000000, 1000000: 1000011.25.
-                             ExactMeanCase{"QuarterGoesDown", {22051, 22050, 22050, 22050}, true, 1000011},
-                             // 1000045 three times and 1000000: 1000033.75.
-                             ExactMeanCase{"ThreeQuartersGoUp", {22051, 22051, 22051, 22050}, true, 1000034},
-                             // 10000, 10000, 20000 µs: 13333.33.
-                             ExactMeanCase{"ThirdGoesDown", {1, 1, 2}, false, 13333},
-                             // 10000, 20000, 20000 µs: 16666.67.
-                             ExactMeanCase{"TwoThirdsGoUp", {1, 2, 2}, false, 16667}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Standings, ExactMean,
+    ::testing::Values(
+        // 22051 samples are 1000045 µs, 44100 are 2000000: the mean is 1500022.5.
+        ExactMeanCase{"HalfGoesUp", {22051, 44100}, true, 1500023},
+        // Each lap is rounded to the microsecond first: 22052 samples are 1000090.7 µs, so 1000091.
+        ExactMeanCase{"LapsRoundedFirst", {22052, 44100}, true, 1500046},
+        // 1000045, 1000000, 1000000, 1000000: 1000011.25.
+        ExactMeanCase{"QuarterGoesDown", {22051, 22050, 22050, 22050}, true, 1000011},
+        // 1000045 three times and 1000000: 1000033.75.
+        ExactMeanCase{"ThreeQuartersGoUp", {22051, 22051, 22051, 22050}, true, 1000034},
+        // 10000, 10000, 20000 µs: 13333.33.
+        ExactMeanCase{"ThirdGoesDown", {1, 1, 2}, false, 13333},
+        // 10000, 20000, 20000 µs: 16666.67.
+        ExactMeanCase{"TwoThirdsGoUp", {1, 2, 2}, false, 16667}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Standings, ExactTimesWithoutAPassLogAreTheTimeTextsMarked) {
     const LapTable table(Rows{{"4", "00:01:00:00", "00:02:30:00"}});
