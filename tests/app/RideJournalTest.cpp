@@ -612,6 +612,74 @@ TEST_F(RideJournalTest, IsNamedByTheFirstStartWithASuffixWhenTaken) {
     EXPECT_FALSE(fs::exists(home_.Rides() / "2026-12-22_14-03-05.flac"));
 }
 
+// A ride started at `when`, stopped and started again later (a later moment must not rename it), with
+// `passes` passes, left without a clean end as a crash leaves it.
+void DropRideStartedAt(std::chrono::system_clock::time_point when, int passes) {
+    test::FormFixture fx;
+    test::RideDriver ride(fx);
+    fx.form->Journal.SetWallClock([when] { return when; });
+    ride.Start();
+    ride.Pass();
+    fx.form->Journal.SetWallClock(
+        [when] { return when + std::chrono::hours(25) + std::chrono::seconds(61); });
+    ride.Stop();
+    fx.loop.ProcessMessages();
+    ride.Start();
+    for (int k = 1; k < passes; ++k) ride.Pass();
+}
+
+const std::string kQuestionStart = "Программа была закрыта во время заезда, начатого ";
+
+struct StartedCase {
+    const char* name;
+    int year, month, day, hour, minute, second;
+    std::string shown;
+};
+
+class RestoreQuestionDate : public ::testing::TestWithParam<StartedCase> {
+  protected:
+    test::TempDataHome home_;
+};
+
+// The question names the ride by its first Start, as dates are written here: day, month, year, then the
+// time of day.
+TEST_P(RestoreQuestionDate, NamesTheMomentTheRideStarted) {
+    const StartedCase& c = GetParam();
+    DropRideStartedAt(LocalTime(c.year, c.month, c.day, c.hour, c.minute, c.second), 2);
+    RestoredWindow fx;
+    ASSERT_TRUE(fx.restored);
+    const std::string& text = fx.dialogs.boxes.at(0).text;
+    EXPECT_EQ(text.substr(0, text.find(')') + 2), kQuestionStart + c.shown + " (отсечек: 2).") << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RideJournal, RestoreQuestionDate,
+    ::testing::Values(StartedCase{"DayAndMonthBothBelowThirteen", 2027, 3, 7, 9, 5, 2,
+                                  "07.03.2027 в 09:05:02"},
+                      StartedCase{"LastSecondOfTheYear", 2026, 12, 31, 23, 59, 59, "31.12.2026 в 23:59:59"},
+                      StartedCase{"FirstDaysOfTheYear", 2027, 1, 2, 0, 0, 7, "02.01.2027 в 00:00:07"},
+                      StartedCase{"LeapDay", 2028, 2, 29, 12, 30, 45, "29.02.2028 в 12:30:45"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two rides cut short, the later one started in the next year: the question names the later one.
+TEST_F(RideJournalTest, TheQuestionNamesTheNewestRideCutShort) {
+    DropRideStartedAt(LocalTime(2026, 12, 31, 23, 59, 59), 1);
+    // Out of the next window's sight while it runs, so that it does not close this ride.
+    const fs::path older = Journals(home_.Rides()).at(0);
+    const fs::path aside = home_.Rides() / "aside";
+    fs::rename(older, aside);
+    DropRideStartedAt(LocalTime(2027, 1, 1, 0, 0, 0), 3);
+    fs::rename(aside, older);
+    ASSERT_EQ(Journals(home_.Rides()).size(), 2u);
+
+    RestoredWindow fx;
+    ASSERT_TRUE(fx.restored);
+    const std::string& text = fx.dialogs.boxes.at(0).text;
+    EXPECT_EQ(text.substr(0, text.find(')') + 2), kQuestionStart + "01.01.2027 в 00:00:00 (отсечек: 3).")
+        << text;
+    EXPECT_EQ(fx.form->passes.NextRow(), 4);
+}
+
 TEST_F(RideJournalTest, ALinkPlantedAtTheNextRidesRecordingIsNeverWrittenThrough) {
     const auto when = LocalTime(2026, 12, 22, 14, 3, 5);
     fs::create_directories(home_.Rides());

@@ -30,6 +30,13 @@ def main(folder):
             if rows != expected[kind]:
                 print(f"{path.name}: read back\n  {rows}\nexpected\n  {expected[kind]}")
                 failures += 1
+            # A reader that drops the spaces before an unquoted field must still get every cell: a field
+            # that begins with a space is quoted.
+            trimmed = list(csv.reader(io.StringIO(text, newline=""), delimiter=",", quotechar='"',
+                                      strict=True, skipinitialspace=True))
+            if trimmed != expected[kind]:
+                print(f"{path.name}: read back skipping initial spaces\n  {trimmed}\nexpected\n  {expected[kind]}")
+                failures += 1
     if not list(folder.glob("*.json")):
         print("no samples found")
         return 1

@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QLegend>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QTableView>
 #include <QtTest>
@@ -87,6 +88,28 @@ class StatisticsPageTest : public QObject {
             QCOMPARE(Cell(table, row, col), cells[col]);
         }
         QVERIFY(!(table->model()->flags(table->model()->index(row, 3)) & Qt::ItemIsEditable));
+    }
+
+    // The standings are the program's to write: no cell of the table is editable, and no key opens an
+    // editor over one.
+    void tableOpensNoEditor() {
+        StatisticsPage page;
+        page.SetStandings(StandingsOf(kWorkedExample));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableView* table = page.Table();
+        const QAbstractItemModel* model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int col = 0; col < model->columnCount(); ++col)
+                QVERIFY(!(model->flags(model->index(row, col)) & Qt::ItemIsEditable));
+        }
+        table->setCurrentIndex(model->index(0, 1));
+        table->setFocus();
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_5, Qt::Key_Return}) QTest::keyClick(table, key);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                           table->visualRect(model->index(1, 1)).center());
+        QVERIFY(table->findChildren<QLineEdit*>().isEmpty());
+        QCOMPARE(Cell(table, 0, 1), QString("12"));
     }
 
     // Only the best lap's cell stands out, in whichever row it is: here neither the first nor the last.
@@ -308,6 +331,57 @@ class StatisticsPageTest : public QObject {
         page.SetStandings(ComputeStandings(lapTable, log));
         QCOMPARE(Cell(table, 1, exact + 1), QString("1:10.240"));
         QVERIFY(page.ExactLegend()->isHidden());
+    }
+
+    // The exact best lap stands out on the rider who holds it, with its own lap in the tip, wherever the
+    // stamped best stands. Heard, 9's first lap and 5's second both took 1.500 and 9's ended first, so 9
+    // holds the exact record; stamped, 5's second lap took 1.51 and 9's first 1.52 or 1.50.
+    void exactBestStandsOutOnItsHolder_data() {
+        QTest::addColumn<QString>("firstPass");  // 9's first pass as stamped
+        QTest::addColumn<int>("bestRow");
+        QTest::addColumn<int>("bestLap");
+        QTest::newRow("stamped best on another rider") << "00:00:01:52" << 0 << 2;
+        QTest::newRow("stamped best on the same rider") << "00:00:01:50" << 1 << 1;
+    }
+    void exactBestStandsOutOnItsHolder() {
+        QFETCH(QString, firstPass);
+        QFETCH(int, bestRow);
+        QFETCH(int, bestLap);
+        ui::StringGrid log("passLog", 2, 1);
+        ui::StringGrid lapTable("lapTable", 1, 2);
+        // Number, time text, onset in samples (22050 a second).
+        const std::vector<std::tuple<std::string, std::string, std::int64_t>> passes = {
+            {"9", firstPass.toStdString(), 33075}, {"5", "00:00:03:00", 66150},  {"9", "00:00:04:40", 97020},
+            {"5", "00:00:04:51", 99225},           {"5", "00:00:07:00", 154350},
+        };
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            const int row = static_cast<int>(i) + 1;
+            log.SetCell(0, row, std::get<0>(passes[i]));
+            log.SetCell(1, row, std::get<1>(passes[i]));
+            log.SetRowValue(row, std::get<2>(passes[i]));
+        }
+        log.SetRowCount(static_cast<int>(passes.size()) + 1);
+        RebuildLapTable(log, lapTable);
+        StatisticsPage page;
+        page.SetStandings(ComputeStandings(lapTable, log));
+        const QTableView* table = page.Table();
+        const int best = page.Model()->BestLapColumn();
+        const int exact = page.Model()->BestExactLapColumn();
+        QCOMPARE(Cell(table, 0, 1), QString("5"));
+        QCOMPARE(Cell(table, 1, 1), QString("9"));
+        QCOMPARE(Cell(table, 1, exact), QString("0:01.500"));
+        for (int row = 0; row < 2; ++row) {
+            for (int col = 0; col < table->model()->columnCount(); ++col) {
+                const QModelIndex index = table->model()->index(row, col);
+                const bool marked = (row == bestRow && col == best) || (row == 1 && col == exact);
+                QCOMPARE(index.data(Qt::FontRole).value<QFont>().bold(), marked);
+                QCOMPARE(index.data(Qt::BackgroundRole).isValid(), marked);
+            }
+        }
+        QCOMPARE(Cell(table, bestRow, best, Qt::ToolTipRole),
+                 QString("Лучший круг заезда: круг %1").arg(bestLap));
+        QCOMPARE(Cell(table, 1, exact, Qt::ToolTipRole), QString("Лучший круг заезда: круг 1"));
+        QVERIFY(Cell(table, 0, exact, Qt::ToolTipRole).isEmpty());
     }
 
     void followsTheFormAndOutlivesNothing() {

@@ -51,6 +51,34 @@ class StringGridModelTest : public QObject {
         QCOMPARE(model->index(0, 0).data(Qt::EditRole).toString(), QStringLiteral("7"));
     }
 
+    // Only an edit of a cell reaches the grid: an index of no cell, or another role than the edit's, is
+    // refused and runs nothing.
+    void onlyAnEditOfACellReachesTheGrid_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("edit of a cell") << 3 << 1 << int(Qt::EditRole) << true;
+        QTest::newRow("below the last row") << 4 << 0 << int(Qt::EditRole) << false;
+        QTest::newRow("beyond the columns") << 0 << 2 << int(Qt::EditRole) << false;
+        QTest::newRow("display role") << 0 << 0 << int(Qt::DisplayRole) << false;
+        QTest::newRow("check state") << 0 << 0 << int(Qt::CheckStateRole) << false;
+    }
+    void onlyAnEditOfACellReachesTheGrid() {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(int, role);
+        QFETCH(bool, taken);
+        QCOMPARE(model->setData(model->index(row, col), QStringLiteral("5"), role), taken);
+        QCOMPARE(runs, taken ? 1 : 0);
+        for (int r = 0; r <= 5; ++r) {
+            for (int c = 0; c <= 2; ++c) {
+                const bool written = taken && r == row + 1 && c == col;
+                QCOMPARE(grid->Cell(c, r) == "5", written);
+            }
+        }
+    }
+
     void cellChangeRepaintsThatCellOnly_data() {
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("row");

@@ -402,6 +402,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"5: 0:03.000 0:02.210* | 0:02.210* | 0:02.605*"},
                   "5 lap 2 0:02.210*"},
+        // Two laps of one exact time, the earlier timed by its time texts: the rider's best and the race's
+        // are the earlier lap, marked.
+        ExactCase{"EqualLapsTheEarlierHolds",
+                  {{"5", "00:00:01:50", At(1.5)},
+                   {"5", "00:00:02:50", std::nullopt},
+                   {"5", "00:00:04:50", At(4.5)},
+                   {"5", "00:00:05:50", At(5.5)}},
+                  {},
+                  {"5: 0:01.500 0:01.000* 0:02.000* 0:01.000 | 0:01.000* | 0:01.375*"},
+                  "5 lap 2 0:01.000*"},
         // The exact best lap need not be the stamped one: 9's second lap is stamped 2.21, heard 2.100.
         ExactCase{"FastestHeardIsAnotherLap",
                   {{"5", "00:00:02:15", At(2.120)},
@@ -410,6 +420,119 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"9: 0:02.150 0:02.100 | 0:02.100 | 0:02.125", "5: 0:02.120 | 0:02.120 | 0:02.120"},
                   "9 lap 2 0:02.100"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The exact records ----
+
+// The race's best lap by the stamped times and by the exact ones, as "<number> lap <lap> <duration>".
+std::string BestExactOf(const Standings& s) {
+    if (!s.bestExact) return "";
+    return s.competitors[s.bestExact->competitor].number + " lap " + std::to_string(s.bestExact->lap) + " " +
+           FormatExactLap(s.bestExact->duration, s.bestExact->measured);
+}
+
+struct ExactRecordCase {
+    const char* name;
+    std::vector<Logged> log;
+    std::string best;       // by the stamped times
+    std::string bestExact;  // by the sound
+};
+
+class ExactRecord : public ::testing::TestWithParam<ExactRecordCase> {};
+
+// Two laps of the same exact time: the one that ended first holds the record, whoever stands higher in
+// the standings and whichever the stamped times prefer, as for the stamped record.
+TEST_P(ExactRecord, OnAnEqualTimeIsHeldByTheLapThatEndedFirst) {
+    const ExactRecordCase& c = GetParam();
+    Ride ride(c.log);
+    const Standings s = ComputeStandings(ride.lapTable, ride.log);
+    EXPECT_EQ(BestOf(s), c.best);
+    EXPECT_EQ(BestExactOf(s), c.bestExact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Standings, ExactRecord,
+    ::testing::Values(
+        // 5 leads and its second lap is the stamped best (1.51 against 9's 1.52); heard, both laps take
+        // 1.500 and 9's ended first.
+        ExactRecordCase{"HeldByTheRiderBelowWhoEndedFirst",
+                        {{"9", "00:00:01:52", At(1.5)},
+                         {"5", "00:00:03:00", At(3.0)},
+                         {"9", "00:00:04:40", At(4.4)},
+                         {"5", "00:00:04:51", At(4.5)},
+                         {"5", "00:00:07:00", At(7.0)}},
+                        "5 lap 2 00:00:01:51",
+                        "9 lap 1 0:01.500"},
+        // The leader's lap ended first: a later lap of the same time by the rider below does not take it.
+        ExactRecordCase{"HeldByTheLeaderWhoEndedFirst",
+                        {{"5", "00:00:01:50", At(1.5)},
+                         {"9", "00:00:02:50", At(2.5)},
+                         {"5", "00:00:03:50", At(3.5)},
+                         {"9", "00:00:04:00", At(4.0)},
+                         {"5", "00:00:05:50", At(5.5)}},
+                        "5 lap 1 00:00:01:50",
+                        "5 lap 1 0:01.500"},
+        // One rider's two laps of one time: the earlier one.
+        ExactRecordCase{
+            "TheRidersEarlierLap",
+            {{"5", "00:00:01:00", At(1.0)}, {"5", "00:00:02:00", At(2.0)}, {"5", "00:00:03:50", At(3.5)}},
+            "5 lap 1 00:00:01:00",
+            "5 lap 1 0:01.000"},
+        // Timed by the time texts alone: 9's first lap and 5's second take 2.00, and 9's ended first.
+        ExactRecordCase{"ByTheTimeTexts",
+                        {{"9", "00:00:02:00", std::nullopt},
+                         {"5", "00:00:03:00", std::nullopt},
+                         {"9", "00:00:04:50", std::nullopt},
+                         {"5", "00:00:05:00", std::nullopt},
+                         {"5", "00:00:08:00", std::nullopt}},
+                        "9 lap 1 00:00:02:00",
+                        "9 lap 1 0:02.000*"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ExactMeanCase {
+    const char* name;
+    // Each lap's length: in samples when heard, or in hundredths by the time texts alone.
+    std::vector<std::int64_t> laps;
+    bool heard;
+    Microseconds mean;
+};
+
+class ExactMean : public ::testing::TestWithParam<ExactMeanCase> {};
+
+// The exact mean is the mean of the laps' exact times, rounded to the microsecond with halves up.
+TEST_P(ExactMean, IsRoundedHalfUpToTheMicrosecond) {
+    const ExactMeanCase& c = GetParam();
+    std::vector<Logged> log;
+    std::int64_t onset = 0;
+    for (std::size_t k = 0; k < c.laps.size(); ++k) {
+        onset += c.laps[k];
+        // Passes a second apart by their texts unless the texts are what is timed.
+        const Hundredths text = c.heard ? static_cast<Hundredths>(k + 1) * 100 : onset;
+        log.push_back(
+            {"5", FormatPassTime(text), c.heard ? std::optional<std::int64_t>(onset) : std::nullopt});
+    }
+    Ride ride(log);
+    const Standings s = ComputeStandings(ride.lapTable, ride.log);
+    ASSERT_EQ(s.competitors.size(), 1u);
+    EXPECT_EQ(s.competitors[0].averageLapExact, c.mean);
+    EXPECT_EQ(s.competitors[0].averageLapExactMeasured, c.heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Standings, ExactMean,
+    ::testing::Values(
+        // 22051 samples are 1000045 µs, 44100 are 2000000: the mean is 1500022.5.
+        ExactMeanCase{"HalfGoesUp", {22051, 44100}, true, 1500023},
+        // Each lap is rounded to the microsecond first: 22052 samples are 1000090.7 µs, so 1000091.
+        ExactMeanCase{"LapsRoundedFirst", {22052, 44100}, true, 1500046},
+        // 1000045, 1000000, 1000000, 1000000: 1000011.25.
+        ExactMeanCase{"QuarterGoesDown", {22051, 22050, 22050, 22050}, true, 1000011},
+        // 1000045 three times and 1000000: 1000033.75.
+        ExactMeanCase{"ThreeQuartersGoUp", {22051, 22051, 22051, 22050}, true, 1000034},
+        // 10000, 10000, 20000 µs: 13333.33.
+        ExactMeanCase{"ThirdGoesDown", {1, 1, 2}, false, 13333},
+        // 10000, 20000, 20000 µs: 16666.67.
+        ExactMeanCase{"TwoThirdsGoUp", {1, 2, 2}, false, 16667}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Standings, ExactTimesWithoutAPassLogAreTheTimeTextsMarked) {
