@@ -47,6 +47,12 @@ fi
 enter() {
     local root=$1
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+    # Certificate authorities this machine added to its own (a network's proxy, say) are trusted in the
+    # root as here, so that downloads from the registries work there as they do on this machine.
+    if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+        cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+        chroot "$root" update-ca-certificates >/dev/null 2>&1
+    fi
     mount -t proc proc "$root/proc" && mounted+=("$root/proc")
     mount -t sysfs sys "$root/sys" && mounted+=("$root/sys")
     mount --rbind /dev "$root/dev" && mounted+=("$root/dev")
@@ -66,8 +72,9 @@ fresh_copy() {
 in_root() {
     local root=$1
     shift
+    # Node.js trusts only its own list of authorities unless told of the system's.
     chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        LANG=C.UTF-8 TERM=dumb "$@"
+        LANG=C.UTF-8 TERM=dumb NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt "$@"
 }
 
 seconds() { echo $(($(date +%s) - $1)); }
