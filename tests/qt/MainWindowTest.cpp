@@ -760,6 +760,55 @@ class MainWindowTest : public QObject {
 
     // Row 0 of a grid is its header and cannot be edited; an edit of a pass-log cell reaches the cell with
     // every keystroke, before the editor closes.
+    // While the window is minimized or hidden a running ride changes no widget and paints nothing; seen
+    // again, every widget shows what its control holds before the window paints.
+    void unseenWindowCatchesUpWhenSeen_data() {
+        QTest::addColumn<bool>("minimize");
+        QTest::newRow("minimized") << true;
+        QTest::newRow("hidden") << false;
+    }
+    void unseenWindowCatchesUpWhenSeen() {
+        QFETCH(bool, minimize);
+        MainForm& f = Form();
+        auto* clock = Widget<QLabel>("elapsedLabel");
+        auto* hundredths = Widget<QLabel>("elapsedHundredthsLabel");
+        auto* stop = Widget<QPushButton>("stopButton");
+        const QString shownClock = clock->text();
+        const QString shownHundredths = hundredths->text();
+        QVERIFY(!stop->isEnabled());
+        minimize ? window->showMinimized() : window->hide();
+        QCoreApplication::processEvents();
+        PaintCounter paints;
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(&paints);
+
+        f.startButton.Click();
+        fx->RunFor(std::chrono::milliseconds(2370));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.elapsedLabel.Caption(), std::string("00:00:02"));
+        QCOMPARE(clock->text(), shownClock);
+        QCOMPARE(hundredths->text(), shownHundredths);
+        QVERIFY(!stop->isEnabled());
+        QCOMPARE(paints.counts.size(), 0);
+
+        // Shown again, up to date before any paint or event.
+        minimize ? window->showNormal() : window->show();
+        QCOMPARE(clock->text(), QStringLiteral("00:00:02"));
+        QVERIFY(stop->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        for (ui::Control* c : f.Controls()) {
+            if (c->Kind() != ui::ControlKind::Label) continue;
+            auto& label = static_cast<ui::Label&>(*c);
+            QCOMPARE(Widget<QLabel>(c->Name().c_str())->text(), qt::ToQt(label.Caption()));
+        }
+        QCOMPARE(Widget<QProgressBar>("rideProgress")->value(), f.rideProgress.Position());
+        QVERIFY(!Widget("startButton")->isEnabled());
+        // Seen, it follows the ride again at once.
+        fx->RunFor(std::chrono::milliseconds(1000));
+        QCOMPARE(clock->text(), QStringLiteral("00:00:03"));
+        QVERIFY(hundredths->geometry().left() > clock->geometry().right());
+        f.stopButton.Click();
+    }
+
     void passLogEditReachesTheCell() {
         auto* grid = Widget<QTableView>("passLog");
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Участник №"));
