@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
@@ -182,14 +183,19 @@ QString MainWindow::ApplyReview(const std::filesystem::path& journal, const std:
     return ToQt(UnmatchedText(applied.unmatched));
 }
 
-QSize WindowSizeFor(QSize designed, QSize available) {
+QSize WindowSizeFor(QSize designed, QSize available, int scrollBar) {
     const QSize room = available - QSize(kFrameWidth, kFrameHeight);
-    return designed.boundedTo(room).expandedTo(kSmallest);
+    // A scroll bar one way takes room the other way too, which the screen may have to spare.
+    QSize wanted = designed;
+    if (designed.height() > room.height()) wanted.rwidth() += scrollBar;
+    if (designed.width() > room.width()) wanted.rheight() += scrollBar;
+    return wanted.boundedTo(room).expandedTo(kSmallest);
 }
 
 void MainWindow::FitToScreen(const QScreen* screen) {
     const QSize designed = designed_->size();
-    resize(screen ? WindowSizeFor(designed, screen->availableGeometry().size()) : designed);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    resize(screen ? WindowSizeFor(designed, screen->availableGeometry().size(), scrollBar) : designed);
 }
 
 void MainWindow::PlaceWindow() {

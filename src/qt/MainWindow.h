@@ -94,8 +94,9 @@ class MainWindow : public QWidget {
 QPoint PlaceOnScreens(QPoint saved, QSize frame, const QList<QRect>& screens);
 
 // The size a window whose form is `designed` in size opens at on a screen whose free area is
-// `available`: the designed size, less where the area cannot hold it with a typical frame around.
-QSize WindowSizeFor(QSize designed, QSize available);
+// `available`: the designed size, less where the area cannot hold it with a typical frame around, and
+// wider (higher) by a scroll bar of `scrollBar` pixels where the form scrolls up and down (sideways).
+QSize WindowSizeFor(QSize designed, QSize available, int scrollBar);
 
 // Whether the window system tells where a window stands: Wayland's does not (a window reads 0, 0 or its
 // decoration's margins there), so the position saved elsewhere is kept as it is.
