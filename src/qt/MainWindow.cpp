@@ -7,6 +7,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -105,6 +107,19 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     designed_->setFixedSize(form_.Window.ClientWidth(), form_.Window.ClientHeight());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Above the form, so the design stays as it is: its Russian would show as boxes.
+    const QString noFont = MissingCyrillicNotice();
+    if (!noFont.isEmpty()) {
+        fontNotice_ = new QLabel(noFont);
+        fontNotice_->setObjectName(QStringLiteral("fontNotice"));
+        fontNotice_->setWordWrap(true);
+        fontNotice_->setMargin(4);
+        QPalette ink = fontNotice_->palette();
+        ink.setColor(QPalette::WindowText, QColor(200, 0, 0));
+        fontNotice_->setPalette(ink);
+        layout->addWidget(fontNotice_);
+    }
     layout->addWidget(scroll_);
     setMinimumSize(kSmallest);
     FitToScreen(screen());
@@ -193,7 +208,8 @@ QSize WindowSizeFor(QSize designed, QSize available, int scrollBar) {
 }
 
 void MainWindow::FitToScreen(const QScreen* screen) {
-    const QSize designed = designed_->size();
+    QSize designed = designed_->size();
+    if (fontNotice_) designed.rheight() += fontNotice_->heightForWidth(designed.width());
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
     resize(screen ? WindowSizeFor(designed, screen->availableGeometry().size(), scrollBar) : designed);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QScreen;
 class QScrollArea;
 
@@ -32,6 +33,7 @@ class MainWindow;
 // Its caption is the form's (the application's display name stays empty, so no title names the
 // program twice). It opens at the designed size where the screen has room, else as large as the screen
 // allows, the designed form scrolling inside; resized or maximised larger, the form stands centred.
+// Where no font draws Russian letters, a notice above the form says what to install.
 // Closing it runs the form's close handler, which may keep it open.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -81,6 +83,8 @@ class MainWindow : public QWidget {
     std::unique_ptr<Ui::MainWindow> ui_;
     QWidget* designed_;
     QScrollArea* scroll_ = nullptr;
+    // Only where no font has Russian letters: what to install.
+    QLabel* fontNotice_ = nullptr;
     // Destroyed before the widgets, so no widget's dying signal reaches it.
     std::unique_ptr<Binder> binder_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
