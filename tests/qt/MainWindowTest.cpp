@@ -259,6 +259,9 @@ class MainWindowTest : public QObject {
         const QRect form(window->Designed()->mapTo(window.get(), QPoint()), window->Designed()->size());
         QVERIFY(std::abs(form.left() - (window->width() - 1 - form.right())) <= 1);
         QVERIFY(std::abs(form.top() - (window->height() - 1 - form.bottom())) <= 1);
+        window->showMaximized();
+        QTRY_COMPARE(window->frameGeometry(), window->screen()->availableGeometry());
+        QCOMPARE(window->Designed()->size(), QSize(711, 527));
     }
 
     // While the input is silent a red notice stands whole in the window, over no other control, and
