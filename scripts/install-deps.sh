@@ -12,11 +12,11 @@ packages=(
     libpulse-dev libsndfile1-dev libsoxr-dev
     # The tests: GoogleTest and Benchmark, a sound server, an X server and its keyboard and pointer
     # (xdotool), the fonts the window is
-    # fitted for and the common desktops' own it is tested under, Qt's own Russian texts, the workbook
-    # readers.
+    # fitted for and the common desktops' own it is tested under, a font with no Russian letters (for
+    # a machine that has none), Qt's own Russian texts, the workbook readers.
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio xvfb xauth xdotool fonts-dejavu-core qt6-translations-l10n
-    fonts-noto-core fonts-liberation2 fonts-cantarell
+    fonts-noto-core fonts-liberation2 fonts-cantarell fonts-dejavu-extra
     python3 python3-xlrd libreoffice-calc-nogui
     # The window on a Wayland desktop, natively rather than through Xwayland, and the headless
     # compositor its test runs it on.

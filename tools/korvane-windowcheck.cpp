@@ -3,6 +3,9 @@
 // smallest buffer with a click every 2 s, and measures, for N seconds each:
 //   - the idle window, Autostart off;
 //   - a ride running in the window;
+//   - the same ride with the window minimized (nobody sees it: it should cost what the clock costs);
+//   - that ride's sound, detection, journal and recording with no window at all (what is left when
+//     nothing is shown);
 //   - in the same run, the race clock alone on the loop with no window (as korvane-clockcheck does),
 //     the reference the window's figures are given against (the machine may be shared and noisy).
 // For each: the process's CPU per second (as % of one core) and the main thread's wake-ups per second
@@ -97,22 +100,31 @@ class CopiedClicks {
     std::vector<std::int16_t> period_;
 };
 
-// The clock alone on the real-time loop, no window, no sound: the reference.
-Cost HeadlessClock(int seconds) {
+// The clock alone on the real-time loop, no window, no sound: the reference. With `sound`, the ride the
+// window runs without the window: the same sound, its passes detected, journaled and recorded, which is
+// what a window nobody sees should cost.
+Cost HeadlessClock(int seconds, bool sound) {
     korvane::ui::SteadyClock clock;
     korvane::ui::EventLoop loop(clock);
     PrintedDialogs dialogs;
     korvane::audio::FakeCaptureDevice device(loop);
+    if (sound) device.StreamBlocks(CopiedClicks());
     korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
+    if (sound) {
+        loop.Dispatch([&] { form.OnCreate(); });
+        loop.Dispatch([&] { form.bufferSlider.SetPosition(0); });
+    }
     form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
+    loop.ProcessMessages();
     const CostMeter measure;
-    form.startButton.Click();
+    loop.Dispatch([&] { form.startButton.Click(); });
     CALLGRIND_ZERO_STATS;
     const Nanos end = clock.Now() + std::chrono::seconds(seconds);
     while (clock.Now() < end) loop.WaitAndProcess(end);
-    CALLGRIND_DUMP_STATS_AT("clock");
+    CALLGRIND_DUMP_STATS_AT(sound ? "sound" : "clock");
     const Cost figures = measure.Done();
-    form.stopButton.Click();
+    loop.Dispatch([&] { form.stopButton.Click(); });
+    loop.ProcessMessages();
     return figures;
 }
 
@@ -173,7 +185,8 @@ int main(int argc, char** argv) {
             "usage: %s [--paints] [seconds]   (10 when not given)\n"
             "The main window (offscreen, or QT_QPA_PLATFORM=xcb under Xvfb) on a fake sound source in real\n"
             "time, smallest buffer, a click every 2 s: CPU and main-thread wake-ups per second, idle with\n"
-            "Autostart off and with a ride running, against the headless race clock in the same run.\n"
+            "Autostart off, with a ride running and with the window minimized during the ride, against the\n"
+            "headless race clock in the same run.\n"
             "--paints: also the paints per second of each widget during the ride (which costs CPU).\n"
             "Profile: perf record -g (Debian's linux-perf) or valgrind --tool=callgrind (valgrind).\n",
             argv[0]);
@@ -197,6 +210,7 @@ int main(int argc, char** argv) {
 
     Cost idle;
     Cost riding;
+    Cost minimized;
     {
         using namespace korvane;
         QApplication app(argc, argv);
@@ -215,7 +229,8 @@ int main(int argc, char** argv) {
         driver.Serve();
         window.GetBinder().Run([&] {
             form.bufferSlider.SetPosition(0);
-            form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
+            // Long enough for the ride in sight and the ride minimized.
+            form.rideLengthEdit.SetText(std::to_string((2 * seconds + 2) / 60 + 1));
         });
         // Settled first: the window's first paints are not what an idle window costs.
         RunFor(1);
@@ -242,12 +257,21 @@ int main(int argc, char** argv) {
                 std::printf("recording's writer: %.1f wake-ups/s during the ride\n",
                             static_cast<double>(recorder->WriterWakes() - wakesBefore) / riding.seconds);
         }
+        window.showMinimized();
+        RunFor(1);
+        {
+            const CostMeter measure;
+            RunFor(seconds);
+            minimized = measure.Done();
+        }
+        window.showNormal();
         window.GetBinder().Run([&] { form.stopButton.Click(); });
         std::printf("window ride: %s%s on the clock, %d buffers delivered, %d passes logged\n",
                     form.elapsedLabel.Caption().c_str(), form.elapsedHundredthsLabel.Caption().c_str(),
                     device.Delivered(), form.passes.NextRow() - 1);
     }
-    const Cost clock = HeadlessClock(seconds);
+    const Cost clock = HeadlessClock(seconds, false);
+    const Cost sound = HeadlessClock(seconds, true);
 
     std::filesystem::current_path("/");
     std::error_code ignored;
@@ -257,6 +281,10 @@ int main(int argc, char** argv) {
     Print("headless clock (reference)", clock, clock);
     Print("window idle, Autostart off", idle, clock);
     Print("window, ride running, click / 2 s", riding, clock);
+    Print("window minimized, ride running", minimized, clock);
+    Print("the same ride, no window", sound, clock);
+    std::printf("  minimized window against the same ride with no window: CPU %.2f x, wake-ups %.2f x\n",
+                minimized.cpuPercent / sound.cpuPercent, minimized.wakeupsPerSecond / sound.wakeupsPerSecond);
     const bool goals = riding.cpuPercent <= 1.5 && riding.cpuPercent <= 3 * clock.cpuPercent &&
                        idle.wakeupsPerSecond <= 2 && idle.cpuPercent < 0.1;
     std::printf("  goals (ride <= 1.5 %% and <= 3 x clock; idle <= 2 wake-ups/s and < 0.1 %%): %s\n",

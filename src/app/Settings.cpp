@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -152,8 +153,20 @@ Settings ReadSettingsFile() {
     return ParseSettings(ReadRegularFile(kPath).value_or(std::string()));
 }
 
+std::string SettingsNotWritten(std::string_view reason) {
+    const char* const remedy =
+        "Чтобы программа помнила настройки, запускайте её из папки, в которую можно записывать";
+    // The folder in full: the operator may not know which folder the program was started in.
+    std::error_code gone;
+    const std::filesystem::path folder = std::filesystem::current_path(gone);
+    if (gone)
+        return std::string("Настройки не сохранены: папки, из которой запущена программа, больше нет. ") +
+               remedy;
+    return "Настройки не сохранены: файл «" + std::string(kFileName) + "» в папке «" + folder.string() +
+           "» не записывается (" + std::string(reason) + "). " + remedy;
+}
+
 void WriteSettingsFile(const Settings& settings) {
-    const Error failure(std::string("Unable to write to ") + kPath);
     // Nothing tells the user's own link from one planted to aim the write elsewhere.
     if (IsSymbolicLink(kPath))
         throw Error(std::string("Настройки не сохранены: «") + kPath +
@@ -165,12 +178,19 @@ void WriteSettingsFile(const Settings& settings) {
     struct stat st {};
     if (::stat(kPath, &st) == 0) {
         const auto bytes = ReadRegularFile(kPath);
-        if (!bytes) throw failure;
+        if (!bytes)
+            throw Error(SettingsNotWritten(S_ISREG(st.st_mode)
+                                               ? "он не читается, а его другие строки терять нельзя"
+                                               : "под этим именем не файл, а другое"));
         text = *bytes;
     } else if (errno != ENOENT) {
-        throw failure;
+        throw Error(SettingsNotWritten(WriteFailureReason(errno)));
     }
-    WriteFileAtomically(kPath, SettingsText(text, settings));
+    try {
+        WriteFileAtomically(kPath, SettingsText(text, settings));
+    } catch (const FileWriteError& e) {
+        throw Error(SettingsNotWritten(WriteFailureReason(e.Code())));
+    }
 }
 
 }  // namespace korvane

@@ -61,9 +61,13 @@ std::string SettingsText(std::string_view text, const Settings& settings);
 Settings ReadSettingsFile();
 
 // Writes them into that file, keeping every other line of it, as WriteFileAtomically writes (in place
-// where the folder takes no new file). On failure korvane::Error is thrown with
-// "Unable to write to ./options.ini", or with a message in Russian when the name is a symbolic link,
-// which is never written through.
+// where the folder takes no new file). On failure korvane::Error is thrown with a message in Russian
+// that names the folder and the cause (see SettingsNotWritten); a symbolic link under the name is never
+// written through.
 void WriteSettingsFile(const Settings& settings);
+
+// "Настройки не сохранены: файл «options.ini» в папке «<the working folder>» не записывается (<reason>)."
+// and what to do about it; that the folder is gone, when it is.
+std::string SettingsNotWritten(std::string_view reason);
 
 }  // namespace korvane

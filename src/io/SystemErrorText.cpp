@@ -28,6 +28,8 @@ std::string SystemErrorText(int errorNumber) {
             return "под этим именем уже есть папка";
         case ENAMETOOLONG:
             return "слишком длинное имя";
+        case EEXIST:
+            return "нужное для записи имя уже занято";
         default:
             return std::strerror(errorNumber);
     }

@@ -24,6 +24,7 @@
 #include "qt/CellDelegate.h"
 #include "qt/EditKeyFilter.h"
 #include "qt/SideBySide.h"
+#include "qt/Sight.h"
 #include "qt/SpinArrows.h"
 #include "qt/StringGridModel.h"
 #include "qt/TabStrip.h"
@@ -81,7 +82,8 @@ class TextSizes {
 
 }  // namespace
 
-Binder::Binder(MainForm& form, QWidget& root) : form_(form), root_(root) {
+Binder::Binder(MainForm& form, QWidget& root)
+    : form_(form), root_(root), sight_(std::make_unique<Sight>(*root.window())) {
     for (ui::Control* control : form_.Controls()) Bind(*control);
 }
 
@@ -130,15 +132,16 @@ void Binder::Bind(ui::Control& control) {
 }
 
 void Binder::Watch(ui::Control& control, QWidget& widget, std::function<void()> show) {
-    auto full = [&control, &widget, show = std::move(show)] {
+    std::function<void()> full = [&control, &widget, show = std::move(show)] {
         const QSignalBlocker block(&widget);
         widget.setEnabled(control.Enabled());
         if (widget.isHidden() == control.Visible()) widget.setVisible(control.Visible());
         show();
     };
     std::weak_ptr<bool> alive = alive_;
-    control.Changed.Connect([alive, full] {
-        if (alive.lock()) full();
+    // While nobody sees the window a change only marks the widget to be shown anew once it is seen.
+    control.Changed.Connect([alive, full, sight = sight_.get(), key = &control] {
+        if (alive.lock()) sight->WhenSeen(key, full);
     });
     full();
 }

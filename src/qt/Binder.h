@@ -28,6 +28,7 @@ class MainForm;
 
 namespace korvane::qt {
 
+class Sight;
 class SpinArrows;
 class TabStrip;
 
@@ -35,7 +36,8 @@ class TabStrip;
 // control holds and re-reads it on every change; what the user does goes back through the setters the
 // program uses, each action dispatched by the form's loop (a handler's error ends in the error box),
 // after which the loop serves what has fallen due. Updates from the control are written with the
-// widget's signals blocked, so they never come back as user input.
+// widget's signals blocked, so they never come back as user input. While nobody sees the root's window
+// (hidden or minimized) a control's changes are shown only once it is seen again.
 class Binder : public QObject {
     Q_OBJECT
   public:
@@ -48,6 +50,9 @@ class Binder : public QObject {
     // A page area of the tab strip by its name ("StatisticsPage", "InputPage", "RidersPage",
     // "WebPage"), shown exactly while its tab is selected; null for another name.
     QWidget* PageArea(const QString& name) const;
+
+    // Whether the window is seen; what waits for it to be.
+    Sight& InSight() const { return *sight_; }
 
   signals:
     void ActionDone();
@@ -75,6 +80,7 @@ class Binder : public QObject {
     QWidget& root_;
     // The page areas of the tabs from the third on, in tab order.
     std::vector<QWidget*> pageAreas_;
+    std::unique_ptr<Sight> sight_;
     // The controls' signals outlive the binder; they check this before calling in.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

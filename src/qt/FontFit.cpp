@@ -50,14 +50,17 @@ QString ChooseCyrillicFamily(const QString& desktop, bool desktopHasCyrillic,
 
 namespace {
 
-QString CyrillicFamily() {
-    const QFont desktop = QApplication::font();
-    const QFontMetrics metrics(desktop);
+bool DesktopHasCyrillic() {
+    const QFontMetrics metrics(QApplication::font());
     bool hasCyrillic = true;
     for (char32_t letter : {U'Ж', U'ы', U'Ё'}) {
         if (!metrics.inFontUcs4(letter)) hasCyrillic = false;
     }
-    return ChooseCyrillicFamily(QFontInfo(desktop).family(), hasCyrillic,
+    return hasCyrillic;
+}
+
+QString CyrillicFamily() {
+    return ChooseCyrillicFamily(QFontInfo(QApplication::font()).family(), DesktopHasCyrillic(),
                                 QFontDatabase::families(QFontDatabase::Cyrillic));
 }
 
@@ -157,6 +160,13 @@ int FitPixels(FontGroup& group) {
 }
 
 }  // namespace
+
+QString MissingCyrillicNotice() {
+    if (DesktopHasCyrillic() || !QFontDatabase::families(QFontDatabase::Cyrillic).isEmpty()) return {};
+    return QStringLiteral(
+        "Нет шрифта с русскими буквами, и надписи окна не читаются: установите пакет "
+        "fonts-dejavu-core (sudo apt install fonts-dejavu-core) и запустите программу снова.");
+}
 
 void FitFonts(QWidget& window) {
     const QString family = CyrillicFamily();

@@ -13,6 +13,11 @@ namespace korvane::qt {
 QString ChooseCyrillicFamily(const QString& desktop, bool desktopHasCyrillic,
                              const QStringList& cyrillicFamilies);
 
+// What the window tells the operator when no font there draws Russian letters (fontconfig knows none
+// that covers Russian, nor does the desktop's): which package to install, its name in Latin letters,
+// which any font draws. Empty when a font does.
+QString MissingCyrillicNotice();
+
 // Gives the window its fonts. The family is the one ChooseCyrillicFamily gives. Each font of the form (the
 // window font, and each font a control sets for itself) takes the largest pixel size, up to the designed one
 // (points at 96 dpi), at which every caption written in it fits the room it has: a button its face within

@@ -126,8 +126,9 @@ void InputPage::ShowInputs() {
 }
 
 void InputPage::MeterHeard() {
-    // Hidden, the page draws nothing; shown, at most once per kRedrawMs.
-    if (!isVisible() || redraw_.isActive()) return;
+    // Hidden or minimized, the page draws nothing (shown again, it draws the meter at once); shown, at
+    // most once per kRedrawMs.
+    if (!isVisible() || window()->isMinimized() || redraw_.isActive()) return;
     redraw_.start();
 }
 

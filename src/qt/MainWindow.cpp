@@ -7,7 +7,11 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
@@ -39,6 +43,8 @@ const char* const kGroupFrames =
 // typical title bar and border are allowed for around the window's own area.
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 36;
+// Below this the window shows too little of the form to work in.
+constexpr QSize kSmallest(320, 240);
 
 // How far apart two rectangles lie (0 when they touch or overlap), in each direction added.
 int Gap(const QRect& a, const QRect& b) {
@@ -83,18 +89,45 @@ bool WindowSystemTellsPosition(const QString& platformName) {
 
 MainWindow::MainWindow(MainForm& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       form_(form),
-      ui_(std::make_unique<Ui::MainWindow>()) {
-    ui_->setupUi(this);
-    FitFonts(*this);
-    setStyleSheet(QString::fromLatin1(kGroupFrames));
-    setFixedSize(form_.Window.ClientWidth(), form_.Window.ClientHeight());
+      ui_(std::make_unique<Ui::MainWindow>()),
+      designed_(new QWidget) {
+    // The controls stand where the design puts them, on a form of the designed size; a screen too small
+    // for it scrolls the form instead of cutting it, a window larger than it centres it.
+    // The form is in its place before its fonts are fitted: they are measured as they will be drawn.
+    ui_->setupUi(designed_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setWidget(designed_);
+    FitFonts(*designed_);
+    designed_->setStyleSheet(QString::fromLatin1(kGroupFrames));
+    designed_->setFixedSize(form_.Window.ClientWidth(), form_.Window.ClientHeight());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Above the form, so the design stays as it is: its Russian would show as boxes.
+    const QString noFont = MissingCyrillicNotice();
+    if (!noFont.isEmpty()) {
+        fontNotice_ = new QLabel(noFont);
+        fontNotice_->setObjectName(QStringLiteral("fontNotice"));
+        fontNotice_->setWordWrap(true);
+        fontNotice_->setMargin(4);
+        QPalette ink = fontNotice_->palette();
+        ink.setColor(QPalette::WindowText, QColor(200, 0, 0));
+        fontNotice_->setPalette(ink);
+        layout->addWidget(fontNotice_);
+    }
+    layout->addWidget(scroll_);
+    setMinimumSize(kSmallest);
+    FitToScreen(screen());
 
-    binder_ = std::make_unique<Binder>(form_, *this);
+    binder_ = std::make_unique<Binder>(form_, *designed_);
     connect(binder_.get(), &Binder::ActionDone, this, &MainWindow::ActionDone);
     // After the binder: the labels show the form's texts and the fitted fonts.
-    KeepSideBySide(*this);
+    KeepSideBySide(*designed_);
 
     // Every title the form gives (the window's caption, each box's and dialog's) names the program
     // already; Qt appends a non-empty application display name to each window title that does not end
@@ -164,12 +197,30 @@ QString MainWindow::ApplyReview(const std::filesystem::path& journal, const std:
     return ToQt(AppliedText(applied));
 }
 
+QSize WindowSizeFor(QSize designed, QSize available, int scrollBar) {
+    const QSize room = available - QSize(kFrameWidth, kFrameHeight);
+    // A scroll bar one way takes room the other way too, which the screen may have to spare.
+    QSize wanted = designed;
+    if (designed.height() > room.height()) wanted.rwidth() += scrollBar;
+    if (designed.width() > room.width()) wanted.rheight() += scrollBar;
+    return wanted.boundedTo(room).expandedTo(kSmallest);
+}
+
+void MainWindow::FitToScreen(const QScreen* screen) {
+    QSize designed = designed_->size();
+    if (fontNotice_) designed.rheight() += fontNotice_->heightForWidth(designed.width());
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    resize(screen ? WindowSizeFor(designed, screen->availableGeometry().size(), scrollBar) : designed);
+}
+
 void MainWindow::PlaceWindow() {
     if (!form_.Window.PositionSet() || !WindowSystemTellsPosition(QGuiApplication::platformName())) return;
+    const QPoint saved(form_.Window.Left(), form_.Window.Top());
+    if (const QScreen* there = QGuiApplication::screenAt(saved)) FitToScreen(there);
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
     const QSize frame = size() + QSize(kFrameWidth, kFrameHeight);
-    move(PlaceOnScreens(QPoint(form_.Window.Left(), form_.Window.Top()), frame, screens));
+    move(PlaceOnScreens(saved, frame, screens));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

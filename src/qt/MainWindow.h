@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
+class QScreen;
+class QScrollArea;
+
 namespace korvane {
 class MainForm;
 class ReviewWindow;
@@ -27,7 +31,10 @@ class MainWindow;
 
 // The form's window: the controls as laid out in MainWindow.ui, bound to the form's controls by name.
 // Its caption is the form's (the application's display name stays empty, so no title names the
-// program twice), and its size is fixed. Closing it runs the form's close handler, which may keep it open.
+// program twice). It opens at the designed size where the screen has room, else as large as the screen
+// allows, the designed form scrolling inside; resized or maximised larger, the form stands centred.
+// Where no font draws Russian letters, a notice above the form says what to install.
+// Closing it runs the form's close handler, which may keep it open.
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
@@ -44,9 +51,17 @@ class MainWindow : public QWidget {
     // Puts a page widget into that area (taking ownership), filling it and replacing the page before.
     void SetPage(const QString& areaName, QWidget* page);
 
+    // The form as designed, at its designed size: every control of the form lies below it.
+    QWidget* Designed() const { return designed_; }
+
+    // Sizes the window to the designed form, or to what the screen's free area holds around the window's
+    // frame when that is less.
+    void FitToScreen(const QScreen* screen);
+
     // Moves the window to the form's stored position when the form has one and the whole window fits
     // on a screen there, else to the nearest place inside the screen nearest to it; without a stored
-    // position, or where the window system cannot tell positions, the window system places it.
+    // position, or where the window system cannot tell positions, the window system places it. The
+    // window is first fitted to the screen there.
     void PlaceWindow();
 
     // The review of a ride, once its button has opened it.
@@ -66,6 +81,10 @@ class MainWindow : public QWidget {
   private:
     MainForm& form_;
     std::unique_ptr<Ui::MainWindow> ui_;
+    QWidget* designed_;
+    QScrollArea* scroll_ = nullptr;
+    // Only where no font has Russian letters: what to install.
+    QLabel* fontNotice_ = nullptr;
     // Destroyed before the widgets, so no widget's dying signal reaches it.
     std::unique_ptr<Binder> binder_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -77,6 +96,11 @@ class MainWindow : public QWidget {
 // the least that puts it inside the screen it overlaps most (or, overlapping none, the nearest one), at
 // that screen's top or left edge where it is larger than the screen. With no screens, at `saved`.
 QPoint PlaceOnScreens(QPoint saved, QSize frame, const QList<QRect>& screens);
+
+// The size a window whose form is `designed` in size opens at on a screen whose free area is
+// `available`: the designed size, less where the area cannot hold it with a typical frame around, and
+// wider (higher) by a scroll bar of `scrollBar` pixels where the form scrolls up and down (sideways).
+QSize WindowSizeFor(QSize designed, QSize available, int scrollBar);
 
 // Whether the window system tells where a window stands: Wayland's does not (a window reads 0, 0 or its
 // decoration's margins there), so the position saved elsewhere is kept as it is.

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/LevelMeter.h"
 #include "race/RideSamples.h"
@@ -190,44 +191,82 @@ void ReviewView::paintEvent(QPaintEvent*) {
     painter.drawLine(0, YOfSample(threshold_.first), w, YOfSample(threshold_.first));
     painter.drawLine(0, YOfSample(threshold_.second), w, YOfSample(threshold_.second));
 
-    // The ride's own passes the re-timing lost, and its struck rows.
+    // The ride's own passes the re-timing lost, and its struck rows, under the re-timed ones.
+    std::vector<Mark> marks;
     for (const auto& item : differences_.items) {
         if (item.kind != PassDifferences::Kind::Lost || !item.logged) continue;
         const LoggedPass& p = logged_[*item.logged];
-        DrawMark(painter, SecondsOf(p.time), MarkColor(item.kind), QString::fromStdString(p.time), false,
-                 true, 1);
+        marks.push_back(
+            {SecondsOf(p.time), MarkColor(item.kind), QString::fromStdString(p.time), false, true});
     }
     for (const LoggedPass& p : logged_) {
         if (!p.struck) continue;
-        DrawMark(painter, SecondsOf(p.time), QColor(130, 130, 130),
-                 QString::number(p.row) + ": " + QString::fromStdString(p.time), true, true, 2);
+        marks.push_back({SecondsOf(p.time), QColor(130, 130, 130),
+                         QString::number(p.row) + ": " + QString::fromStdString(p.time), true, true});
     }
     for (const auto& item : differences_.items) {
         if (!item.retimed) continue;
         const RetimedPass& p = retimed_.passes[*item.retimed];
-        DrawMark(painter, SecondsOf(p.time), MarkColor(item.kind),
-                 QString::number(p.row) + ": " + QString::fromStdString(p.time), false, false, 0);
+        marks.push_back({SecondsOf(p.time), MarkColor(item.kind),
+                         QString::number(p.row) + ": " + QString::fromStdString(p.time), false, false});
     }
+    DrawMarks(painter, marks);
     DrawRuler(painter);
 }
 
-void ReviewView::DrawMark(QPainter& painter, double seconds, const QColor& color, const QString& label,
-                          bool struck, bool dashed, int lane) {
-    const double x = XOfSeconds(seconds);
-    if (x < -200 || x > width() + 1) return;
+std::vector<int> StackLabels(const std::vector<std::pair<int, int>>& spans, int lines, int gap) {
+    std::vector<int> line(spans.size(), -1);
+    std::vector<std::size_t> order(spans.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return spans[a].first < spans[b].first; });
+    // Left to right, each label on the first line free where it starts: as few lines as can be.
+    std::vector<int> ends;
+    for (const std::size_t i : order) {
+        std::size_t free = 0;
+        while (free < ends.size() && ends[free] + gap > spans[i].first) ++free;
+        if (static_cast<int>(free) >= lines) continue;
+        if (free == ends.size()) ends.push_back(0);
+        ends[free] = spans[i].second;
+        line[i] = static_cast<int>(free);
+    }
+    return line;
+}
+
+void ReviewView::DrawMarks(QPainter& painter, const std::vector<Mark>& marks) {
     const int plot = PlotHeight();
-    QPen pen(color, 1);
-    if (dashed) pen.setStyle(Qt::DashLine);
-    painter.setPen(pen);
-    const auto xi = static_cast<int>(std::lround(x));
-    painter.drawLine(xi, 0, xi, plot - 1);
-    QFont font = painter.font();
-    font.setStrikeOut(struck);
-    painter.setFont(font);
-    const int line = painter.fontMetrics().height();
-    painter.drawText(QPointF(xi + 3, line * (lane + 1)), label);
-    font.setStrikeOut(false);
-    painter.setFont(font);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int line = metrics.height();
+    std::vector<std::pair<int, int>> spans;
+    std::vector<int> xs;
+    for (const Mark& m : marks) {
+        const double x = XOfSeconds(m.seconds);
+        const int xi =
+            x < -200 || x > width() + 1 ? std::numeric_limits<int>::min() : static_cast<int>(std::lround(x));
+        xs.push_back(xi);
+        spans.emplace_back(xi + 3, xi + 3 + metrics.horizontalAdvance(m.label));
+    }
+    // A label that finds no line free (the marks too close for the plot's height) waits for a closer
+    // look: zoomed in, the marks part.
+    const std::vector<int> lines = StackLabels(spans, std::max(1, plot / line - 1), 4);
+    labels_.clear();
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (xs[i] == std::numeric_limits<int>::min()) continue;
+        const Mark& m = marks[i];
+        QPen pen(m.color, 1);
+        if (m.dashed) pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.drawLine(xs[i], 0, xs[i], plot - 1);
+        if (lines[i] < 0) continue;
+        QFont font = painter.font();
+        font.setStrikeOut(m.struck);
+        painter.setFont(font);
+        const QPoint at(spans[i].first, line * (lines[i] + 1));
+        painter.drawText(at, m.label);
+        labels_.push_back(QRect(at.x(), at.y() - metrics.ascent(), spans[i].second - spans[i].first, line));
+        font.setStrikeOut(false);
+        painter.setFont(font);
+    }
 }
 
 void ReviewView::DrawRuler(QPainter& painter) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QColor>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/RideReview.h"
@@ -40,6 +44,9 @@ class ReviewView : public QWidget {
     // The plot's height: the ruler is drawn below it.
     int PlotHeight() const;
 
+    // Where the last paint wrote the marks' labels.
+    const std::vector<QRect>& LabelRects() const { return labels_; }
+
     static QColor EnvelopeColor();
     static QColor ThresholdColor();
     static QColor MarkColor(PassDifferences::Kind kind);
@@ -56,8 +63,15 @@ class ReviewView : public QWidget {
     double RideSeconds() const;
     void Clamp();
     void DrawRuler(QPainter& painter);
-    void DrawMark(QPainter& painter, double seconds, const QColor& color, const QString& label, bool struck,
-                  bool dashed, int lane);
+    struct Mark {
+        double seconds;
+        QColor color;
+        QString label;
+        bool struck;
+        bool dashed;
+    };
+    // Each mark's line, and its label beside it on the first text line where it overlaps no other label.
+    void DrawMarks(QPainter& painter, const std::vector<Mark>& marks);
 
     std::shared_ptr<const audio::SoundEnvelope> envelope_;
     int sensitivity_ = 8;
@@ -72,6 +86,11 @@ class ReviewView : public QWidget {
     std::optional<QPoint> dragFrom_;
     double dragFirst_ = 0.0;
     std::vector<audio::SoundEnvelope::Bin> columns_;
+    std::vector<QRect> labels_;
 };
+
+// The text line of each label spanning `spans` (left, right) so that no two on a line come closer than
+// `gap`, as few lines as can be, of at most `lines`: -1 for one that finds no line free.
+std::vector<int> StackLabels(const std::vector<std::pair<int, int>>& spans, int lines, int gap);
 
 }  // namespace korvane

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -18,6 +20,9 @@
 namespace korvane {
 
 namespace {
+
+// A typical title bar and border around the window's own area.
+const QSize kFrame(8, 36);
 
 QSpinBox* SpinBox(int min, int max) {
     auto* box = new QSpinBox;
@@ -41,7 +46,11 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     : QWidget(parent, Qt::Window), folder_(std::move(folder)) {
     setWindowTitle(QStringLiteral("Разбор заезда"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(1100, 560);
+    // As large as the design wants where the screen has room, else as the screen's free area allows
+    // with a frame around; a screen too small for the controls scrolls them.
+    const QSize designed(1100, 560);
+    const QScreen* screen = this->screen();
+    resize(screen ? designed.boundedTo(screen->availableGeometry().size() - kFrame) : designed);
 
     rides_ = new QListWidget;
     rides_->setMinimumWidth(310);
@@ -57,6 +66,8 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     apply_->setEnabled(false);
     view_ = new ReviewView;
 
+    // The settings on a line of their own, what differs under them beside the button: a long list of
+    // differences or a long error wraps instead of widening the window past the screen.
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QLabel(QStringLiteral("Чувствительность:")));
     controls->addWidget(sensitivity_);
@@ -65,16 +76,28 @@ ReviewWindow::ReviewWindow(std::filesystem::path folder, QWidget* parent)
     controls->addWidget(new QLabel(QStringLiteral("Размер буффера:")));
     controls->addWidget(buffer_);
     controls->addWidget(filter_);
-    controls->addSpacing(12);
-    controls->addWidget(differences_, 1);
-    controls->addWidget(apply_);
+    controls->addStretch(1);
+    differences_->setWordWrap(true);
+    status_->setWordWrap(true);
+    auto* outcome = new QHBoxLayout;
+    outcome->addWidget(differences_, 1);
+    outcome->addWidget(apply_, 0, Qt::AlignTop);
     auto* right = new QVBoxLayout;
     right->addLayout(controls);
+    right->addLayout(outcome);
     right->addWidget(view_, 1);
     right->addWidget(status_);
-    auto* whole = new QHBoxLayout(this);
+    auto* contents = new QWidget;
+    auto* whole = new QHBoxLayout(contents);
     whole->addWidget(rides_);
     whole->addLayout(right, 1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(contents);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(scroll);
 
     connect(rides_, &QListWidget::currentRowChanged, this, [this](int row) { OpenRide(row); });
     const auto changed = [this] {

@@ -518,7 +518,15 @@ struct FailureRow {
     const char* name;
     std::function<void()> obstruct;
     std::function<void()> clear;  // empty when the folder cannot be mended
+    const char* reason;           // why the box says the file was not written; null: the folder is gone
 };
+
+// The error box's text when options.ini in `folder` cannot be written for `reason`.
+std::string NotWrittenBox(const fs::path& folder, const std::string& reason) {
+    return "Настройки не сохранены: файл «options.ini» в папке «" + folder.string() + "» не записывается (" +
+           reason +
+           "). Чтобы программа помнила настройки, запускайте её из папки, в которую можно записывать.";
+}
 
 void PrintTo(const FailureRow& row, std::ostream* os) {
     *os << row.name;
@@ -540,7 +548,11 @@ TEST_P(UnwritableSettings, ShowTheErrorLoseNothingAndLetTheWindowClose) {
     ASSERT_EQ(fx->dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx->dialogs.boxes[0].kind, "error");
     EXPECT_EQ(fx->dialogs.boxes[0].title, "Korvane v0.7");
-    EXPECT_EQ(fx->dialogs.boxes[0].text, "Unable to write to ./options.ini.");
+    const std::string gone =
+        "Настройки не сохранены: папки, из которой запущена программа, больше нет. Чтобы программа помнила "
+        "настройки, запускайте её из папки, в которую можно записывать.";
+    EXPECT_EQ(fx->dialogs.boxes[0].text,
+              GetParam().reason ? NotWrittenBox(dir.Path(), GetParam().reason) : gone);
     if (folderLeft) {
         EXPECT_EQ(Snapshot(dir.Path()), snapshot);
     }
@@ -563,28 +575,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureRow{"TemporaryNameTakenByAFolder",
                    [] { fs::create_directory(TemporaryPathFor("./options.ini")); },
-                   [] { fs::remove(TemporaryPathFor("./options.ini")); }},
+                   [] { fs::remove(TemporaryPathFor("./options.ini")); }, "нужное для записи имя уже занято"},
         FailureRow{"OptionsIniIsAFolder",
                    [] {
                        fs::remove("options.ini");
                        fs::create_directory("options.ini");
                        WriteBytes("options.ini/inside", "kept");
                    },
-                   [] { fs::remove_all("options.ini"); }},
+                   [] { fs::remove_all("options.ini"); }, "под этим именем не файл, а другое"},
         FailureRow{"OptionsIniIsAPipe",
                    [] {
                        fs::remove("options.ini");
                        ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
                    },
-                   [] { fs::remove("options.ini"); }},
-        FailureRow{"WorkingDirectoryRemoved", [] { fs::remove_all(fs::current_path()); }, nullptr},
+                   [] { fs::remove("options.ini"); }, "под этим именем не файл, а другое"},
+        FailureRow{"WorkingDirectoryRemoved", [] { fs::remove_all(fs::current_path()); }, nullptr, nullptr},
         // The user's own file, made read-only: it stays so, for root too.
         FailureRow{"ReadOnlyFile",
                    [] {
                        fs::permissions("options.ini", fs::perms::owner_read | fs::perms::group_read |
                                                           fs::perms::others_read);
                    },
-                   [] { fs::permissions("options.ini", fs::perms::owner_write, fs::perm_options::add); }}),
+                   [] { fs::permissions("options.ini", fs::perms::owner_write, fs::perm_options::add); },
+                   "нет права на запись"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PlantedRow {
@@ -594,6 +607,7 @@ struct PlantedRow {
     bool ordinaryPermissions;
     std::string box;  // the error box's text, or "" for none
     std::map<std::string, std::string> after;
+    const char* notWritten = nullptr;  // else: the box says the file is not written, for this reason
 };
 
 void PrintTo(const PlantedRow& row, std::ostream* os) {
@@ -632,7 +646,8 @@ TEST_P(PlantedSettingsFile, IsWrittenWithoutFollowingALinkOrCopyingAPrivilege) {
     ::chmod(dir.Path().c_str(), 0700);
     std::vector<std::string> boxes;
     for (const auto& box : fx->dialogs.boxes) boxes.push_back(box.text);
-    EXPECT_EQ(boxes, row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+    const std::string box = row.notWritten ? NotWrittenBox(dir.Path(), row.notWritten) : row.box;
+    EXPECT_EQ(boxes, box.empty() ? std::vector<std::string>{} : std::vector<std::string>{box});
     EXPECT_EQ(test::FolderSnapshot(dir.Path()), row.after);
 }
 
@@ -670,8 +685,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      ASSERT_EQ(::chmod(".", 0500), 0);
                                  },
                                  true,
-                                 "Unable to write to ./options.ini.",
-                                 {{"options.ini", kBefore + " 0400"}}},
+                                 "",
+                                 {{"options.ini", kBefore + " 0400"}},
+                                 "нет права на запись"},
                       PlantedRow{"HardLinksAllSeeTheNewSettings",
                                  [] {
                                      PlantFile("options.ini", kBefore, 0640);
@@ -892,7 +908,7 @@ TEST(SettingsOnChangeUnwritable, AreToldOnceAndWrittenOnceTheyCanBe) {
         fx.RunFor(std::chrono::milliseconds(400));
     }
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
-    EXPECT_EQ(fx.dialogs.boxes[0].text, "Unable to write to ./options.ini.");
+    EXPECT_EQ(fx.dialogs.boxes[0].text, NotWrittenBox(dir.Path(), "нужное для записи имя уже занято"));
     fs::remove(TemporaryPathFor("./options.ini"));
     fx.form->sensitivitySlider.SetPosition(5);
     fx.RunFor(std::chrono::milliseconds(250));

@@ -204,7 +204,7 @@ class MainWindowTest : public QObject {
         const QList<QWidget*> found = window->findChildren<QWidget*>(name);
         QCOMPARE(found.size(), 1);
         QVERIFY2(FitsKind(static_cast<ui::ControlKind>(kind), found[0]), found[0]->metaObject()->className());
-        QWidget* expectedParent = parent.isEmpty() ? window.get() : window->findChild<QWidget*>(parent);
+        QWidget* expectedParent = parent.isEmpty() ? window->Designed() : window->findChild<QWidget*>(parent);
         QVERIFY(expectedParent);
         QCOMPARE(found[0]->parentWidget(), expectedParent);
     }
@@ -241,13 +241,27 @@ class MainWindowTest : public QObject {
         QCOMPARE(visited, expected);
     }
 
-    void windowIsFixedWithoutMaximise() {
+    // Where the screen has room the window opens at the designed size, the form filling it with no
+    // scroll bar; it may be maximised, and then the form keeps its size in the middle.
+    void windowOpensAtTheDesignedSizeAndMaximises() {
         QCOMPARE(window->size(), QSize(711, 527));
-        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(window->Designed()->size(), QSize(711, 527));
+        QCOMPARE(window->Designed()->mapTo(window.get(), QPoint()), QPoint());
+        for (auto* bar : window->findChildren<QScrollBar*>()) QVERIFY(!bar->isVisible());
         const Qt::WindowFlags flags = window->windowFlags();
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(window->maximumSize().width() > 711 && window->maximumSize().height() > 527);
+        window->resize(900, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->Designed()->size(), QSize(711, 527));
+        const QRect form(window->Designed()->mapTo(window.get(), QPoint()), window->Designed()->size());
+        QVERIFY(std::abs(form.left() - (window->width() - 1 - form.right())) <= 1);
+        QVERIFY(std::abs(form.top() - (window->height() - 1 - form.bottom())) <= 1);
+        window->showMaximized();
+        QTRY_COMPARE(window->frameGeometry(), window->screen()->availableGeometry());
+        QCOMPARE(window->Designed()->size(), QSize(711, 527));
     }
 
     // While the input is silent a red notice stands whole in the window, over no other control, and
@@ -268,14 +282,15 @@ class MainWindowTest : public QObject {
         QVERIFY2(ink.red() >= 180 && ink.green() <= 60 && ink.blue() <= 60, qPrintable(ink.name()));
         QVERIFY(notice->wordWrap());
         QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
-        QVERIFY2(window->rect().contains(notice->geometry()), qPrintable(QStringLiteral("%1 %2 %3 %4")
-                                                                             .arg(notice->x())
-                                                                             .arg(notice->y())
-                                                                             .arg(notice->width())
-                                                                             .arg(notice->height())));
+        QVERIFY2(window->Designed()->rect().contains(notice->geometry()),
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(notice->x())
+                                .arg(notice->y())
+                                .arg(notice->width())
+                                .arg(notice->height())));
         for (ui::Control* c : Form().Controls()) {
             QWidget* w = Widget(c->Name().c_str());
-            if (w == notice || !w->isVisible() || w->parentWidget() != window.get()) continue;
+            if (w == notice || !w->isVisible() || w->parentWidget() != window->Designed()) continue;
             QVERIFY2(!w->geometry().intersects(notice->geometry()), qPrintable(w->objectName()));
         }
         const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
@@ -748,6 +763,55 @@ class MainWindowTest : public QObject {
 
     // Row 0 of a grid is its header and cannot be edited; an edit of a pass-log cell reaches the cell with
     // every keystroke, before the editor closes.
+    // While the window is minimized or hidden a running ride changes no widget and paints nothing; seen
+    // again, every widget shows what its control holds before the window paints.
+    void unseenWindowCatchesUpWhenSeen_data() {
+        QTest::addColumn<bool>("minimize");
+        QTest::newRow("minimized") << true;
+        QTest::newRow("hidden") << false;
+    }
+    void unseenWindowCatchesUpWhenSeen() {
+        QFETCH(bool, minimize);
+        MainForm& f = Form();
+        auto* clock = Widget<QLabel>("elapsedLabel");
+        auto* hundredths = Widget<QLabel>("elapsedHundredthsLabel");
+        auto* stop = Widget<QPushButton>("stopButton");
+        const QString shownClock = clock->text();
+        const QString shownHundredths = hundredths->text();
+        QVERIFY(!stop->isEnabled());
+        minimize ? window->showMinimized() : window->hide();
+        QCoreApplication::processEvents();
+        PaintCounter paints;
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(&paints);
+
+        f.startButton.Click();
+        fx->RunFor(std::chrono::milliseconds(2370));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.elapsedLabel.Caption(), std::string("00:00:02"));
+        QCOMPARE(clock->text(), shownClock);
+        QCOMPARE(hundredths->text(), shownHundredths);
+        QVERIFY(!stop->isEnabled());
+        QCOMPARE(paints.counts.size(), 0);
+
+        // Shown again, up to date before any paint or event.
+        minimize ? window->showNormal() : window->show();
+        QCOMPARE(clock->text(), QStringLiteral("00:00:02"));
+        QVERIFY(stop->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        for (ui::Control* c : f.Controls()) {
+            if (c->Kind() != ui::ControlKind::Label) continue;
+            auto& label = static_cast<ui::Label&>(*c);
+            QCOMPARE(Widget<QLabel>(c->Name().c_str())->text(), qt::ToQt(label.Caption()));
+        }
+        QCOMPARE(Widget<QProgressBar>("rideProgress")->value(), f.rideProgress.Position());
+        QVERIFY(!Widget("startButton")->isEnabled());
+        // Seen, it follows the ride again at once.
+        fx->RunFor(std::chrono::milliseconds(1000));
+        QCOMPARE(clock->text(), QStringLiteral("00:00:03"));
+        QVERIFY(hundredths->geometry().left() > clock->geometry().right());
+        f.stopButton.Click();
+    }
+
     void passLogEditReachesTheCell() {
         auto* grid = Widget<QTableView>("passLog");
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Участник №"));

@@ -66,6 +66,62 @@ class ReviewWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Passes a few hundredths apart, re-timed, lost and struck: every label is written, each clear of
+    // the others and inside the plot.
+    void LabelsOfClosePassesStandClearOfEachOther() {
+        auto envelope = std::make_shared<audio::SoundEnvelope>();
+        envelope->Append(std::vector<std::int16_t>(22050 * 10, 0));
+        envelope->Finish();
+        ReviewView view;
+        view.resize(800, 300);
+        view.SetEnvelope(envelope);
+        const std::vector<LoggedPass> logged = {
+            {1, "", "00:00:02:00", false}, {2, "", "00:00:02:08", false}, {3, "", "00:00:02:12", true}};
+        RetimedRide retimed;
+        retimed.outcome = Retiming::Outcome::Done;
+        for (int i = 0; i < 4; ++i) {
+            const int hundredths = 200 + 5 * i;
+            retimed.passes.push_back({i + 1,
+                                      QString::asprintf("00:00:02:%02d", hundredths % 100).toStdString(),
+                                      std::chrono::milliseconds(hundredths * 10), hundredths / 100.0});
+        }
+        const PassDifferences d = ComparePasses(logged, retimed.passes, 1);
+        view.SetLogged(logged);
+        view.SetRetimed(retimed, d, 0.01);
+        view.grab();
+        const std::vector<QRect>& labels = view.LabelRects();
+        QCOMPARE(labels.size(), std::size_t{6});
+        for (std::size_t a = 0; a < labels.size(); ++a) {
+            QVERIFY(QRect(0, 0, view.width(), view.PlotHeight()).contains(labels[a]));
+            for (std::size_t b = a + 1; b < labels.size(); ++b) QVERIFY(!labels[a].intersects(labels[b]));
+        }
+    }
+
+    // Left to right on the first free line; beyond the lines there are, a label is left out.
+    void StackLabelsUsesFewestLines_data() {
+        QTest::addColumn<QList<QPoint>>("spans");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("apart") << QList<QPoint>{{0, 50}, {60, 100}} << 3 << QList<int>{0, 0};
+        QTest::newRow("overlapping") << QList<QPoint>{{0, 50}, {10, 60}, {20, 70}} << 3
+                                     << QList<int>{0, 1, 2};
+        QTest::newRow("closer than the gap") << QList<QPoint>{{0, 50}, {52, 90}} << 3 << QList<int>{0, 1};
+        QTest::newRow("a line freed again")
+            << QList<QPoint>{{0, 50}, {10, 60}, {55, 80}} << 3 << QList<int>{0, 1, 0};
+        QTest::newRow("given in any order") << QList<QPoint>{{10, 60}, {0, 50}} << 3 << QList<int>{1, 0};
+        QTest::newRow("no line left")
+            << QList<QPoint>{{0, 50}, {10, 60}, {20, 70}} << 2 << QList<int>{0, 1, -1};
+    }
+    void StackLabelsUsesFewestLines() {
+        QFETCH(QList<QPoint>, spans);
+        QFETCH(int, lines);
+        QFETCH(QList<int>, expected);
+        std::vector<std::pair<int, int>> given;
+        for (const QPoint& s : spans) given.emplace_back(s.x(), s.y());
+        const std::vector<int> got = StackLabels(given, lines, 4);
+        QCOMPARE(QList<int>(got.begin(), got.end()), expected);
+    }
+
     // Ten seconds of a quiet line with two clicks, the whole ride across 1000 pixels: each mark stands
     // at its pass's time on the axis, in the colour of its difference, and the threshold line at the
     // very sample the meter first counts as loud.
