@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "PrintedDialogs.h"
+#include "RunFolder.h"
 #include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
 #include "qt/Binder.h"
@@ -142,14 +143,8 @@ int main(int argc, char** argv) {
     if (lengths.empty()) lengths = {1000, 10000, 100000};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    char folderName[] = "/tmp/korvane-editcheck-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path folder = folderName;
-    std::filesystem::current_path(folder);
-    setenv("XDG_DATA_HOME", folderName, 1);
+    const korvane::tools::RunFolder folder("korvane-editcheck");
+    if (!folder.Made()) return 1;
 
     {
         QApplication app(argc, argv);
@@ -165,8 +160,5 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return 0;
 }

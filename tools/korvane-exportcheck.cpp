@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "PrintedDialogs.h"
+#include "RunFolder.h"
 #include "app/ExportJobs.h"
 #include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
@@ -132,14 +133,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char folderName[] = "/tmp/korvane-exportcheck-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path folder = folderName;
-    std::filesystem::current_path(folder);
-    setenv("XDG_DATA_HOME", folderName, 1);
+    const korvane::tools::RunFolder folder("korvane-exportcheck");
+    if (!folder.Made()) return 1;
 
     int status = 0;
     {
@@ -221,8 +216,5 @@ int main(int argc, char** argv) {
         }
         loop.Dispatch([&] { form.stopButton.Click(); });
     }
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

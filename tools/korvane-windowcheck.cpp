@@ -49,6 +49,7 @@
 
 #include "PrintedDialogs.h"
 #include "ProcessCost.h"
+#include "RunFolder.h"
 #include "app/MainForm.h"
 #include "app/RideRecorder.h"
 #include "audio/FakeCaptureDevice.h"
@@ -198,15 +199,8 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    // Settings, rides and the journal go to a folder of the run's own.
-    char folderName[] = "/tmp/korvane-windowcheck-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path folder = folderName;
-    std::filesystem::current_path(folder);
-    setenv("XDG_DATA_HOME", folderName, 1);
+    const korvane::tools::RunFolder folder("korvane-windowcheck");
+    if (!folder.Made()) return 1;
 
     Cost idle;
     Cost riding;
@@ -272,10 +266,6 @@ int main(int argc, char** argv) {
     }
     const Cost clock = HeadlessClock(seconds, false);
     const Cost sound = HeadlessClock(seconds, true);
-
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 
     std::printf("the window against the headless race clock, %d s each\n", seconds);
     Print("headless clock (reference)", clock, clock);
