@@ -10,12 +10,12 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev libgl-dev
     libpulse-dev libsndfile1-dev libsoxr-dev
-    # The tests: GoogleTest and Benchmark, a sound server, an X server and its keyboard and pointer
-    # (xdotool), the fonts the window is
-    # fitted for and the common desktops' own it is tested under, a font with no Russian letters (for
-    # a machine that has none), Qt's own Russian texts, the workbook readers.
+    # The tests: GoogleTest and Benchmark, a sound server, an X server with its keyboard and pointer
+    # (xdotool) and its screenshots (xwd, in x11-apps), the fonts the window is fitted for and the
+    # common desktops' own it is tested under, a font with no Russian letters (for a machine that has
+    # none), Qt's own Russian texts, the workbook readers.
     libgtest-dev libgmock-dev libbenchmark-dev
-    pulseaudio xvfb xauth xdotool fonts-dejavu-core qt6-translations-l10n
+    pulseaudio xvfb xauth xdotool x11-apps fonts-dejavu-core qt6-translations-l10n
     fonts-noto-core fonts-liberation2 fonts-cantarell fonts-dejavu-extra
     python3 python3-xlrd libreoffice-calc-nogui
     # The window on a Wayland desktop, natively rather than through Xwayland, and the headless
