@@ -232,36 +232,42 @@ TEST(RideReview, OpeningAPastRideListsItReTimesItAndChangesNothing) {
 // without the journal, stamps it where the ride did.
 TEST(RideReview, TheTimeBeforeTheInputsFirstBufferIsSilenceInTheRecording) {
     test::TempDataHome home;
-    test::FormFixture fx;
-    test::RealTimeFollowsLoop(fx);
-    MainForm& f = *fx.form;
-    fx.loop.Dispatch([&] { f.startButton.Click(); });
-    fx.loop.ProcessMessages();
-    const auto n = static_cast<std::int64_t>(f.captureSession.BufferSamples());
-    fx.RunFor(650ms);
-    // The first buffer, a click at its start, comes now: 0.65 s of race time less the buffer's length
-    // came before it, in whole buffers.
-    // Then one buffer each buffer period, as a sound card delivers, for half a second.
-    const int buffers = static_cast<int>(22050 / 2 / n);
-    for (int b = 0; b <= buffers; ++b) {
-        for (std::int64_t i = 0; i < n; ++i)
-            fx.device.SetSample(static_cast<std::size_t>(i), b == 0 && i < 60 ? 20000 : 0);
-        fx.device.Complete();
-        fx.RunFor(audio::SamplesDuration(n));
+    std::filesystem::path journal;
+    std::int64_t silence = 0;
+    std::int64_t recorded = 0;
+    {
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        MainForm& f = *fx.form;
+        fx.loop.Dispatch([&] { f.startButton.Click(); });
+        fx.loop.ProcessMessages();
+        const auto n = static_cast<std::int64_t>(f.captureSession.BufferSamples());
+        fx.RunFor(650ms);
+        // The first buffer, a click at its start, comes now: 0.65 s of race time less the buffer's
+        // length came before it, in whole buffers.
+        // Then one buffer each buffer period, as a sound card delivers, for half a second.
+        const int buffers = static_cast<int>(22050 / 2 / n);
+        for (int b = 0; b <= buffers; ++b) {
+            for (std::int64_t i = 0; i < n; ++i)
+                fx.device.SetSample(static_cast<std::size_t>(i), b == 0 && i < 60 ? 20000 : 0);
+            fx.device.Complete();
+            fx.RunFor(audio::SamplesDuration(n));
+        }
+        ASSERT_EQ(f.passes.NextRow(), 2);
+        silence = (22050 * 65 / 100 - n + n / 2) / n * n;
+        recorded = silence + (buffers + 1) * n;
+        EXPECT_EQ(f.heard.RideSample(), recorded);
+        fx.loop.Dispatch([&] { f.stopButton.Click(); });
+        fx.loop.ProcessMessages();
+        journal = f.Journal.Path();
+        f.Journal.RideEnded(RideEnd::WindowClosed);
+        // The form goes with its recorder, whose writer finishes the recording first.
     }
-    ASSERT_EQ(f.passes.NextRow(), 2);
-    const std::int64_t silence = (22050 * 65 / 100 - n + n / 2) / n * n;
-    EXPECT_EQ(f.heard.RideSample(), silence + (buffers + 1) * n);
-    fx.loop.Dispatch([&] { f.stopButton.Click(); });
-    fx.loop.ProcessMessages();
-    const std::filesystem::path journal = f.Journal.Path();
-    f.Journal.RideEnded(RideEnd::WindowClosed);
 
     const ReviewedRide reviewed = OpenReviewedRide(journal);
     ASSERT_EQ(reviewed.passes.size(), 1u);
     EXPECT_NEAR(reviewed.contents.cells[0].exactSeconds, static_cast<double>(silence) / 22050, 1e-6);
-    EXPECT_EQ(audio::SoundEnvelope::OfRecording(reviewed.recording.string()).Samples(),
-              silence + (buffers + 1) * n);
+    EXPECT_EQ(audio::SoundEnvelope::OfRecording(reviewed.recording.string()).Samples(), recorded);
     RetimeSettings alone = reviewed.settings;
     alone.heard.clear();
     for (const RetimeSettings& settings : {reviewed.settings, alone}) {
