@@ -99,8 +99,10 @@ Options ParseOptions(const QStringList& args) {
             std::exit(2);
         }
     }
-    for (int k = 0; o.passAtMs.empty() && k < o.passes; ++k)
-        o.passAtMs.push_back(o.firstPassMs + std::int64_t{k} * o.passEveryMs);
+    if (o.passAtMs.empty()) {
+        for (int k = 0; k < o.passes; ++k)
+            o.passAtMs.push_back(o.firstPassMs + std::int64_t{k} * o.passEveryMs);
+    }
     o.passes = static_cast<int>(o.passAtMs.size());
     return o;
 }
