@@ -1,11 +1,15 @@
 #include "app/RideReview.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -145,6 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"MovedWithinTheDeadTime", {Logged("00:00:01:09")}, {Retimed("00:00:01:59")}, 1, 0, 0},
         CompareCase{
             "BeyondTheDeadTimeIsLostAndNew", {Logged("00:00:01:09")}, {Retimed("00:00:02:19")}, 0, 1, 1},
+        // The dead time itself still pairs, in either direction; a hundredth more does not.
+        CompareCase{
+            "ExactlyTheDeadTimeLaterIsMoved", {Logged("00:00:01:09")}, {Retimed("00:00:02:09")}, 1, 0, 0},
+        CompareCase{
+            "ExactlyTheDeadTimeEarlierIsMoved", {Logged("00:00:02:09")}, {Retimed("00:00:01:09")}, 1, 0, 0},
+        CompareCase{
+            "AHundredthBeyondTheDeadTime", {Logged("00:00:01:09")}, {Retimed("00:00:02:10")}, 0, 1, 1},
         CompareCase{"ASecondRiderCaught",
                     {Logged("00:00:01:09")},
                     {Retimed("00:00:01:09"), Retimed("00:00:01:39")},
@@ -158,6 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     0,
                     1},
+        // The re-timed pass before the unchanged one is nearer to it than to its own pass: the unchanged
+        // pass is still paired with itself, and the earlier one moved, not both.
+        CompareCase{"AnUnmovedPassKeepsItselfBeforeANearerNeighbour",
+                    {Logged("00:00:01:00"), Logged("00:00:01:50")},
+                    {Retimed("00:00:01:40"), Retimed("00:00:01:50")},
+                    1,
+                    0,
+                    0},
         CompareCase{
             "AStruckRowCountsNowhere", {Logged("00:00:01:09", true)}, {Retimed("00:00:01:09")}, 0, 1, 0},
         // A pass stamped by hand or put in is no pass of the sound: never lost, never paired.
@@ -345,6 +364,8 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
         std::vector<bool> struck;
         // Each row's time afterwards: the old pass's (i) or the re-timed pass's (-1 - i).
         std::vector<int> timeOf;
+        // The numbers left without a pass, with their rows.
+        std::vector<std::pair<std::string, std::int32_t>> unmatched = {{"12", 2}};
     };
     const std::vector<Case> cases = {
         // 7 moves by 0.2 s; 12 finds nothing within a second; the third pass stays; two more come.
@@ -356,6 +377,21 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
          {-1, 1, 2, -3, -4}},
         // Only the first survives: the other rows are struck.
         {"FewerThanBefore", {0}, {0}, {"7", "12", ""}, {false, true, true}, {0, 1, 2}},
+        // 12's pass comes exactly the dead time later: still its own, the number carried.
+        {"ExactlyTheDeadTimeLater",
+         {0, 1, 2},
+         {0, 100, 0},
+         {"7", "12", ""},
+         {false, false, false},
+         {0, -2, 2},
+         {}},
+        // A hundredth more: 12's row is struck, the pass comes anew beneath it.
+        {"AHundredthBeyondTheDeadTime",
+         {0, 1, 2},
+         {0, 101, 0},
+         {"7", "12", "", ""},
+         {false, true, false, false},
+         {0, 1, -2, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,10 +440,13 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
             EXPECT_EQ(after[i].time, from >= 0 ? before[static_cast<std::size_t>(from)].time
                                                : retimed[static_cast<std::size_t>(-1 - from)].time);
         }
-        ASSERT_EQ(applied.unmatched.size(), 1u);
-        EXPECT_EQ(applied.unmatched[0].number, "12");
-        EXPECT_EQ(applied.unmatched[0].row, 2);
-        EXPECT_NE(UnmatchedText(applied.unmatched).find("строка 2: № 12"), std::string::npos);
+        std::vector<std::pair<std::string, std::int32_t>> unmatched;
+        for (const LoggedPass& row : applied.unmatched) unmatched.emplace_back(row.number, row.row);
+        EXPECT_EQ(unmatched, c.unmatched);
+        for (const auto& [number, row] : c.unmatched)
+            EXPECT_NE(
+                UnmatchedText(applied.unmatched).find("строка " + std::to_string(row) + ": № " + number),
+                std::string::npos);
         // The lap table follows the new log: 7's lap at its new time.
         EXPECT_EQ(f.lapTable.Cell(1, 1), after[0].time);
 
@@ -520,6 +559,134 @@ TEST(RideReview, ApplyChangesOnlyThePassesOfTheSound) {
         }
         // A restore after a crash rebuilds the applied log from the journal.
         EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal.Path())), FormLog(f));
+    }
+}
+
+// A row the operator struck keeps what he did whatever the re-timing hears there: its crossing heard
+// again, moved or not heard at all, the row stays struck with its number and time, no pass comes anew
+// in its place, and nothing is told as changed.
+TEST(RideReview, ApplyLeavesAStruckRowAsTheOperatorStruckIt) {
+    struct Case {
+        const char* name;
+        // What the re-timing does with the struck row's crossing: hears it where it was, later, or not.
+        std::optional<Hundredths> shift;
+    };
+    for (const Case c :
+         {Case{"HeardWhereItWas", 0}, Case{"HeardLater", 40}, Case{"NotHeard", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDataHome home;
+        test::FormFixture fx;
+        test::RealTimeFollowsLoop(fx);
+        test::RideDriver ride(fx);
+        MainForm& f = *fx.form;
+        ride.Start();
+        for (const char* number : {"7", "12", "9"}) {
+            ride.RunFor(1500ms);
+            ride.Pass();
+            ride.Type(0, f.passes.NextRow() - 1, number);
+        }
+        ride.RunFor(300ms);
+        ride.Stop();
+        f.StrikePasses({2}, true);
+        const std::vector<KeptRow> before = KeptRows(f);
+        ASSERT_EQ(before.size(), 3u);
+        std::vector<RetimedPass> retimed;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (i == 1 && !c.shift) continue;
+            const Hundredths by = i == 1 ? *c.shift : 0;
+            retimed.push_back({static_cast<std::int32_t>(retimed.size() + 1),
+                               Later(before[i].time, by),
+                               {},
+                               static_cast<double>(*before[i].onset) / 22050 + by / 100.0});
+        }
+        const AppliedPasses applied = ApplyRetimedPasses(f, retimed, 100);
+        ASSERT_TRUE(applied.refusal.empty()) << applied.refusal;
+        EXPECT_EQ(KeptRows(f), before);
+        EXPECT_TRUE(applied.unmatched.empty());
+        EXPECT_EQ(AppliedText(applied), "Пересчёт ничего не изменил.");
+    }
+}
+
+// Writes 16-bit mono samples at the ride's rate as a WAV recording.
+void WriteRecording(const std::string& path, const std::vector<std::int16_t>& samples) {
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+              static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+
+// A tone, a square wave of ten samples a period, from `from` seconds to `to`, in `seconds` of silence.
+std::vector<std::int16_t> Tone(double seconds, double from, double to) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 22050), 0);
+    for (auto i = static_cast<std::size_t>(from * 22050);
+         i < static_cast<std::size_t>(to * 22050) && i < samples.size(); ++i)
+        samples[i] = (i / 5) % 2 == 0 ? 12000 : -12000;
+    return samples;
+}
+
+// The filter blocks passes while a tone lasts; a tone still sounding when the recording ends leaves its
+// block open, and the review shows it to the recording's end as it shows one the tone closed.
+TEST(RideReview, TheFiltersBlockOpenAtTheRecordingsEndIsShown) {
+    struct Case {
+        const char* name;
+        double toneEnds;
+    };
+    test::TempDir dir;
+    const double length = 4.0;
+    const double toneStarts = 1.0;
+    for (const Case c : {Case{"ClosedByTheTonesEnd", 3.0}, Case{"OpenAtTheEnd", length}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(std::string(c.name) + ".wav");
+        WriteRecording(path, Tone(length, toneStarts, c.toneEnds));
+        RetimeSettings settings;
+        settings.filter = true;
+        const RetimedRide ride = RetimeRide(path, settings);
+        ASSERT_EQ(ride.outcome, Retiming::Outcome::Done);
+        ASSERT_FALSE(ride.blocked.empty());
+        const BlockedSpan& last = ride.blocked.back();
+        const auto seconds = [](ui::Nanos t) { return static_cast<double>(t.count()) / 1e9; };
+        // Within the tone, from soon after it starts to about its end (a buffer or two late at most).
+        EXPECT_GE(seconds(ride.blocked.front().from), toneStarts);
+        EXPECT_LT(seconds(ride.blocked.front().from), toneStarts + 0.5);
+        EXPECT_NEAR(seconds(last.to), c.toneEnds, 0.3);
+        EXPECT_LT(last.from, last.to);
+    }
+}
+
+// The review draws the whole recording: its last block shorter than the reader's, and the last bin
+// shorter than a bin's samples, are in the picture. The loudest samples are the very last one and the
+// first of the last block.
+TEST(SoundEnvelope, TheReviewsPictureHoldsTheRecordingsLastPartialBlock) {
+    test::TempDir dir;
+    for (const std::size_t length :
+         {std::size_t{100}, std::size_t{16 * 7 + 1}, std::size_t{65536 + 16 * 3 + 5}, std::size_t{65536 * 2},
+          std::size_t{65536 * 2 + 15}}) {
+        SCOPED_TRACE(length);
+        std::vector<std::int16_t> samples(length, 0);
+        samples.back() = 30000;
+        samples[(length - 1) / 65536 * 65536] = -30000;
+        const std::string path = dir.Path("r" + std::to_string(length) + ".wav");
+        WriteRecording(path, samples);
+        const auto envelope = audio::SoundEnvelope::OfRecording(path);
+        EXPECT_EQ(envelope.Samples(), static_cast<std::int64_t>(length));
+        // At every level: the whole in one column, a few columns, and the last samples alone.
+        for (const double perColumn : {static_cast<double>(length), static_cast<double>(length) / 3, 4.0}) {
+            SCOPED_TRACE(perColumn);
+            const auto columns = static_cast<std::size_t>(std::ceil(static_cast<double>(length) / perColumn));
+            std::vector<audio::SoundEnvelope::Bin> bins(columns);
+            envelope.Columns(0, perColumn, bins);
+            ASSERT_FALSE(bins.back().Empty());
+            EXPECT_EQ(bins.back().high, 30000);
+            std::int16_t lowest = 0;
+            for (const auto& bin : bins)
+                if (!bin.Empty()) lowest = std::min(lowest, bin.low);
+            EXPECT_EQ(lowest, -30000);
+        }
     }
 }
 

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <regex>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "app/MainForm.h"
 #include "net/RaceJson.h"
 #include "net/RacePage.h"
 #include "results/Standings.h"
+#include "results/StartList.h"
+#include "support/FormFixture.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -186,6 +195,199 @@ TEST(RacePage, WritesTheRaceIntoThePage) {
         RacePageHtml("{{state}}|{{best}}|{{standings}}|{{none-hidden}}|{{body-class}}", RaceSnapshot{});
     EXPECT_EQ(empty, "Заезд не начат|—|||");
 }
+
+// A shown time as its value, whichever way it is written: the window's 00:01:04:87, the page's 1:04.87
+// or 1:02:03.45, an exact 1:04.880 (its mark kept); a gap keeps its sign. Anything else (a gap in laps,
+// an empty cell) stays as it is; the page's "—" and the JSON's null are empty.
+std::string ValueOf(const std::string& text) {
+    if (text == "—" || text == "null") return {};
+    const std::string sign = text.starts_with('+') ? "+" : "";
+    const std::string mark = text.ends_with(kExactLapMark) ? kExactLapMark : "";
+    const std::string rest = text.substr(sign.size(), text.size() - sign.size() - mark.size());
+    static const std::regex window(R"((\d+):(\d\d):(\d\d):(\d\d))");
+    static const std::regex duration(R"((?:(\d+):)?(\d+):(\d\d)\.(\d{2,3}))");
+    std::smatch m;
+    long long ms = 0;
+    const auto number = [&](int i) { return m[i].matched ? std::stoll(m[i].str()) : 0LL; };
+    if (std::regex_match(rest, m, window)) {
+        ms = ((number(1) * 60 + number(2)) * 60 + number(3)) * 1000 + number(4) * 10;
+    } else if (std::regex_match(rest, m, duration)) {
+        ms = ((number(1) * 60 + number(2)) * 60 + number(3)) * 1000 +
+             number(4) * (m[4].length() == 2 ? 10 : 1);
+    } else {
+        return text;
+    }
+    return sign + std::to_string(ms) + " ms" + mark;
+}
+
+// The fields of each object that starts with `"first":` in a JSON text (no nesting within them): strings
+// unquoted and unescaped enough for the texts of a ride, numbers and null as written.
+std::vector<std::map<std::string, std::string>> JsonObjects(const std::string& json,
+                                                            const std::string& first) {
+    std::vector<std::map<std::string, std::string>> objects;
+    static const std::regex field(R"re("([A-Za-z]+)":("(?:[^"\\]|\\.)*"|null|true|false|-?\d+))re");
+    for (std::size_t at = json.find("{\"" + first + "\":"); at != std::string::npos;
+         at = json.find("{\"" + first + "\":", at + 1)) {
+        const std::string object = json.substr(at, json.find('}', at) - at);
+        std::map<std::string, std::string> fields;
+        for (std::sregex_iterator it(object.begin(), object.end(), field), end; it != end; ++it) {
+            std::string value = (*it)[2].str();
+            if (value.starts_with('"'))
+                value = std::regex_replace(value.substr(1, value.size() - 2), std::regex(R"(\\(.))"), "$1");
+            fields[(*it)[1].str()] = value;
+        }
+        objects.push_back(std::move(fields));
+    }
+    return objects;
+}
+
+// The page's standings rows as the server writes them: each row's cells by their class, in order.
+std::vector<std::map<std::string, std::vector<std::string>>> PageRows(const std::string& html) {
+    std::vector<std::map<std::string, std::vector<std::string>>> rows;
+    static const std::regex row(R"(<tr data-number=[^>]*>(.*?)</tr>)");
+    static const std::regex cell(R"re(<td class="([a-z]+)">(.*?)</td>)re");
+    for (std::sregex_iterator r(html.begin(), html.end(), row), end; r != end; ++r) {
+        const std::string inner = (*r)[1].str();
+        std::map<std::string, std::vector<std::string>> cells;
+        for (std::sregex_iterator c(inner.begin(), inner.end(), cell); c != end; ++c)
+            cells[(*c)[1].str()].push_back(std::regex_replace((*c)[2].str(), std::regex("&quot;"), "\""));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+struct SameRide {
+    const char* name;
+    // Number, time, onset in seconds (negative: stamped by hand, no onset).
+    std::vector<std::tuple<std::string, std::string, double>> passes;
+    std::vector<std::pair<std::string, std::string>> names;
+};
+
+void PrintTo(const SameRide& ride, std::ostream* os) {
+    *os << ride.name;
+}
+
+class LiveStandings : public ::testing::TestWithParam<SameRide> {};
+
+// The JSON and the page the server writes show, for the ride the window holds, the values of the
+// statistics table's cells field by field (place, number, name, laps, last, best and exact laps, gap),
+// and the best lap with its time, rider and lap as the window marks it.
+TEST_P(LiveStandings, ShowTheStatisticsTablesValues) {
+    const SameRide& ride = GetParam();
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    f.liveResults.SetListener([] {});
+    if (!ride.names.empty()) {
+        StartList list;
+        for (const auto& [number, name] : ride.names) list.Set({number, name, {}});
+        f.SetStartList(list, false);
+    }
+    for (const auto& [number, time, onset] : ride.passes) {
+        const std::int32_t row = f.passes.InsertRowFor(time);
+        ASSERT_TRUE(f.AddPass(time, number));
+        if (onset >= 0) f.PassOnsetSet(row, onset);
+    }
+    RebuildLapTable(f);
+    fx.loop.ProcessMessages();
+    const std::shared_ptr<const RaceSnapshot> snapshot = f.liveResults.Current();
+    ASSERT_TRUE(snapshot);
+    const Standings& standings = f.CurrentStandings();
+    const bool named = !f.Riders().Empty();
+    const std::vector<std::string> header = StandingsHeaderRow(named, true);
+    const auto column = [&](const Standings::Competitor& c, const std::string& name) {
+        const auto at = std::find(header.begin(), header.end(), name);
+        return at == header.end()
+                   ? std::string()
+                   : StandingsRow(c, named, true)[static_cast<std::size_t>(at - header.begin())];
+    };
+    const std::string json = RaceJson(*snapshot);
+    const auto objects = JsonObjects(json, "place");
+    const auto page = PageRows(RacePageHtml("{{standings}}", *snapshot));
+    ASSERT_EQ(standings.competitors.size(), 3u);
+    ASSERT_EQ(objects.size(), standings.competitors.size());
+    ASSERT_EQ(page.size(), standings.competitors.size());
+    // Field of the JSON, class of the page's cell (and which of them), column of the table.
+    const std::vector<std::tuple<std::string, std::string, std::size_t, std::string>> fields = {
+        {"place", "place", 0, "Место"},
+        {"number", "number", 0, "Участник №"},
+        {"name", "name", 0, "Имя"},
+        {"laps", "laps", 0, "Кругов"},
+        {"last", "last", 0, "Последний круг"},
+        {"best", "bestlap", 0, "Лучший круг"},
+        {"gap", "gap", 0, "Отставание"},
+        {"bestExact", "exact", 0, "Лучший круг, точно"},
+        {"averageExact", "exact", 1, "Средний круг, точно"},
+    };
+    bool marked = false;
+    for (std::size_t i = 0; i < standings.competitors.size(); ++i) {
+        const Standings::Competitor& c = standings.competitors[i];
+        for (const auto& [key, cls, which, name] : fields) {
+            SCOPED_TRACE("row " + std::to_string(i) + " " + key);
+            const std::string table = ValueOf(column(c, name));
+            // A place 0 is a rider without a lap: an empty cell in the table.
+            if (key != "place" || objects[i].at(key) != "0") {
+                EXPECT_EQ(ValueOf(objects[i].at(key)), table);
+            }
+            const auto cells = page[i].find(cls);
+            ASSERT_NE(cells, page[i].end());
+            ASSERT_LT(which, cells->second.size());
+            EXPECT_EQ(ValueOf(cells->second[which]), table);
+            marked = marked || table.ends_with(kExactLapMark);
+        }
+        // The gap's parts: whole laps behind, or on the same lap count the time behind.
+        const std::string gap = column(c, "Отставание");
+        if (std::stoi(objects[i].at("lapsBehind")) > 0) {
+            EXPECT_TRUE(gap.starts_with("+" + objects[i].at("lapsBehind") + " ")) << gap;
+        } else if (!gap.empty()) {
+            EXPECT_EQ("+" + ValueOf(objects[i].at("timeBehind")), ValueOf(gap));
+        }
+    }
+    EXPECT_TRUE(marked);
+
+    // The best lap as the window has it: the table marks the rider's cell, the window's label its time
+    // and number.
+    ASSERT_TRUE(standings.best);
+    const Standings::Competitor& holder = standings.competitors[standings.best->competitor];
+    const auto best = JsonObjects(json, "number");
+    ASSERT_FALSE(best.empty());
+    const auto& bestLap = best.back();
+    EXPECT_EQ(ValueOf(bestLap.at("time")), ValueOf(column(holder, "Лучший круг")));
+    EXPECT_EQ(ValueOf(bestLap.at("time")), ValueOf(f.bestLapLabel.Caption()));
+    EXPECT_EQ("№ " + bestLap.at("number"), f.leaderLabel.Caption());
+    EXPECT_EQ(bestLap.at("number"), holder.number);
+    EXPECT_EQ(bestLap.at("name"), holder.name);
+    EXPECT_EQ(bestLap.at("lap"), std::to_string(standings.best->lap));
+    const std::string bestText =
+        std::regex_replace(RacePageHtml("{{best}}", *snapshot), std::regex("&quot;"), "\"");
+    EXPECT_EQ(bestText, DurationText(f.bestLapLabel.Caption()) + " — № " + holder.number +
+                            (holder.name.empty() ? "" : " " + holder.name) + ", круг " +
+                            std::to_string(standings.best->lap));
+    // The holder is not simply the leader, nor the best lap simply the holder's last.
+    EXPECT_GT(standings.best->competitor, 0u);
+    EXPECT_NE(standings.best->lap, holder.LapCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, LiveStandings,
+                         ::testing::Values(SameRide{"BestBehindTheLeader",
+                                                    {{"12", "00:01:05:32", 65.309},
+                                                     {"7", "00:01:09:84", 69.822},
+                                                     {"5", "00:01:10:00", -1},
+                                                     {"7", "00:02:09:00", 128.996},
+                                                     {"12", "00:02:11:03", 131.017},
+                                                     {"5", "00:02:30:00", 149.993},
+                                                     {"12", "00:03:15:90", 195.884},
+                                                     {"7", "00:03:20:47", 200.455}},
+                                                    {{"7", "Ёлкин \"Ёж\" Пётр"}, {"5", "Анна Ли"}}},
+                                           SameRide{"BestOfTheThirdOnItsFirstLap",
+                                                    {{"3", "00:00:41:10", 41.093},
+                                                     {"8", "00:00:50:00", 49.990},
+                                                     {"21", "00:00:55:55", 55.541},
+                                                     {"8", "00:01:52:00", -1},
+                                                     {"21", "00:01:58:00", 117.990},
+                                                     {"8", "00:02:51:00", 170.988},
+                                                     {"3", "00:02:55:00", 174.990}},
+                                                    {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane

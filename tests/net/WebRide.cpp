@@ -7,11 +7,18 @@
 //                                           the stamped time lies from when the sensor clicked
 //   done PASSES CPU_MS WALL_MS PEAK_KB      the ride's end: the passes stamped, the program's CPU time
 //                                           and real time since it started, its peak memory
-// Riders' names come with --names "12=Иван Петров,7=...". It reads commands on standard input:
+//   window JSON                             the statistics table as the window shows it whenever the
+//                                           standings change: {"header", "rows", "best": [row, lap]}
+// The clicks come at --first-pass and every --pass-every milliseconds, or at the moments of --pass-at
+// "4500,5200,..." (which sets --passes). Riders' names come with --names "12=Иван Петров,7=...". It
+// reads commands on standard input:
 // "pause MS" stops serving for MS milliseconds.
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
@@ -25,6 +32,7 @@
 #include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
 #include "qt/LoopDriver.h"
+#include "qt/StandingsModel.h"
 #include "qt/WebServer.h"
 #include "results/Standings.h"
 #include "results/StartList.h"
@@ -44,6 +52,8 @@ struct Options {
     int passEveryMs = 1500;
     int firstPassMs = 1200;
     int passes = 6;
+    // The moments of the clicks from Start; empty: at firstPassMs and every passEveryMs.
+    std::vector<std::int64_t> passAtMs;
     int lingerMs = 1500;
     QStringList riders = {QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("Ж5")};
     // NUMBER=NAME pairs of the start list; none by default.
@@ -66,7 +76,9 @@ Options ParseOptions(const QStringList& args) {
             o.passes = value.toInt();
         else if (key == "--linger")
             o.lingerMs = value.toInt();
-        else if (key == "--riders")
+        else if (key == "--pass-at") {
+            for (const QString& ms : value.split(QLatin1Char(','))) o.passAtMs.push_back(ms.toLongLong());
+        } else if (key == "--riders")
             o.riders = value.split(QLatin1Char(','));
         else if (key == "--names")
             o.names = value.split(QLatin1Char(','));
@@ -87,6 +99,11 @@ Options ParseOptions(const QStringList& args) {
             std::exit(2);
         }
     }
+    if (o.passAtMs.empty()) {
+        for (int k = 0; k < o.passes; ++k)
+            o.passAtMs.push_back(o.firstPassMs + std::int64_t{k} * o.passEveryMs);
+    }
+    o.passes = static_cast<int>(o.passAtMs.size());
     return o;
 }
 
@@ -122,8 +139,7 @@ int main(int argc, char* argv[]) {
 
     // The sensor clicks at fixed moments after Start, counted in samples as a sound card counts them.
     std::vector<std::int64_t> clicks;
-    for (int k = 0; k < options.passes; ++k)
-        clicks.push_back((options.firstPassMs + std::int64_t{k} * options.passEveryMs) * kSampleRate / 1000);
+    for (const std::int64_t ms : options.passAtMs) clicks.push_back(ms * kSampleRate / 1000);
     device.Stream([&clicks](std::int64_t sample) -> std::int16_t {
         for (const std::int64_t at : clicks)
             if (sample >= at && sample < at + kClickSamples) return kLoud;
@@ -145,11 +161,37 @@ int main(int argc, char* argv[]) {
     form.passLog.CellChanged.Connect([&](int col, int row) {
         if (col != 1 || form.passLog.Cell(1, row).empty()) return;
         const std::string time = form.passLog.Cell(1, row);
-        const std::int64_t clicked = (options.firstPassMs + std::int64_t{row - 1} * options.passEveryMs);
+        const std::int64_t clicked = options.passAtMs[static_cast<std::size_t>(row - 1)];
         const std::int64_t error = ParsePassTime(time).value_or(0) * 10 - clicked;
         ++stamped;
         Say("pass " + std::to_string(row) + " " + form.passLog.Cell(0, row) + " " + time + " " +
             std::to_string(WallMs()) + " " + std::to_string(error));
+    });
+
+    // The statistics table as the window's page shows it, told whenever the standings change.
+    StandingsModel table;
+    form.StandingsChanged.Connect([&] {
+        table.SetNamed(!form.Riders().Empty());
+        table.SetStandings(form.CurrentStandings());
+        QJsonArray header;
+        for (int col = 0; col < table.columnCount(); ++col)
+            header.append(table.headerData(col, Qt::Horizontal)
+                              .toString()
+                              .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        QJsonArray rows;
+        QJsonArray best;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QJsonArray cells;
+            for (int col = 0; col < table.columnCount(); ++col)
+                cells.append(table.index(row, col).data().toString());
+            rows.append(cells);
+            const QModelIndex bestLap = table.index(row, table.BestLapColumn());
+            // The marked cell's tip names its lap: "Лучший круг заезда: круг 2".
+            if (bestLap.data(Qt::BackgroundRole).isValid())
+                best = {row, bestLap.data(Qt::ToolTipRole).toString().section(QLatin1Char(' '), -1).toInt()};
+        }
+        const QJsonObject shown{{"header", header}, {"rows", rows}, {"best", best}};
+        Say("window " + QJsonDocument(shown).toJson(QJsonDocument::Compact).toStdString());
     });
 
     qt::WebService service(form.liveResults, options.limits);
@@ -189,7 +231,8 @@ int main(int argc, char* argv[]) {
 
     loop.Dispatch([&] { form.startButton.Click(); });
     driver.Serve();
-    const int rideMs = options.firstPassMs + (options.passes - 1) * options.passEveryMs + options.lingerMs;
+    const int rideMs =
+        static_cast<int>(options.passAtMs.empty() ? 0 : options.passAtMs.back()) + options.lingerMs;
     QTimer::singleShot(rideMs, [&, startedMs] {
         loop.Dispatch([&] { form.stopButton.Click(); });
         rusage usage{};

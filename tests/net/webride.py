@@ -1,5 +1,6 @@
 """Runs korvane-webride, a ride timed in real time on the fake sound device with its live results
 served, and reads what it tells on its standard output."""
+import json
 import queue
 import socket
 import subprocess
@@ -14,6 +15,8 @@ class Ride:
         self.lines = queue.Queue()
         self.passes = []  # (row, number, time text, wall time in s, error in ms)
         self.done = None
+        self.window = None  # the statistics table as the window last showed it
+        self.window_lock = threading.Lock()
         threading.Thread(target=self._read, daemon=True).start()
         self.port = int(self.expect("listening").split()[1])
 
@@ -24,6 +27,9 @@ class Ride:
             if words[0] == "pass":
                 self.passes.append((int(words[1]), words[2], words[3], int(words[4]) / 1000.0,
                                     int(words[5])))
+            elif words[0] == "window":
+                with self.window_lock:
+                    self.window = json.loads(line[len("window "):])
             elif words[0] == "done":
                 self.done = int(words[1])
                 self.cpu_ms, self.wall_ms, self.peak_kb = map(int, words[2:5])
@@ -38,6 +44,10 @@ class Ride:
                 raise RuntimeError(f"korvane-webride ended before '{word}'")
             if line.split(" ")[0] == word:
                 return line
+
+    def shown_in_window(self):
+        with self.window_lock:
+            return self.window
 
     def command(self, text):
         self.process.stdin.write(text + "\n")

@@ -181,6 +181,33 @@ class ReviewWindowTest : public QObject {
         QVERIFY(std::abs(view.FirstSecond() + 250 * view.SecondsPerPixel() - under) < 1e-6);
     }
 
+    // The filter's block still open when the recording ends reaches the picture's right edge, as a block
+    // the tone closed shows where it ends; the sound of the recording's last bin is drawn there too.
+    void AFilterBlockOpenAtTheEndIsShownToTheEnd() {
+        auto envelope = std::make_shared<audio::SoundEnvelope>();
+        std::vector<std::int16_t> samples(22050 * 10 + 7, 0);
+        samples.back() = 30000;
+        envelope->Append(samples);
+        envelope->Finish();
+        ReviewView view;
+        view.resize(1000, 300);
+        view.SetEnvelope(envelope);
+        view.SetSensitivity(8);
+        RetimedRide retimed;
+        retimed.outcome = Retiming::Outcome::Done;
+        retimed.blocked = {{std::chrono::seconds(2), std::chrono::seconds(3)},
+                           {std::chrono::seconds(7), std::chrono::nanoseconds(10'000'317'460)}};
+        view.SetRetimed(retimed, ComparePasses({}, retimed.passes, 100), 1.0);
+        const QImage image = view.grab().toImage();
+        const int y = 3;
+        const QColor background = PixelAt(image, 100, y);
+        for (const int x : {250, 750, 900, image.width() - 1})
+            QVERIFY2(PixelAt(image, x, y) != background, qPrintable(QString::number(x)));
+        for (const int x : {150, 350, 650}) QCOMPARE(PixelAt(image, x, y), background);
+        // The last sample's column rises to it.
+        QCOMPARE(PixelAt(image, image.width() - 1, view.YOfSample(30000)), ReviewView::EnvelopeColor());
+    }
+
     // A ride timed with a dead time of 0.3 s, reviewed: with its own settings nothing differs; with a
     // dead time of a second the close second rider is lost, and the count says so. The rides folder
     // holds the same bytes after.

@@ -5,10 +5,14 @@
 #include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
 #include <algorithm>
@@ -16,9 +20,12 @@
 #include <optional>
 #include <tuple>
 
+#include "net/RaceJson.h"
+#include "net/RacePage.h"
 #include "qt/StandingsModel.h"
 #include "qt/StatisticsPage.h"
 #include "results/LiveLapTable.h"
+#include "results/StartList.h"
 #include "support/FormFixture.h"
 #include "ui/StringGrid.h"
 
@@ -53,6 +60,55 @@ QLineSeries* SeriesNamed(QChart* chart, const QString& name) {
         if (s->name() == name) return qobject_cast<QLineSeries*>(s);
     }
     return nullptr;
+}
+
+// A shown time as its value, whichever way it is written: the window's 00:01:04:87, the page's 1:04.87
+// or 1:02:03.45, an exact 1:04.880 (with its mark kept); a gap keeps its sign, a gap in laps and an empty
+// cell stay as they are ("—" is the page's empty).
+QString ValueOf(QString text) {
+    if (text == QStringLiteral("—")) return {};
+    const QString sign = text.startsWith('+') ? QStringLiteral("+") : QString();
+    const QString mark =
+        text.endsWith(QString::fromStdString(kExactLapMark)) ? QStringLiteral("*") : QString();
+    QString rest = text.mid(sign.size(), text.size() - sign.size() - mark.size());
+    static const QRegularExpression window(QStringLiteral("^(\\d+):(\\d\\d):(\\d\\d):(\\d\\d)$"));
+    static const QRegularExpression duration(QStringLiteral("^(?:(\\d+):)?(\\d+):(\\d\\d)\\.(\\d{2,3})$"));
+    long long ms = 0;
+    if (const auto m = window.match(rest); m.hasMatch()) {
+        ms = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
+              m.captured(3).toLongLong()) *
+                 1000 +
+             m.captured(4).toLongLong() * 10;
+    } else if (const auto d = duration.match(rest); d.hasMatch()) {
+        const QString fraction = d.captured(4);
+        ms = ((d.captured(1).toLongLong() * 60 + d.captured(2).toLongLong()) * 60 +
+              d.captured(3).toLongLong()) *
+                 1000 +
+             fraction.toLongLong() * (fraction.size() == 2 ? 10 : 1);
+    } else {
+        return text;
+    }
+    return sign + QString::number(ms) + QStringLiteral(" ms") + mark;
+}
+
+// The page's standings rows as the server wrote them: each row's cells by their class, in order.
+QList<QMap<QString, QStringList>> PageRows(const QString& html) {
+    QList<QMap<QString, QStringList>> rows;
+    static const QRegularExpression row(QStringLiteral("<tr data-number=[^>]*>(.*?)</tr>"));
+    static const QRegularExpression cell(QStringLiteral("<td class=\"([a-z]+)\">(.*?)</td>"));
+    for (auto r = row.globalMatch(html); r.hasNext();) {
+        QMap<QString, QStringList> cells;
+        const QString inner = r.next().captured(1);
+        for (auto c = cell.globalMatch(inner); c.hasNext();) {
+            const auto m = c.next();
+            QString text = m.captured(2);
+            text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            cells[m.captured(1)] << text;
+        }
+        rows << cells;
+    }
+    return rows;
 }
 
 }  // namespace
@@ -382,6 +438,141 @@ class StatisticsPageTest : public QObject {
                  QString("Лучший круг заезда: круг %1").arg(bestLap));
         QCOMPARE(Cell(table, 1, exact, Qt::ToolTipRole), QString("Лучший круг заезда: круг 1"));
         QVERIFY(Cell(table, 0, exact, Qt::ToolTipRole).isEmpty());
+    }
+
+    // The live page and its JSON show the statistics table's values for the same ride, field by field:
+    // place, number, name, laps, last, best and exact laps, gap, and the best lap with its holder. The
+    // rides differ in who holds the best lap (not the leader, on a lap that is not the rider's last) and
+    // in whether riders have names.
+    void liveResultsShowWhatTheTableShows_data() {
+        QTest::addColumn<QStringList>("passes");  // number, time, onset in seconds or "" (by hand)
+        QTest::addColumn<QStringList>("names");   // number=name of the start list
+        QTest::newRow("bestBehindTheLeader")
+            << QStringList{"12", "00:01:05:32", "65.309",  "7", "00:01:09:84", "69.822",
+                           "5",  "00:01:10:00", "",        "7", "00:02:09:00", "128.996",
+                           "12", "00:02:11:03", "131.017", "5", "00:02:30:00", "149.993",
+                           "12", "00:03:15:90", "195.884", "7", "00:03:20:47", "200.455"}
+            << QStringList{"7=Ёлкин \"Ёж\" Пётр", "5=Анна Ли"};
+        QTest::newRow("bestOfTheThirdOnItsFirstLap")
+            << QStringList{"3",  "00:00:41:10", "41.093",  "8", "00:00:50:00", "49.990",
+                           "21", "00:00:55:55", "55.541",  "8", "00:01:52:00", "",
+                           "21", "00:01:58:00", "117.990", "8", "00:02:51:00", "170.988",
+                           "3",  "00:02:55:00", "174.990"}
+            << QStringList{};
+    }
+
+    void liveResultsShowWhatTheTableShows() {
+        QFETCH(QStringList, passes);
+        QFETCH(QStringList, names);
+        test::FormFixture fx;
+        MainForm& f = *fx.form;
+        f.liveResults.SetListener([] {});
+        StatisticsPage page;
+        page.Follow(f);
+        if (!names.isEmpty()) {
+            StartList list;
+            for (const QString& pair : names)
+                list.Set({pair.section('=', 0, 0).toStdString(), pair.section('=', 1).toStdString(), {}});
+            f.SetStartList(list, false);
+        }
+        for (qsizetype i = 0; i + 2 < passes.size(); i += 3) {
+            const std::string time = passes[i + 1].toStdString();
+            const std::int32_t row = f.passes.InsertRowFor(time);
+            QVERIFY(f.AddPass(time, passes[i].toStdString()));
+            if (!passes[i + 2].isEmpty()) f.PassOnsetSet(row, passes[i + 2].toDouble());
+        }
+        RebuildLapTable(f);
+        fx.loop.ProcessMessages();
+        const std::shared_ptr<const RaceSnapshot> snapshot = f.liveResults.Current();
+        QVERIFY(snapshot);
+
+        // The statistics table's cells by column name.
+        const QAbstractItemModel* model = page.Table()->model();
+        QMap<QString, int> column;
+        for (int col = 0; col < model->columnCount(); ++col)
+            column[model->headerData(col, Qt::Horizontal).toString().replace('\n', ' ')] = col;
+        const auto shown = [&](int row, const char* name) {
+            if (!column.contains(QString::fromUtf8(name))) return QString();
+            return model->index(row, column[QString::fromUtf8(name)]).data().toString();
+        };
+        const int riders = model->rowCount();
+        QCOMPARE(riders, 3);
+
+        const QJsonObject race =
+            QJsonDocument::fromJson(QByteArray::fromStdString(RaceJson(*snapshot))).object();
+        const QJsonArray standings = race["standings"].toArray();
+        const QList<QMap<QString, QStringList>> pageRows =
+            PageRows(QString::fromStdString(RacePageHtml("{{standings}}", *snapshot)));
+        QCOMPARE(standings.size(), riders);
+        QCOMPARE(pageRows.size(), riders);
+        bool anyMark = false;
+        for (int row = 0; row < riders; ++row) {
+            const QJsonObject json = standings[row].toObject();
+            const QMap<QString, QStringList>& html = pageRows[row];
+            const auto jsonText = [&](const char* key) {
+                const QJsonValue v = json[QString::fromUtf8(key)];
+                return v.isDouble() ? QString::number(v.toInt()) : v.toString();
+            };
+            // Field of the JSON, class of the page's cell (and which of them), column of the table.
+            const std::vector<std::tuple<const char*, const char*, int, const char*>> fields = {
+                {"place", "place", 0, "Место"},
+                {"number", "number", 0, "Участник №"},
+                {"name", "name", 0, "Имя"},
+                {"laps", "laps", 0, "Кругов"},
+                {"last", "last", 0, "Последний круг"},
+                {"best", "bestlap", 0, "Лучший круг"},
+                {"gap", "gap", 0, "Отставание"},
+                {"bestExact", "exact", 0, "Лучший круг, точно"},
+                {"averageExact", "exact", 1, "Средний круг, точно"},
+            };
+            for (const auto& [key, cls, which, name] : fields) {
+                const QString table = ValueOf(shown(row, name));
+                const QString label = QStringLiteral("row %1, %2").arg(row).arg(QString::fromUtf8(key));
+                const QString fromJson = ValueOf(jsonText(key));
+                const QStringList cells = html.value(QString::fromUtf8(cls));
+                const QString fromPage =
+                    which < cells.size() ? ValueOf(cells[which]) : QStringLiteral("(none)");
+                // A place 0 is a rider without a lap, an empty cell in the table.
+                if (!(QString(key) == "place" && fromJson == "0"))
+                    QVERIFY2(fromJson == table,
+                             qPrintable(label + ": JSON " + fromJson + ", table " + table));
+                QVERIFY2(fromPage == table, qPrintable(label + ": page " + fromPage + ", table " + table));
+                anyMark = anyMark || table.endsWith('*');
+            }
+            // The gap's parts: whole laps behind, or on the same lap count the time behind.
+            const QString gap = shown(row, "Отставание");
+            if (json["lapsBehind"].toInt() > 0)
+                QVERIFY(gap.startsWith(QStringLiteral("+%1 ").arg(json["lapsBehind"].toInt())));
+            else if (!gap.isEmpty())
+                QCOMPARE("+" + ValueOf(json["timeBehind"].toString()), ValueOf(gap));
+        }
+        QVERIFY(anyMark);
+
+        // The best lap: its time, its rider and its lap are those the table marks.
+        int holder = -1;
+        for (int row = 0; row < riders; ++row)
+            if (model->index(row, page.Model()->BestLapColumn()).data(Qt::BackgroundRole).isValid())
+                holder = row;
+        QVERIFY(holder >= 0);
+        const QModelIndex marked = model->index(holder, page.Model()->BestLapColumn());
+        const QString lap = marked.data(Qt::ToolTipRole).toString().section(' ', -1);
+        const QJsonObject best = race["bestLap"].toObject();
+        QCOMPARE(best["number"].toString(), shown(holder, "Участник №"));
+        QCOMPARE(QString::number(best["lap"].toInt()), lap);
+        QCOMPARE(ValueOf(best["time"].toString()), ValueOf(marked.data().toString()));
+        QCOMPARE(best["name"].toString(), column.contains("Имя") ? shown(holder, "Имя") : QString());
+        const QString bestText = QString::fromStdString(RacePageHtml("{{best}}", *snapshot))
+                                     .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        static const QRegularExpression parts(QStringLiteral("^(\\S+) — № (\\S+)(?: (.+))?, круг (\\d+)$"));
+        const QRegularExpressionMatch m = parts.match(bestText);
+        QVERIFY2(m.hasMatch(), qPrintable(bestText));
+        QCOMPARE(ValueOf(m.captured(1)), ValueOf(marked.data().toString()));
+        QCOMPARE(m.captured(2), shown(holder, "Участник №"));
+        QCOMPARE(m.captured(3), column.contains("Имя") ? shown(holder, "Имя") : QString());
+        QCOMPARE(m.captured(4), lap);
+        // The holder is not simply the leader, nor the best lap simply the holder's last.
+        QVERIFY(holder > 0);
+        QVERIFY(lap != shown(holder, "Кругов"));
     }
 
     void followsTheFormAndOutlivesNothing() {
