@@ -78,21 +78,94 @@ void RideJournal::Problem(const std::string& message) {
     host.Post([&host, message] { host.ShowError(message); });
 }
 
+int RideJournal::Append(JournalFile& file, std::string_view lines, JournalFile::Flush flush) {
+    if (beforeWrite_) beforeWrite_(lines);
+    if (writeFault_) {
+        if (const int fault = writeFault_(); fault != 0) return fault;
+    }
+    return file.Append(lines, flush);
+}
+
 void RideJournal::Write(const std::string& lines, JournalFile::Flush flush) {
     if (!file_.IsOpen() || lines.empty()) return;
-    if (beforeWrite_) beforeWrite_(lines);
-    const int error = file_.Append(lines, flush);
-    if (error == 0) return;
-    Problem("Не удалось записать журнал заезда " + Quoted(file_.Path()) + ": " + SystemErrorText(error) +
-            ". Хронометраж продолжается без журнала.");
+    if (unwritten_.size() + lines.size() > kMaxUnwritten) {
+        GiveUpJournal();
+        return;
+    }
+    unwritten_ += lines;
+    CatchUp(flush);
+}
+
+bool RideJournal::CatchUp(JournalFile::Flush flush) {
+    if (unwritten_.empty()) return true;
+    // Lines that waited for the disk go down flushed: among them are passes.
+    const int error = Append(file_, unwritten_, writeError_ != 0 ? JournalFile::Flush::Now : flush);
+    if (error == 0) unwritten_.clear();
+    if (error != writeError_) {
+        writeError_ = error;
+        NoticeChanged();
+    }
+    return error == 0;
+}
+
+// The disk refused for so long that the lines no longer fit in memory: the journal keeps what reached
+// it and the ride goes on without it, as the notice says.
+void RideJournal::GiveUpJournal() {
+    unwritten_.clear();
+    writeError_ = 0;
+    journalGivenUp_ = true;
     abandoned_ = std::move(file_);
+    NoticeChanged();
+}
+
+std::string RideJournal::DiskNotice() const {
+    std::string notice;
+    if (!unwritten_.empty() || !abandonedUnwritten_.empty()) {
+        const std::string reason =
+            writeError_ != 0 ? SystemErrorText(writeError_) : std::string("ошибка записи");
+        notice = "Журнал заезда не записывается: " + reason +
+                 ". Проходы хранятся в памяти и будут дописаны в журнал, как только диск позволит.";
+    } else if (journalGivenUp_) {
+        notice =
+            "Журнал заезда остановлен: диск слишком долго не принимал записи. Хронометраж продолжается "
+            "без журнала.";
+    }
+    if (recordingLosing_) {
+        if (!notice.empty()) notice += "\n";
+        notice +=
+            "Запись звука заезда прервана: диск не принимает её, звук теряется. Запись продолжится, "
+            "как только место появится.";
+    }
+    return notice;
+}
+
+void RideJournal::NoticeChanged() {
+    std::string notice = DiskNotice();
+    if (notice == lastNotice_) return;
+    lastNotice_ = std::move(notice);
+    if (!dying_) host_.DiskNoticeChanged();
+}
+
+void RideJournal::RecorderStateChanged() {
+    const bool losing = recorder_ && recorder_->Losing();
+    if (losing == recordingLosing_) return;
+    recordingLosing_ = losing;
+    NoticeChanged();
 }
 
 void RideJournal::CloseAbandoned() {
     if (!abandoned_.IsOpen()) return;
-    if (abandoned_.KeepOnly(abandoned_.Size()) == 0)
-        abandoned_.Append(JournalClosedLine("abandoned", NowText()));
+    if (abandoned_.KeepOnly(abandoned_.Size()) == 0) {
+        // The end of a ride the disk refused: its last lines close it, if the disk takes them now.
+        if (!abandonedUnwritten_.empty()) {
+            Append(abandoned_, abandonedUnwritten_, JournalFile::Flush::Now);
+        } else {
+            Append(abandoned_, JournalClosedLine("abandoned", NowText()), JournalFile::Flush::Now);
+        }
+    }
     abandoned_.Close();
+    abandonedUnwritten_.clear();
+    NoticeChanged();
 }
 
 // The settings stay changeable during a run; a change reaches the journal when the form reports it
@@ -189,6 +262,7 @@ void RideJournal::FinishRecording() {
     if (!recorder_) return;
     recorder_->Finish();
     finishing_.push_back(std::move(recorder_));
+    RecorderStateChanged();
 }
 
 void RideJournal::ReapRecorders() {
@@ -216,6 +290,10 @@ void RideJournal::RideStarted(bool resume) {
     if (!resume) {
         if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
         CloseAbandoned();
+        if (journalGivenUp_) {
+            journalGivenUp_ = false;
+            NoticeChanged();
+        }
         host_.StartRideSamples();
         started_ = NowText();
     }
@@ -232,6 +310,7 @@ void RideJournal::RideStarted(bool resume) {
 }
 
 void RideJournal::Heartbeat() {
+    RecorderStateChanged();
     if (!file_.IsOpen() || !host_.ClockRunning()) return;
     Write(SettingsLineIfChanged() + JournalBeatLine(NowRealMs(), host_.Clock()), JournalFile::Flush::Later);
 }
@@ -295,6 +374,13 @@ void RideJournal::RideEnded(RideEnd why) {
     CloseAbandoned();
     if (!file_.IsOpen()) return;
     Write(JournalClosedLine(EndReasonText(why), NowText()));
+    if (!unwritten_.empty()) {
+        // The disk still refuses the ride's end: the next Start or clean end tries once more.
+        abandoned_ = std::move(file_);
+        abandonedUnwritten_ = std::move(unwritten_);
+        unwritten_.clear();
+        return;
+    }
     file_.Close();
     // Old rides make room at a quiet moment, never at a Start; the ride just ended stays.
     PruneRides(folder_, stem_);
@@ -305,8 +391,10 @@ void RideJournal::WindowClosing() {
     if (!host_.ClockRunning()) {
         RideEnded(RideEnd::WindowClosed);
     } else {
-        // The program ends in the middle of a ride: the journal stays open for the next start.
+        // The program ends in the middle of a ride: the journal stays open for the next start, with
+        // what the disk takes of the lines still waiting.
         FinishRecording();
+        CatchUp(JournalFile::Flush::Now);
         file_.Close();
         abandoned_.Close();
     }
@@ -322,9 +410,11 @@ void RideJournal::Recorded(std::span<const std::int16_t> samples) {
         return;
     }
     recorder_->Push(samples);
+    RecorderStateChanged();
     if (recorder_->HasProblem()) {
         if (auto problem = recorder_->TakeProblem()) Problem(*problem);
         FinishRecording();
+        RecorderStateChanged();
     }
 }
 
