@@ -87,6 +87,7 @@ int RideJournal::Append(JournalFile& file, std::string_view lines, JournalFile::
 }
 
 void RideJournal::Write(const std::string& lines, JournalFile::Flush flush) {
+    RetryAbandoned();
     if (!file_.IsOpen() || lines.empty()) return;
     if (unwritten_.size() + lines.size() > kMaxUnwritten) {
         GiveUpJournal();
@@ -118,24 +119,19 @@ void RideJournal::GiveUpJournal() {
     NoticeChanged();
 }
 
+// Short: the notice stands in a narrow column of the window, beside the sound's.
 std::string RideJournal::DiskNotice() const {
-    std::string notice;
-    if (!unwritten_.empty() || !abandonedUnwritten_.empty()) {
-        const std::string reason =
-            writeError_ != 0 ? SystemErrorText(writeError_) : std::string("ошибка записи");
-        notice = "Журнал заезда не записывается: " + reason +
-                 ". Проходы хранятся в памяти и будут дописаны в журнал, как только диск позволит.";
-    } else if (journalGivenUp_) {
-        notice =
-            "Журнал заезда остановлен: диск слишком долго не принимал записи. Хронометраж продолжается "
-            "без журнала.";
-    }
-    if (recordingLosing_) {
-        if (!notice.empty()) notice += "\n";
-        notice +=
-            "Запись звука заезда прервана: диск не принимает её, звук теряется. Запись продолжится, "
-            "как только место появится.";
-    }
+    const bool behind = !unwritten_.empty() || !abandonedUnwritten_.empty();
+    if (!behind && !recordingLosing_)
+        return journalGivenUp_ ? "Журнал остановлен: диск долго не принимал записи." : "";
+    const std::string what = behind && recordingLosing_ ? "журнал и запись звука"
+                             : behind                   ? "журнал"
+                                                        : "запись звука";
+    std::string notice = "Диск не принимает " + what;
+    if (behind && writeError_ != 0) notice += ": " + SystemErrorText(writeError_);
+    notice += ".";
+    if (behind) notice += " Проходы ждут в памяти.";
+    if (journalGivenUp_) notice += " Журнал остановлен.";
     return notice;
 }
 
@@ -150,6 +146,15 @@ void RideJournal::RecorderStateChanged() {
     const bool losing = recorder_ && recorder_->Losing();
     if (losing == recordingLosing_) return;
     recordingLosing_ = losing;
+    NoticeChanged();
+}
+
+// The end of an earlier ride that the disk refused goes down with the next write that is tried.
+void RideJournal::RetryAbandoned() {
+    if (abandonedUnwritten_.empty()) return;
+    if (Append(abandoned_, abandonedUnwritten_, JournalFile::Flush::Now) != 0) return;
+    abandonedUnwritten_.clear();
+    abandoned_.Close();
     NoticeChanged();
 }
 
@@ -311,6 +316,7 @@ void RideJournal::RideStarted(bool resume) {
 
 void RideJournal::Heartbeat() {
     RecorderStateChanged();
+    RetryAbandoned();
     if (!file_.IsOpen() || !host_.ClockRunning()) return;
     Write(SettingsLineIfChanged() + JournalBeatLine(NowRealMs(), host_.Clock()), JournalFile::Flush::Later);
 }

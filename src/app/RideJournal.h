@@ -134,6 +134,7 @@ class RideJournal {
     bool CatchUp(JournalFile::Flush flush);
     int Append(JournalFile& file, std::string_view lines, JournalFile::Flush flush);
     void GiveUpJournal();
+    void RetryAbandoned();
     void RecorderStateChanged();
     void NoticeChanged();
     void Problem(const std::string& message);

@@ -333,7 +333,7 @@ void RideRecorder::Writer(void* handle, RecordingSink& sink) {
         catchUpLost();
         if (n == 0 || !ok) continue;
         if (beforeWrite_) beforeWrite_();
-        if (lost > 0 || sink.pending.size() > maxPendingBytes_) {
+        if (sink.pending.size() > maxPendingBytes_) {
             lost += n;
             dropped_ += n;
             losing_ = true;

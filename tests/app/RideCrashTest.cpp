@@ -549,7 +549,7 @@ TEST_P(RideJournalDiskFull, StopsOnlyTheWritingAndTheTimingGoesOn) {
         fx.loop.ProcessMessages();
         if (f.soundNotice.Visible() != !c.allPassesKept ||
             (!c.allPassesKept &&
-             f.soundNotice.Caption().find("Журнал заезда не записывается: файл слишком велик") != 0))
+             f.soundNotice.Caption().find("Диск не принимает журнал: файл слишком велик") != 0))
             return int{kWrongMessage};
         std::vector<std::string> shown;
         for (const auto& box : fx.dialogs.boxes) {
@@ -601,10 +601,11 @@ INSTANTIATE_TEST_SUITE_P(
 namespace korvane {
 namespace {
 
-const std::string kJournalBehind = "Журнал заезда не записывается";
+const std::string kJournalBehind = "Диск не принимает журнал";
 
-// How the disk comes back: a pass, or only the second's tick of the running clock.
-enum class Comeback { Pass, Second };
+// How the disk comes back: a pass, only the second's tick of the running clock, or only the window's
+// close.
+enum class Comeback { Pass, Second, WindowClose };
 
 struct RefusedCase {
     const char* name;
@@ -642,6 +643,10 @@ TEST_P(RideJournalRefused, CatchesUpWithEveryRefusedPassOnceTheDiskTakesItAgain)
                 refused = false;
                 if (c.comeback == Comeback::Second) ride.RunFor(std::chrono::milliseconds(1100));
                 if (c.comeback == Comeback::Second && f.soundNotice.Visible()) return int{kNoticeStays};
+                if (c.comeback == Comeback::WindowClose) {
+                    f.Journal.WindowClosing();
+                    break;
+                }
                 if (k == c.passes) break;
             }
         }
@@ -663,8 +668,68 @@ INSTANTIATE_TEST_SUITE_P(
     RideJournal, RideJournalRefused,
     ::testing::Values(RefusedCase{"ThroughTheMiddleOfTheRide", 48, 20, 48 - 1, Comeback::Pass},
                       RefusedCase{"FromTheFirstPass", 10, 1, 6, Comeback::Pass},
-                      RefusedCase{"UntilTheLastPassAndBackWithinASecond", 12, 5, 12, Comeback::Second}),
+                      RefusedCase{"UntilTheLastPassAndBackWithinASecond", 12, 5, 12, Comeback::Second},
+                      RefusedCase{"UntilTheWindowCloses", 9, 3, 9, Comeback::WindowClose}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The disk refuses the end of a ride too: the next Start writes what it refused and closes it.
+TEST(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
+    test::TempDataHome home;
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    bool refused = false;
+    f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+    ride.Start();
+    const fs::path first = f.Journal.Path();
+    for (int k = 1; k <= 6; ++k) {
+        refused = k > 2;
+        PlayPass(ride, k);
+    }
+    ride.Stop();
+    fx.loop.ProcessMessages();
+    f.Journal.RideEnded(RideEnd::Reset);
+    EXPECT_TRUE(f.soundNotice.Visible()) << "the refused end is told";
+    refused = false;
+    ride.Start();
+    fx.loop.ProcessMessages();
+    EXPECT_NE(f.Journal.Path(), first);
+    EXPECT_FALSE(f.soundNotice.Visible()) << f.soundNotice.Caption();
+    const JournalContents j = ReadJournal(first);
+    EXPECT_EQ(j.passes, 6);
+    EXPECT_TRUE(j.closed);
+    EXPECT_EQ(j.skippedLines, 0);
+}
+
+// With the ride stopped and no sound watched, the notice still comes and goes with the journal: the
+// operator's numbers typed while the disk refuses them reach it once it takes them again.
+TEST(RideJournalRefusedStopped, TheNoticeComesAndGoesWithTheJournal) {
+    test::TempDataHome home;
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    bool refused = false;
+    f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+    ride.Start();
+    PlayPass(ride, 1);
+    ride.Stop();
+    fx.loop.ProcessMessages();
+    ASSERT_FALSE(f.captureWatch.Enabled());
+    refused = true;
+    ride.Type(0, 1, "77");
+    fx.loop.ProcessMessages();
+    EXPECT_TRUE(f.soundNotice.Visible());
+    EXPECT_EQ(f.soundNotice.Caption().find(kJournalBehind), 0u) << f.soundNotice.Caption();
+    EXPECT_TRUE(fx.dialogs.boxes.empty()) << "no box keeps the operator from typing";
+    refused = false;
+    ride.Type(0, 1, "78");
+    fx.loop.ProcessMessages();
+    EXPECT_FALSE(f.soundNotice.Visible()) << f.soundNotice.Caption();
+    std::string text;
+    ASSERT_EQ(JournalFile::ReadWhole(f.Journal.Path(), text), 0);
+    EXPECT_NE(text.find(JournalEditLine(0, 1, "77") + JournalEditLine(0, 1, "78")), std::string::npos)
+        << text;
+}
 
 // A real file system that fills during the ride: a small tmpfs as the rides folder, filled with a file
 // of other data until the disk is full, emptied again later.
@@ -710,10 +775,16 @@ TEST_F(RideOnSmallDisk, TheJournalCatchesUpAndTheRecordingKeepsItsTimingOnceSpac
             fx.loop.ProcessMessages();
             noticed = noticed || f.soundNotice.Visible();
         }
+        // The recording's writer runs in real time: it finds the space on its next wake.
+        for (int i = 0; i < 3000 && f.Journal.Recorder() && f.Journal.Recorder()->Losing(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ride.RunFor(std::chrono::milliseconds(1100));
         fx.loop.ProcessMessages();
         if (!noticed) return int{kNoNotice};
-        if (f.soundNotice.Visible()) return int{kNoticeStays};
+        if (f.soundNotice.Visible()) {
+            std::fprintf(stderr, "the notice stays: %s\n", f.soundNotice.Caption().c_str());
+            return int{kNoticeStays};
+        }
         if (!fx.dialogs.boxes.empty()) return int{kBoxShown};
         // The recording finished as closing the window finishes it, so that the parent can read it
         // whole; the running ride's journal stays open for the restore.

@@ -126,31 +126,28 @@ INSTANTIATE_TEST_SUITE_P(RideRecorder, RecordingFault,
                              return std::string(info.param == test::FileCall::Close ? "Close" : "Sync");
                          });
 
-// The window closes while the Stop's recording is still being written: the file is whole before the
-// close returns.
+// The window closes while the Stop's recording is still being written to a slow disk: the file is
+// whole and on the disk before the close returns.
 TEST(SavedFile, TheWindowsCloseFinishesTheRecordingsFirst) {
     test::TempDataHome home;
     test::FormFixture fx;
     MainForm& f = *fx.form;
     test::RideDriver ride(fx);
     ride.Start();
-    std::vector<std::int16_t> noise(22050);
-    std::uint32_t x = 7;
-    for (auto& s : noise) {
-        x = x * 1664525u + 1013904223u;
-        s = static_cast<std::int16_t>(x >> 16);
-    }
     const fs::path recording = f.Journal.Recorder()->Path();
-    for (int i = 0; i < 15; ++i) f.Journal.Recorded(noise);
-    const std::uint64_t pushed =
-        f.Journal.Recorder()->SamplesWritten() + f.Journal.Recorder()->SamplesDropped();
+    f.Journal.Recorded(std::vector<std::int16_t>(22050, 500));
+    test::SlowSync(".flac", 300);
+    test::TakeSynced();
     ride.Stop();
     f.Journal.WindowClosing();
+    const std::vector<std::string> synced = test::TakeSynced();
+    test::SlowSync("", 0);
+    EXPECT_NE(std::find(synced.begin(), synced.end(), recording.string()), synced.end());
     SF_INFO info{};
     SNDFILE* file = sf_open(recording.c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     sf_close(file);
-    EXPECT_GE(static_cast<std::uint64_t>(info.frames), pushed + 15u * 22050 - 22050);
+    EXPECT_GE(info.frames, 22050);
 }
 
 // Pruning old rides removes the recordings before the journal that tells what they were: a pruning

@@ -5,10 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace korvane::test {
 
@@ -31,6 +32,26 @@ std::mutex& Lock() {
 Fault& TheFault() {
     static Fault fault;
     return fault;
+}
+
+struct Slow {
+    std::string suffix;
+    int ms = 0;
+};
+
+Slow& TheSlow() {
+    static Slow slow;
+    return slow;
+}
+
+std::vector<std::string>& Synced() {
+    static std::vector<std::string> synced;
+    return synced;
+}
+
+bool EndsWith(const std::string& path, const std::string& suffix) {
+    return path.size() >= suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::vector<std::string>& Removed() {
@@ -67,6 +88,21 @@ int Injected(FileCall call, int fd) {
     return f.error;
 }
 
+// A sync goes through, slowly where a test asks, and is noted once it is over.
+int Sync(int fd, long call) {
+    const std::string path = PathOf(fd);
+    int ms = 0;
+    {
+        std::lock_guard lock(Lock());
+        if (TheSlow().ms > 0 && EndsWith(path, TheSlow().suffix)) ms = TheSlow().ms;
+    }
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const int result = static_cast<int>(::syscall(call, fd));
+    std::lock_guard lock(Lock());
+    Synced().push_back(path);
+    return result;
+}
+
 int Fail(int error) {
     errno = error;
     return -1;
@@ -89,6 +125,18 @@ bool FaultMet() {
     return TheFault().met;
 }
 
+void SlowSync(const std::string& suffix, int ms) {
+    std::lock_guard lock(Lock());
+    TheSlow() = Slow{suffix, ms};
+}
+
+std::vector<std::string> TakeSynced() {
+    std::lock_guard lock(Lock());
+    std::vector<std::string> synced;
+    synced.swap(Synced());
+    return synced;
+}
+
 std::vector<std::string> TakeRemoved() {
     std::lock_guard lock(Lock());
     std::vector<std::string> removed;
@@ -107,13 +155,13 @@ void NoteRemoved(const char* path) {
 extern "C" int fsync(int fd) {
     if (const int error = korvane::test::Injected(korvane::test::FileCall::FileSync, fd))
         return korvane::test::Fail(error);
-    return static_cast<int>(::syscall(SYS_fsync, fd));
+    return korvane::test::Sync(fd, SYS_fsync);
 }
 
 extern "C" int fdatasync(int fd) {
     if (const int error = korvane::test::Injected(korvane::test::FileCall::FileSync, fd))
         return korvane::test::Fail(error);
-    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+    return korvane::test::Sync(fd, SYS_fdatasync);
 }
 
 extern "C" int close(int fd) {

@@ -18,6 +18,11 @@ void Disarm();
 // Whether the armed fault was met.
 bool FaultMet();
 
+// Every sync of a file whose path ends with `suffix` takes `ms` milliseconds more, as a slow disk's;
+// 0 ends it. The paths synced, in order, once each sync is over, since the last call of TakeSynced.
+void SlowSync(const std::string& suffix, int ms);
+std::vector<std::string> TakeSynced();
+
 // The names the process removed (remove, unlink), in order, since the last call.
 std::vector<std::string> TakeRemoved();
 
