@@ -672,9 +672,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"UntilTheWindowCloses", 9, 3, 9, Comeback::WindowClose}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The disk refuses the end of a ride too: the next Start writes what it refused and closes it.
-TEST(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
-    test::TempDataHome home;
+// The disk refuses the end of a ride too: the next Start, a resume or a fresh ride after the Reset
+// button, writes what it refused and closes it.
+class RideJournalRefusedEnd : public ::testing::TestWithParam<bool> {
+  protected:
+    test::TempDataHome home_;
+};
+
+TEST_P(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
+    const bool resetButton = GetParam();
     test::FormFixture fx;
     MainForm& f = *fx.form;
     test::RideDriver ride(fx);
@@ -688,7 +694,13 @@ TEST(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
     }
     ride.Stop();
     fx.loop.ProcessMessages();
-    f.Journal.RideEnded(RideEnd::Reset);
+    if (resetButton) {
+        fx.dialogs.answerYes = true;
+        fx.loop.Dispatch([&] { f.resetButton.Click(); });
+        fx.loop.ProcessMessages();
+    } else {
+        f.Journal.RideEnded(RideEnd::Reset);
+    }
     EXPECT_TRUE(f.soundNotice.Visible()) << "the refused end is told";
     refused = false;
     ride.Start();
@@ -700,6 +712,9 @@ TEST(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
     EXPECT_TRUE(j.closed);
     EXPECT_EQ(j.skippedLines, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(RideJournal, RideJournalRefusedEnd, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ResetButton" : "Resume"); });
 
 // With the ride stopped and no sound watched, the notice still comes and goes with the journal: the
 // operator's numbers typed while the disk refuses them reach it once it takes them again.

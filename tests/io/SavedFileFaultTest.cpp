@@ -42,6 +42,9 @@ struct SaveFaultCase {
     int nth;
     // Whether the target holds the new contents when the fault is met (after the rename).
     bool replaced;
+    // A target with a second name, which is written in place; the suffix of the descriptor to fail.
+    bool linked = false;
+    const char* suffix = nullptr;
 };
 
 void PrintTo(const SaveFaultCase& c, std::ostream* os) {
@@ -60,7 +63,8 @@ TEST_P(SaveFault, IsReportedAsAFailedWrite) {
     fs::create_directories(folder);
     const fs::path target = folder / "race.txt";
     std::ofstream(target) << "old";
-    const std::string suffix = c.call == test::FileCall::FolderSync ? "/saved" : ".tmp";
+    if (c.linked) fs::create_hard_link(target, home_.Root() / "other-name.txt");
+    const std::string suffix = c.suffix ? c.suffix : c.call == test::FileCall::FolderSync ? "/saved" : ".tmp";
     test::ArmFault(c.call, suffix, EIO, c.nth);
     try {
         WriteFileAtomically(target, "new");
@@ -76,10 +80,13 @@ TEST_P(SaveFault, IsReportedAsAFailedWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtomicFile, SaveFault,
-    ::testing::Values(SaveFaultCase{"TheFilesSync", test::FileCall::FileSync, 1, false},
-                      SaveFaultCase{"TheFilesClose", test::FileCall::Close, 1, false},
-                      SaveFaultCase{"TheFoldersSyncBeforeTheRename", test::FileCall::FolderSync, 1, false},
-                      SaveFaultCase{"TheFoldersSyncAfterTheRename", test::FileCall::FolderSync, 2, true}),
+    ::testing::Values(
+        SaveFaultCase{"TheFilesSync", test::FileCall::FileSync, 1, false},
+        SaveFaultCase{"TheFilesClose", test::FileCall::Close, 1, false},
+        SaveFaultCase{"TheFoldersSyncBeforeTheRename", test::FileCall::FolderSync, 1, false},
+        SaveFaultCase{"TheFoldersSyncAfterTheRename", test::FileCall::FolderSync, 2, true},
+        SaveFaultCase{"TheSyncOfAFileWrittenInPlace", test::FileCall::FileSync, 1, true, true, "race.txt"},
+        SaveFaultCase{"TheCloseOfAFileWrittenInPlace", test::FileCall::Close, 1, true, true, "race.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The operator saves the text file and the disk refuses to sync it: the window says so, never that it
