@@ -102,10 +102,9 @@ bool RideJournal::CatchUp(JournalFile::Flush flush) {
     // Lines that waited for the disk go down flushed: among them are passes.
     const int error = Append(file_, unwritten_, writeError_ != 0 ? JournalFile::Flush::Now : flush);
     if (error == 0) unwritten_.clear();
-    if (error != writeError_) {
-        writeError_ = error;
-        NoticeChanged();
-    }
+    const bool wasRefused = writeError_ != 0;
+    writeError_ = error;
+    if (error != 0 || wasRefused) NoticeChanged();
     return error == 0;
 }
 
@@ -155,6 +154,7 @@ void RideJournal::RetryAbandoned() {
     if (Append(abandoned_, abandonedUnwritten_, JournalFile::Flush::Now) != 0) return;
     abandonedUnwritten_.clear();
     abandoned_.Close();
+    if (unwritten_.empty()) writeError_ = 0;
     NoticeChanged();
 }
 

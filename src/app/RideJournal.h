@@ -149,8 +149,8 @@ class RideJournal {
 
     JournalHost& host_;
     JournalFile file_;
-    // A journal given up after a failed write: still locked, to be marked closed at the clean end if
-    // the disk allows.
+    // A journal given up after the disk refused it too long, or whose end the disk refused: still
+    // locked, to be marked closed (or given its end) at the next write or clean end if the disk allows.
     JournalFile abandoned_;
     // What the disk refused, in order: of the open journal, and of the abandoned one (its end).
     std::string unwritten_;

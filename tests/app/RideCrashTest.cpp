@@ -746,6 +746,29 @@ TEST(RideJournalRefusedStopped, TheNoticeComesAndGoesWithTheJournal) {
         << text;
 }
 
+// A disk that never takes the journal again costs a bounded amount of memory: beyond it the journal is
+// given up, as the notice says, and the ride goes on.
+TEST(RideJournalRefusedForever, KeepsNoMoreThanItsBoundAndSaysTheJournalStopped) {
+    test::TempDataHome home;
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    f.Journal.SetWriteFault([] { return ENOSPC; });
+    ride.Start();
+    const std::string longText(64 * 1024, '7');
+    std::size_t most = 0;
+    for (int k = 0; k < 300; ++k) {
+        f.Journal.PassLogEdited(0, 1, longText + std::to_string(k));
+        most = std::max(most, f.Journal.UnwrittenBytes());
+    }
+    EXPECT_LE(most, RideJournal::kMaxUnwritten);
+    fx.loop.ProcessMessages();
+    EXPECT_NE(f.soundNotice.Caption().find("Журнал остановлен"), std::string::npos)
+        << f.soundNotice.Caption();
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+    EXPECT_FALSE(ride.Pass().empty()) << "the timing goes on";
+}
+
 // A real file system that fills during the ride: a small tmpfs as the rides folder, filled with a file
 // of other data until the disk is full, emptied again later.
 class RideOnSmallDisk : public ::testing::Test {
