@@ -39,6 +39,8 @@ class JournalHost {
     virtual void Post(std::function<void()> message) = 0;
     // Shows an error box with the window's title.
     virtual void ShowError(const std::string& message) = 0;
+    // RideJournal::DiskNotice changed: the window shows it, or takes it away when it is empty.
+    virtual void DiskNoticeChanged() {}
     // The start list as its file keeps it, for the ride's own copy; empty when there is no list.
     virtual std::string StartListFile() const { return {}; }
 };

@@ -152,8 +152,11 @@ class MainForm {
     ui::GroupBox infoGroup{"infoGroup", "Информация"};
     ui::Button refreshButton{"refreshButton", "Обновить"};
     ui::Button manualPassButton{"manualPassButton", "Отсечка"};
-    // Shown in red while the sound input is silent (the server gone, the input not answering).
+    // Shown in red while the sound input is silent (the server gone, the input not answering), and
+    // while the disk refuses the ride's journal or recording (ShowNotices).
     ui::Label soundNotice{"soundNotice", ""};
+    // Whether the sound input was silent when the notice was last shown.
+    bool soundSilent = false;
 
     ui::Button startButton{"startButton", "Старт"};
     ui::Button stopButton{"stopButton", "Стоп"};
@@ -395,6 +398,9 @@ std::string PassTimeText(const MainForm& form);
 void OpenCapture(MainForm& form);
 void CloseCapture(MainForm& form);
 void ReleaseCapture(MainForm& form);
+// Shows the stall of the sound input and the disk's refusal of the ride's files in the red notice,
+// and takes it away when neither is left.
+void ShowNotices(MainForm& form);
 
 // A number as the toolkit's general float format writes it, with the given decimal separator.
 std::string FormatFloat(double value, const std::string& decimalSeparator);

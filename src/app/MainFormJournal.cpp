@@ -71,6 +71,10 @@ void MainFormJournalHost::ShowError(const std::string& message) {
     form_.Dialogs().ShowError(form_.App.Title(), message);
 }
 
+void MainFormJournalHost::DiskNoticeChanged() {
+    ShowNotices(form_);
+}
+
 void MainForm::PassLogEdited(int col, int row, const std::string& text) {
     if (col < 0 || col >= passLog.ColCount() || !passLog.Editable(col, row)) return;
     if (passLog.Cell(col, row) == text) return;

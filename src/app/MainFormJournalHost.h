@@ -23,6 +23,7 @@ class MainFormJournalHost final : public JournalHost {
     void StartRideSamples() override;
     void Post(std::function<void()> message) override;
     void ShowError(const std::string& message) override;
+    void DiskNoticeChanged() override;
     std::string StartListFile() const override;
 
   private:

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "app/MainForm.h"
@@ -29,16 +30,23 @@ void OpenCapture(MainForm& form) {
     }
 }
 
+void ShowNotices(MainForm& form) {
+    const std::string stall = form.captureSession.StallNotice();
+    const std::string disk = form.Journal.DiskNotice();
+    const std::string notice = stall.empty() || disk.empty() ? stall + disk : stall + "\n" + disk;
+    if (notice != form.soundNotice.Caption()) form.soundNotice.SetCaption(notice);
+    if (form.soundNotice.Visible() != !notice.empty()) form.soundNotice.SetVisible(!notice.empty());
+}
+
 namespace {
 
 // The red notice in the window follows the stall watch, so the operator sees the outage without
 // looking at the title bar.
 void ShowStallNotice(MainForm& form) {
-    const std::string notice = form.captureSession.StallNotice();
-    if (notice != form.soundNotice.Caption()) form.soundNotice.SetCaption(notice);
-    const bool silent = !notice.empty();
-    if (form.soundNotice.Visible() == silent) return;
-    form.soundNotice.SetVisible(silent);
+    ShowNotices(form);
+    const bool silent = !form.captureSession.StallNotice().empty();
+    if (form.soundSilent == silent) return;
+    form.soundSilent = silent;
     if (silent) {
         form.Journal.SoundLost();
     } else {

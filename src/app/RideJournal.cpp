@@ -78,21 +78,99 @@ void RideJournal::Problem(const std::string& message) {
     host.Post([&host, message] { host.ShowError(message); });
 }
 
-void RideJournal::Write(const std::string& lines, JournalFile::Flush flush) {
-    if (!file_.IsOpen() || lines.empty()) return;
+int RideJournal::Append(JournalFile& file, std::string_view lines, JournalFile::Flush flush) {
     if (beforeWrite_) beforeWrite_(lines);
-    const int error = file_.Append(lines, flush);
-    if (error == 0) return;
-    Problem("Не удалось записать журнал заезда " + Quoted(file_.Path()) + ": " + SystemErrorText(error) +
-            ". Хронометраж продолжается без журнала.");
+    if (writeFault_) {
+        if (const int fault = writeFault_(); fault != 0) return fault;
+    }
+    return file.Append(lines, flush);
+}
+
+void RideJournal::Write(const std::string& lines, JournalFile::Flush flush) {
+    RetryAbandoned();
+    if (!file_.IsOpen() || lines.empty()) return;
+    if (unwritten_.size() + lines.size() > kMaxUnwritten) {
+        GiveUpJournal();
+        return;
+    }
+    unwritten_ += lines;
+    CatchUp(flush);
+}
+
+bool RideJournal::CatchUp(JournalFile::Flush flush) {
+    if (unwritten_.empty()) return true;
+    // Lines that waited for the disk go down flushed: among them are passes.
+    const int error = Append(file_, unwritten_, writeError_ != 0 ? JournalFile::Flush::Now : flush);
+    if (error == 0) unwritten_.clear();
+    const bool wasRefused = writeError_ != 0;
+    writeError_ = error;
+    if (error != 0 || wasRefused) NoticeChanged();
+    return error == 0;
+}
+
+// The disk refused for so long that the lines no longer fit in memory: the journal keeps what reached
+// it and the ride goes on without it, as the notice says.
+void RideJournal::GiveUpJournal() {
+    unwritten_.clear();
+    writeError_ = 0;
+    journalGivenUp_ = true;
     abandoned_ = std::move(file_);
+    NoticeChanged();
+}
+
+// Short: the notice stands in a narrow column of the window, beside the sound's.
+std::string RideJournal::DiskNotice() const {
+    const bool behind = !unwritten_.empty() || !abandonedUnwritten_.empty();
+    if (!behind && !recordingLosing_)
+        return journalGivenUp_ ? "Журнал остановлен: диск долго не принимал записи." : "";
+    const std::string what = behind && recordingLosing_ ? "журнал и запись звука"
+                             : behind                   ? "журнал"
+                                                        : "запись звука";
+    std::string notice = "Диск не принимает " + what;
+    if (behind && writeError_ != 0) notice += ": " + SystemErrorText(writeError_);
+    notice += ".";
+    if (behind) notice += " Проходы ждут в памяти.";
+    if (journalGivenUp_) notice += " Журнал остановлен.";
+    return notice;
+}
+
+void RideJournal::NoticeChanged() {
+    std::string notice = DiskNotice();
+    if (notice == lastNotice_) return;
+    lastNotice_ = std::move(notice);
+    if (!dying_) host_.DiskNoticeChanged();
+}
+
+void RideJournal::RecorderStateChanged() {
+    const bool losing = recorder_ && recorder_->Losing();
+    if (losing == recordingLosing_) return;
+    recordingLosing_ = losing;
+    NoticeChanged();
+}
+
+// The end of an earlier ride that the disk refused goes down with the next write that is tried.
+void RideJournal::RetryAbandoned() {
+    if (abandonedUnwritten_.empty()) return;
+    if (Append(abandoned_, abandonedUnwritten_, JournalFile::Flush::Now) != 0) return;
+    abandonedUnwritten_.clear();
+    abandoned_.Close();
+    if (unwritten_.empty()) writeError_ = 0;
+    NoticeChanged();
 }
 
 void RideJournal::CloseAbandoned() {
     if (!abandoned_.IsOpen()) return;
-    if (abandoned_.KeepOnly(abandoned_.Size()) == 0)
-        abandoned_.Append(JournalClosedLine("abandoned", NowText()));
+    if (abandoned_.KeepOnly(abandoned_.Size()) == 0) {
+        // The end of a ride the disk refused: its last lines close it, if the disk takes them now.
+        if (!abandonedUnwritten_.empty()) {
+            Append(abandoned_, abandonedUnwritten_, JournalFile::Flush::Now);
+        } else {
+            Append(abandoned_, JournalClosedLine("abandoned", NowText()), JournalFile::Flush::Now);
+        }
+    }
     abandoned_.Close();
+    abandonedUnwritten_.clear();
+    NoticeChanged();
 }
 
 // The settings stay changeable during a run; a change reaches the journal when the form reports it
@@ -189,6 +267,7 @@ void RideJournal::FinishRecording() {
     if (!recorder_) return;
     recorder_->Finish();
     finishing_.push_back(std::move(recorder_));
+    RecorderStateChanged();
 }
 
 void RideJournal::ReapRecorders() {
@@ -216,6 +295,10 @@ void RideJournal::RideStarted(bool resume) {
     if (!resume) {
         if (file_.IsOpen()) RideEnded(RideEnd::Superseded);
         CloseAbandoned();
+        if (journalGivenUp_) {
+            journalGivenUp_ = false;
+            NoticeChanged();
+        }
         host_.StartRideSamples();
         started_ = NowText();
     }
@@ -232,6 +315,8 @@ void RideJournal::RideStarted(bool resume) {
 }
 
 void RideJournal::Heartbeat() {
+    RecorderStateChanged();
+    RetryAbandoned();
     if (!file_.IsOpen() || !host_.ClockRunning()) return;
     Write(SettingsLineIfChanged() + JournalBeatLine(NowRealMs(), host_.Clock()), JournalFile::Flush::Later);
 }
@@ -295,6 +380,13 @@ void RideJournal::RideEnded(RideEnd why) {
     CloseAbandoned();
     if (!file_.IsOpen()) return;
     Write(JournalClosedLine(EndReasonText(why), NowText()));
+    if (!unwritten_.empty()) {
+        // The disk still refuses the ride's end: the next Start or clean end tries once more.
+        abandoned_ = std::move(file_);
+        abandonedUnwritten_ = std::move(unwritten_);
+        unwritten_.clear();
+        return;
+    }
     file_.Close();
     // Old rides make room at a quiet moment, never at a Start; the ride just ended stays.
     PruneRides(folder_, stem_);
@@ -305,8 +397,10 @@ void RideJournal::WindowClosing() {
     if (!host_.ClockRunning()) {
         RideEnded(RideEnd::WindowClosed);
     } else {
-        // The program ends in the middle of a ride: the journal stays open for the next start.
+        // The program ends in the middle of a ride: the journal stays open for the next start, with
+        // what the disk takes of the lines still waiting.
         FinishRecording();
+        CatchUp(JournalFile::Flush::Now);
         file_.Close();
         abandoned_.Close();
     }
@@ -322,9 +416,11 @@ void RideJournal::Recorded(std::span<const std::int16_t> samples) {
         return;
     }
     recorder_->Push(samples);
+    RecorderStateChanged();
     if (recorder_->HasProblem()) {
         if (auto problem = recorder_->TakeProblem()) Problem(*problem);
         FinishRecording();
+        RecorderStateChanged();
     }
 }
 

@@ -25,8 +25,9 @@ enum class RideEnd { Reset, RideLength, WindowClosed, Declined, Superseded };
 // The journal of a ride and its recording, kept in the rides folder (RidesFolder()). The window's
 // handlers call it at each step of a ride; it writes each step to the journal at once, so that a ride
 // cut short by a crash can be restored (OfferRestore). It reads the ride only through its host. Nothing
-// here stops the timing: when the disk fails, the operator gets a message and the ride goes on without
-// journal or recording.
+// here stops the timing: when the disk refuses a write (full, failing), the lines wait in memory, in
+// order, and go down with the next write that succeeds, tried at every step and every second; the
+// window shows a notice (DiskNotice) meanwhile, never a box that would keep the operator from typing.
 class RideJournal {
   public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
@@ -86,6 +87,12 @@ class RideJournal {
     void Attach(JournalFile file, const JournalContents& contents);
 
     bool IsOpen() const { return file_.IsOpen(); }
+    // What the operator must know about the disk while the ride's files are not whole, in Russian;
+    // empty when the journal holds every line and the recording every sound. The host hears of each
+    // change (JournalHost::DiskNoticeChanged).
+    std::string DiskNotice() const;
+    // Lines of the journal waiting in memory for the disk.
+    std::size_t UnwrittenBytes() const { return unwritten_.size() + abandonedUnwritten_.size(); }
     // Local date and time of the ride's first Start as the journal writes it; empty before one.
     const std::string& StartedText() const { return started_; }
     const std::filesystem::path& Path() const { return file_.Path(); }
@@ -110,12 +117,26 @@ class RideJournal {
     void SetWallClock(WallClock clock) { wallClock_ = std::move(clock); }
     // For tests: runs right before every write to the journal, with the lines about to be written.
     void SetBeforeWrite(std::function<void(std::string_view lines)> hook) { beforeWrite_ = std::move(hook); }
+    // For tests: a failure (an errno value) to meet instead of each write to the journal while it
+    // returns one, as a full disk would; 0 writes.
+    void SetWriteFault(std::function<int()> fault) { writeFault_ = std::move(fault); }
+
+    // Lines kept for a disk that refuses them beyond this are no longer kept: a day's ride writes a few
+    // megabytes, so the disk has refused for hours by then.
+    static constexpr std::size_t kMaxUnwritten = std::size_t{16} << 20;
 
   private:
     // Creates the journal of a new ride; the lines that must open it.
     std::string OpenNew();
     void CloseAbandoned();
     void Write(const std::string& lines, JournalFile::Flush flush = JournalFile::Flush::Now);
+    // Writes the lines waiting in memory, if any; false while the disk refuses them.
+    bool CatchUp(JournalFile::Flush flush);
+    int Append(JournalFile& file, std::string_view lines, JournalFile::Flush flush);
+    void GiveUpJournal();
+    void RetryAbandoned();
+    void RecorderStateChanged();
+    void NoticeChanged();
     void Problem(const std::string& message);
     void StartRecording();
     void KeepBeforeStart(std::span<const std::int16_t> samples);
@@ -128,9 +149,19 @@ class RideJournal {
 
     JournalHost& host_;
     JournalFile file_;
-    // A journal given up after a failed write: still locked, to be marked closed at the clean end if
-    // the disk allows.
+    // A journal given up after the disk refused it too long, or whose end the disk refused: still
+    // locked, to be marked closed (or given its end) at the next write or clean end if the disk allows.
     JournalFile abandoned_;
+    // What the disk refused, in order: of the open journal, and of the abandoned one (its end).
+    std::string unwritten_;
+    std::string abandonedUnwritten_;
+    // The disk's last refusal while lines wait, 0 when none wait.
+    int writeError_ = 0;
+    // The journal was given up after the disk refused it for too long.
+    bool journalGivenUp_ = false;
+    // The recording lost sound to the disk and has not caught up yet.
+    bool recordingLosing_ = false;
+    std::string lastNotice_;
     std::filesystem::path folder_;
     std::string stem_;
     JournalContents::Settings written_;
@@ -152,6 +183,7 @@ class RideJournal {
     std::vector<std::unique_ptr<RideRecorder>> finishing_;
     WallClock wallClock_;
     std::function<void(std::string_view)> beforeWrite_;
+    std::function<int()> writeFault_;
 };
 
 }  // namespace korvane

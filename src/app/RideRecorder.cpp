@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "io/SystemErrorText.h"
@@ -15,6 +17,115 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t kWriteChunk = 8192;
+
+}  // namespace
+
+// The file as the encoder sees it: what the disk took, then what it refused so far, kept in memory in
+// order so the stream stays whole. The encoder only ever appends, besides rewriting its header at the
+// end, which lies on the disk by then.
+struct RecordingSink {
+    int fd = -1;
+    std::uint64_t flushed = 0;  // bytes on the disk, from the start of the file
+    std::string pending;        // bytes after them, waiting for the disk
+    std::uint64_t pos = 0;
+    int error = 0;               // the last refusal of the disk, 0 once everything is down
+    std::function<int()> fault;  // for tests: a refusal to meet instead of the disk's
+
+    std::uint64_t End() const { return flushed + pending.size(); }
+
+    // Puts down what waits; the error of the disk, or 0.
+    int Flush() {
+        std::size_t done = 0;
+        error = fault ? fault() : 0;
+        while (error == 0 && done < pending.size()) {
+            const ssize_t n = ::pwrite(fd, pending.data() + done, pending.size() - done,
+                                       static_cast<off_t>(flushed + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        pending.erase(0, done);
+        flushed += done;
+        return error;
+    }
+
+    sf_count_t Write(const char* bytes, std::size_t count) {
+        std::size_t done = 0;
+        // A rewrite of what is on the disk already goes straight down.
+        while (done < count && pos + done < flushed) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count - done, flushed - pos - done));
+            const ssize_t put = ::pwrite(fd, bytes + done, n, static_cast<off_t>(pos + done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                error = put < 0 ? errno : EIO;
+                pos += done;
+                return static_cast<sf_count_t>(done);
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        const std::uint64_t at = pos + done;
+        if (at > End()) pending.resize(static_cast<std::size_t>(at - flushed), '\0');
+        const std::size_t offset = static_cast<std::size_t>(at - flushed);
+        const std::size_t over = std::min(count - done, pending.size() - offset);
+        std::copy_n(bytes + done, over, pending.begin() + static_cast<std::ptrdiff_t>(offset));
+        pending.append(bytes + done + over, count - done - over);
+        pos += count;
+        return static_cast<sf_count_t>(count);
+    }
+
+    sf_count_t Read(char* bytes, std::size_t count) {
+        std::size_t done = 0;
+        while (done < count && pos < flushed) {
+            const ssize_t got =
+                ::pread(fd, bytes + done,
+                        static_cast<std::size_t>(std::min<std::uint64_t>(count - done, flushed - pos)),
+                        static_cast<off_t>(pos));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return static_cast<sf_count_t>(done);
+            done += static_cast<std::size_t>(got);
+            pos += static_cast<std::uint64_t>(got);
+        }
+        if (done < count && pos >= flushed && pos < End()) {
+            const std::size_t offset = static_cast<std::size_t>(pos - flushed);
+            const std::size_t n = std::min(count - done, pending.size() - offset);
+            std::copy_n(pending.data() + offset, n, bytes + done);
+            done += n;
+            pos += n;
+        }
+        return static_cast<sf_count_t>(done);
+    }
+};
+
+namespace {
+
+RecordingSink& SinkOf(void* user) {
+    return *static_cast<RecordingSink*>(user);
+}
+
+SF_VIRTUAL_IO SinkIo() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* user) { return static_cast<sf_count_t>(SinkOf(user).End()); };
+    io.seek = [](sf_count_t offset, int whence, void* user) {
+        RecordingSink& sink = SinkOf(user);
+        const auto base = whence == SEEK_CUR   ? static_cast<sf_count_t>(sink.pos)
+                          : whence == SEEK_END ? static_cast<sf_count_t>(sink.End())
+                                               : sf_count_t{0};
+        sink.pos = static_cast<std::uint64_t>(std::max<sf_count_t>(0, base + offset));
+        return static_cast<sf_count_t>(sink.pos);
+    };
+    io.read = [](void* bytes, sf_count_t count, void* user) {
+        return SinkOf(user).Read(static_cast<char*>(bytes), static_cast<std::size_t>(count));
+    };
+    io.write = [](const void* bytes, sf_count_t count, void* user) {
+        return SinkOf(user).Write(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
+    };
+    io.tell = [](void* user) { return static_cast<sf_count_t>(SinkOf(user).pos); };
+    return io;
+}
 
 std::string WriteFailure(int error, const std::string& libraryText) {
     if (IsDiskFull(error)) return "Диск заполнен: запись звука заезда остановлена. Хронометраж продолжается.";
@@ -62,13 +173,18 @@ bool RideRecorder::RecordInto(int fd, const std::filesystem::path& path, std::si
     info.samplerate = 22050;
     info.channels = 1;
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    auto sink = std::make_shared<RecordingSink>();
+    sink->fd = fd;
+    sink->fault = writeFault_;
+    SF_VIRTUAL_IO io = SinkIo();
     errno = 0;
-    // The descriptor stays ours to close, whatever the library does on a failure.
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-    if (file == nullptr) {
-        const int error = errno;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, sink.get());
+    const int openError = file == nullptr ? errno : sink->Flush();
+    if (file == nullptr || openError != 0) {
+        if (file != nullptr) sf_close(file);
         ::close(fd);
-        Fail(OpenFailure(path, error != 0 ? SystemErrorText(error) : std::string(sf_strerror(nullptr))));
+        Fail(OpenFailure(path,
+                         openError != 0 ? SystemErrorText(openError) : std::string(sf_strerror(nullptr))));
         return false;
     }
     // The fastest encoding: a ride's sound is mostly silence, which every level packs about as well, and
@@ -78,7 +194,7 @@ bool RideRecorder::RecordInto(int fd, const std::filesystem::path& path, std::si
     sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level));
     ring_.assign(std::max<std::size_t>(queueSamples, 1), 0);
     flushAt_ = std::min(kFlushSamples, ring_.size());
-    thread_ = std::thread([this, file, fd] { Writer(file, fd); });
+    thread_ = std::thread([this, file, sink] { Writer(file, *sink); });
     return true;
 }
 
@@ -151,12 +267,45 @@ void RideRecorder::Fail(std::string message) {
     problemFlag_ = true;
 }
 
-void RideRecorder::Writer(void* handle, int fd) {
+void RideRecorder::Writer(void* handle, RecordingSink& sink) {
     SNDFILE* file = static_cast<SNDFILE*>(handle);
     std::vector<std::int16_t> chunk(kWriteChunk);
     bool ok = true;
     // Whether what was waiting when the writer last woke is all written.
     bool drained = true;
+    // Sound that arrived while the encoded bytes waiting for the disk were over their bound: it is
+    // gone, and goes down as silence once the disk takes the rest, so later samples keep their place.
+    std::uint64_t lost = 0;
+    const auto encode = [&](std::size_t n) {
+        errno = 0;
+        const sf_count_t put = sf_write_short(file, chunk.data(), static_cast<sf_count_t>(n));
+        if (put != static_cast<sf_count_t>(n)) {
+            Fail(WriteFailure(sink.error != 0 ? sink.error : errno, sf_strerror(file)));
+            ok = false;
+            return;
+        }
+        written_ += n;
+    };
+    // Whatever the disk takes of what waits; a refusal other than a full disk stops the recording.
+    const auto flush = [&] {
+        const int error = sink.pending.empty() ? 0 : sink.Flush();
+        if (error != 0 && !IsDiskFull(error)) {
+            Fail(WriteFailure(error, std::string()));
+            ok = false;
+        }
+        losing_ = error != 0 || lost > 0;
+    };
+    const std::vector<std::int16_t> zeros(kWriteChunk, 0);
+    // Once the disk took what waited, the lost sound goes down as silence, as much as the bound allows.
+    const auto catchUpLost = [&] {
+        while (ok && lost > 0 && sink.pending.size() <= maxPendingBytes_) {
+            const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(lost, kWriteChunk));
+            std::copy_n(zeros.begin(), k, chunk.begin());
+            encode(k);
+            lost -= k;
+            flush();
+        }
+    };
     while (ok) {
         std::size_t n = 0;
         bool silence = false;
@@ -180,23 +329,37 @@ void RideRecorder::Writer(void* handle, int fd) {
             }
             drained = size_ == 0 && gap_ == 0;
         }
-        if (n == 0) continue;
-        if (silence) std::fill_n(chunk.data(), n, std::int16_t{0});
+        flush();
+        catchUpLost();
+        if (n == 0 || !ok) continue;
         if (beforeWrite_) beforeWrite_();
-        errno = 0;
-        const sf_count_t put = sf_write_short(file, chunk.data(), static_cast<sf_count_t>(n));
-        if (put != static_cast<sf_count_t>(n)) {
-            const int error = errno;
-            Fail(WriteFailure(error, sf_strerror(file)));
-            ok = false;
-        } else {
-            written_ += n;
+        if (sink.pending.size() > maxPendingBytes_) {
+            lost += n;
+            dropped_ += n;
+            losing_ = true;
+            continue;
         }
+        if (silence) std::fill_n(chunk.data(), n, std::int16_t{0});
+        if (ok) encode(n);
+        // What the encoder put out goes down at once: a crash loses only the block it holds.
+        if (ok) flush();
+    }
+    // What was lost at the end still goes down as silence: the file is as long as the capture.
+    while (ok && lost > 0) {
+        const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(lost, kWriteChunk));
+        std::copy_n(zeros.begin(), k, chunk.begin());
+        encode(k);
+        lost -= k;
     }
     errno = 0;
-    // Closing writes the last encoded block and the stream's length into the header.
-    if (sf_close(file) != 0 && ok) Fail(WriteFailure(errno, "ошибка записи файла"));
-    ::close(fd);
+    // Closing writes the last encoded block and the stream's length into the header; the file is saved
+    // only once the disk holds all of it and the descriptor closed without an error.
+    const bool closed = sf_close(file) == 0;
+    int error = closed ? sink.Flush() : (sink.error != 0 ? sink.error : errno);
+    if (error == 0 && ::fsync(sink.fd) != 0) error = errno;
+    if (::close(sink.fd) != 0 && error == 0) error = errno;
+    if ((!closed || error != 0) && ok) Fail(WriteFailure(error, "ошибка записи файла"));
+    losing_ = false;
     // A stream without a single sample is no file a reader accepts; a run that captured nothing
     // leaves nothing behind.
     std::error_code ec;

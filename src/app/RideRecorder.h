@@ -16,14 +16,20 @@
 
 namespace korvane {
 
+// The recording file with the bytes the disk has not taken yet (app/RideRecorder.cpp).
+struct RecordingSink;
+
 // Writes what the capture delivers to a FLAC file (16-bit, 22050 Hz, mono). The loop thread only copies
 // each block into a bounded queue; a writer thread of its own encodes and writes it, so a slow or
 // stalled disk never holds up the loop. A queue that overflows (the disk stalled for longer than the
 // queue holds) drops the new sound and writes as much silence in its place, so every later sample
 // keeps its position in the file. The writer wakes when a tenth of a second of sound is waiting, or a
 // tenth of a second after it last woke, not for every block: a crash loses at most what was waiting, a
-// tenth of a second of sound (besides the block the encoder holds, 1152 samples). When the disk fails
-// (full, removed), the recording stops and TakeProblem gives the message for the operator; nothing else
+// tenth of a second of sound (besides the block the encoder holds, 1152 samples). A full disk does not
+// stop it: the encoded bytes the disk refuses wait in memory (up to kMaxPendingBytes), sound beyond that
+// is lost and goes down as silence once the disk takes the rest, so sample n of the file is still
+// n / 22050 s into the capture; Losing tells meanwhile. When the disk fails otherwise (an I/O error, a
+// file too large), the recording stops and TakeProblem gives the message for the operator; nothing else
 // is affected.
 class RideRecorder {
   public:
@@ -31,6 +37,8 @@ class RideRecorder {
     // What the writer lets wait before it wakes, in sound and in time.
     static constexpr std::size_t kFlushSamples = 22050 / 10;
     static constexpr std::chrono::milliseconds kFlushInterval{100};
+    // Encoded sound kept for a full disk: about a minute of noise, hours of a quiet line.
+    static constexpr std::size_t kMaxPendingBytes = std::size_t{4} << 20;
 
     RideRecorder() = default;
     RideRecorder(const RideRecorder&) = delete;
@@ -59,6 +67,8 @@ class RideRecorder {
     // The first failure, once, in the operator's language.
     std::optional<std::string> TakeProblem();
     bool HasProblem() const { return problemFlag_.load(); }
+    // The disk refuses the recording: sound is kept in memory or lost until it takes it again.
+    bool Losing() const { return losing_.load(); }
 
     bool IsOpen() const { return thread_.joinable() && !finishing_; }
     const std::filesystem::path& Path() const { return path_; }
@@ -70,13 +80,17 @@ class RideRecorder {
     void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
     // For tests, before Open: how long the writer lets sound wait that is less than kFlushSamples.
     void SetFlushInterval(std::chrono::milliseconds interval) { flushInterval_ = interval; }
+    // For tests, before Open: a refusal (an errno value) each write to the disk meets instead while it
+    // returns one, as a full disk would; and the bound of what waits for the disk.
+    void SetWriteFault(std::function<int()> fault) { writeFault_ = std::move(fault); }
+    void SetMaxPendingBytes(std::size_t bytes) { maxPendingBytes_ = bytes; }
     // How often the writer woke to write what was waiting.
     std::uint64_t WriterWakes() const { return wakes_.load(); }
 
   private:
     // `samples` null: `count` samples of silence.
     void Queue(const std::int16_t* samples, std::size_t count);
-    void Writer(void* file, int fd);
+    void Writer(void* file, RecordingSink& sink);
     void Fail(std::string message);
 
     std::filesystem::path path_;
@@ -94,11 +108,14 @@ class RideRecorder {
     bool failed_ = false;
     std::atomic<bool> done_{false};
     std::atomic<bool> problemFlag_{false};
+    std::atomic<bool> losing_{false};
     std::optional<std::string> problem_;
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> dropped_{0};
     std::atomic<std::uint64_t> wakes_{0};
     std::function<void()> beforeWrite_;
+    std::function<int()> writeFault_;
+    std::size_t maxPendingBytes_ = kMaxPendingBytes;
 };
 
 }  // namespace korvane

@@ -34,13 +34,15 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Makes the rename itself survive a power cut. Not every file system can sync a folder, and the new
-// contents are in place by now either way, so a failure here is not reported.
-void SyncFolder(const std::filesystem::path& folder) {
+// Makes the folder's names survive a power cut: the temporary file's before the rename, the target's
+// after it. The error, or 0. A folder we may not open for reading, or a file system that cannot sync
+// a folder at all (EINVAL), leaves it to the system; any other failure means the file is not saved.
+int SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    if (fd < 0) return 0;
+    int error = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
@@ -239,11 +241,21 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ok = ::fchmod(fd, target.st_mode & kPermissionBits) == 0;
     }
     ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    int code = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
     const bool written = ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (ok) {
+        code = SyncFolder(FolderOf(path));
+        ok = code == 0;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        code = errno;
+    }
     if (!ok) {
-        const int code = errno;
         ::unlink(temporary.c_str());
         // A sticky folder takes new files but lets only their owners replace them; a file of someone
         // else's that we may write is written in place.
@@ -253,7 +265,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         }
         throw FileWriteError(path, code);
     }
-    SyncFolder(FolderOf(path));
+    if (const int error = SyncFolder(FolderOf(path)); error != 0) throw FileWriteError(path, error);
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& folder,

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -499,10 +503,10 @@ struct DiskFullCase {
     int passes;
     // Uncompressible sound pushed to the recording before each pass, in buffers of 0.1 s.
     int noiseBuffers;
-    // The messages the child must show, each once, in any order: a full disk stops every file that
-    // grows on it.
+    // The messages the child must show in boxes, each once, in any order: a file beyond the limit
+    // stops the recording; the journal waits for the disk in memory, told in the red notice.
     std::vector<std::string> (*messages)(const fs::path& journal);
-    // Whether every pass reached the journal.
+    // Whether every pass reached the journal; when not, the red notice tells that the journal waits.
     bool allPassesKept;
 };
 
@@ -511,7 +515,7 @@ class RideJournalDiskFull : public ::testing::TestWithParam<DiskFullCase> {
     test::TempDataHome home_;
 };
 
-TEST_P(RideJournalDiskFull, StopsOnlyTheWritingWithOneMessageAndTheTimingGoesOn) {
+TEST_P(RideJournalDiskFull, StopsOnlyTheWritingAndTheTimingGoesOn) {
     const DiskFullCase& c = GetParam();
     const auto status = InChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -543,6 +547,10 @@ TEST_P(RideJournalDiskFull, StopsOnlyTheWritingWithOneMessageAndTheTimingGoesOn)
             }
         }
         fx.loop.ProcessMessages();
+        if (f.soundNotice.Visible() != !c.allPassesKept ||
+            (!c.allPassesKept &&
+             f.soundNotice.Caption().find("Диск не принимает журнал: файл слишком велик") != 0))
+            return int{kWrongMessage};
         std::vector<std::string> shown;
         for (const auto& box : fx.dialogs.boxes) {
             std::fprintf(stderr, "%s: %s\n", box.kind.c_str(), box.text.c_str());
@@ -578,16 +586,271 @@ INSTANTIATE_TEST_SUITE_P(
     RideJournal, RideJournalDiskFull,
     ::testing::Values(DiskFullCase{"TheJournalAndTheRecording", 3000, 100, 0,
                                    [](const fs::path& journal) {
-                                       return std::vector<std::string>{
-                                           "Не удалось записать журнал заезда «" + journal.string() +
-                                               "»: файл слишком велик. Хронометраж продолжается без журнала.",
-                                           kRecordingStopped};
+                                       static_cast<void>(journal);
+                                       return std::vector<std::string>{kRecordingStopped};
                                    },
                                    false},
                       DiskFullCase{
                           "TheRecordingAlone", 200000, 40, 10,
                           [](const fs::path&) { return std::vector<std::string>{kRecordingStopped}; }, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+const std::string kJournalBehind = "Диск не принимает журнал";
+
+// How the disk comes back: a pass, only the second's tick of the running clock, or only the window's
+// close.
+enum class Comeback { Pass, Second, WindowClose };
+
+struct RefusedCase {
+    const char* name;
+    int passes;
+    int refusedFrom, refusedTo;  // the passes whose writes the disk refuses
+    Comeback comeback;
+};
+
+class RideJournalRefused : public ::testing::TestWithParam<RefusedCase> {
+  protected:
+    test::TempDataHome home_;
+};
+
+// The child's verdict about the notice, for the parent.
+enum NoticeResult { kNoticeOk = 0, kNoNotice = 20, kNoticeStays = 21, kBoxShown = 22 };
+
+// The disk refuses the journal for a stretch of the ride and takes it again: every pass it refused is
+// written, in order, as soon as it does, and a crash after that loses none of them.
+TEST_P(RideJournalRefused, CatchesUpWithEveryRefusedPassOnceTheDiskTakesItAgain) {
+    const RefusedCase& c = GetParam();
+    const auto status = InChild([&] {
+        test::FormFixture fx;
+        MainForm& f = *fx.form;
+        test::RideDriver ride(fx);
+        bool refused = false;
+        f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+        ride.Start();
+        for (int k = 1; k <= c.passes; ++k) {
+            refused = k >= c.refusedFrom && k <= c.refusedTo;
+            PlayPass(ride, k);
+            fx.loop.ProcessMessages();
+            if (refused && (!f.soundNotice.Visible() || f.soundNotice.Caption().find(kJournalBehind) != 0))
+                return int{kNoNotice};
+            if (k == c.refusedTo) {
+                refused = false;
+                if (c.comeback == Comeback::Second) ride.RunFor(std::chrono::milliseconds(1100));
+                if (c.comeback == Comeback::Second && f.soundNotice.Visible()) return int{kNoticeStays};
+                if (c.comeback == Comeback::WindowClose) {
+                    f.Journal.WindowClosing();
+                    break;
+                }
+                if (k == c.passes) break;
+            }
+        }
+        fx.loop.ProcessMessages();
+        if (f.soundNotice.Visible()) return int{kNoticeStays};
+        if (!fx.dialogs.boxes.empty()) return int{kBoxShown};
+        ::raise(SIGKILL);
+        return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child's verdict: " << WEXITSTATUS(status);
+
+    test::FormFixture fx;
+    test::AnswerRestoreStopped(fx.dialogs);
+    ASSERT_TRUE(OfferRestore(*fx.form));
+    ExpectPassesRestored(*fx.form, c.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RideJournal, RideJournalRefused,
+    ::testing::Values(RefusedCase{"ThroughTheMiddleOfTheRide", 48, 20, 48 - 1, Comeback::Pass},
+                      RefusedCase{"FromTheFirstPass", 10, 1, 6, Comeback::Pass},
+                      RefusedCase{"UntilTheLastPassAndBackWithinASecond", 12, 5, 12, Comeback::Second},
+                      RefusedCase{"UntilTheWindowCloses", 9, 3, 9, Comeback::WindowClose}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The disk refuses the end of a ride too: the next Start, a resume or a fresh ride after the Reset
+// button, writes what it refused and closes it.
+class RideJournalRefusedEnd : public ::testing::TestWithParam<bool> {
+  protected:
+    test::TempDataHome home_;
+};
+
+TEST_P(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
+    const bool resetButton = GetParam();
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    bool refused = false;
+    f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+    ride.Start();
+    const fs::path first = f.Journal.Path();
+    for (int k = 1; k <= 6; ++k) {
+        refused = k > 2;
+        PlayPass(ride, k);
+    }
+    ride.Stop();
+    fx.loop.ProcessMessages();
+    if (resetButton) {
+        fx.dialogs.answerYes = true;
+        fx.loop.Dispatch([&] { f.resetButton.Click(); });
+        fx.loop.ProcessMessages();
+    } else {
+        f.Journal.RideEnded(RideEnd::Reset);
+    }
+    EXPECT_TRUE(f.soundNotice.Visible()) << "the refused end is told";
+    refused = false;
+    ride.Start();
+    fx.loop.ProcessMessages();
+    EXPECT_NE(f.Journal.Path(), first);
+    EXPECT_FALSE(f.soundNotice.Visible()) << f.soundNotice.Caption();
+    const JournalContents j = ReadJournal(first);
+    EXPECT_EQ(j.passes, 6);
+    EXPECT_TRUE(j.closed);
+    EXPECT_EQ(j.skippedLines, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RideJournal, RideJournalRefusedEnd, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ResetButton" : "Resume"); });
+
+// With the ride stopped and no sound watched, the notice still comes and goes with the journal: the
+// operator's numbers typed while the disk refuses them reach it once it takes them again.
+TEST(RideJournalRefusedStopped, TheNoticeComesAndGoesWithTheJournal) {
+    test::TempDataHome home;
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    bool refused = false;
+    f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+    ride.Start();
+    PlayPass(ride, 1);
+    ride.Stop();
+    fx.loop.ProcessMessages();
+    ASSERT_FALSE(f.captureWatch.Enabled());
+    refused = true;
+    ride.Type(0, 1, "77");
+    fx.loop.ProcessMessages();
+    EXPECT_TRUE(f.soundNotice.Visible());
+    EXPECT_EQ(f.soundNotice.Caption().find(kJournalBehind), 0u) << f.soundNotice.Caption();
+    EXPECT_TRUE(fx.dialogs.boxes.empty()) << "no box keeps the operator from typing";
+    refused = false;
+    ride.Type(0, 1, "78");
+    fx.loop.ProcessMessages();
+    EXPECT_FALSE(f.soundNotice.Visible()) << f.soundNotice.Caption();
+    std::string text;
+    ASSERT_EQ(JournalFile::ReadWhole(f.Journal.Path(), text), 0);
+    EXPECT_NE(text.find(JournalEditLine(0, 1, "77") + JournalEditLine(0, 1, "78")), std::string::npos)
+        << text;
+}
+
+// A disk that never takes the journal again costs a bounded amount of memory: beyond it the journal is
+// given up, as the notice says, and the ride goes on.
+TEST(RideJournalRefusedForever, KeepsNoMoreThanItsBoundAndSaysTheJournalStopped) {
+    test::TempDataHome home;
+    test::FormFixture fx;
+    MainForm& f = *fx.form;
+    test::RideDriver ride(fx);
+    f.Journal.SetWriteFault([] { return ENOSPC; });
+    ride.Start();
+    const std::string longText(64 * 1024, '7');
+    std::size_t most = 0;
+    for (int k = 0; k < 300; ++k) {
+        f.Journal.PassLogEdited(0, 1, longText + std::to_string(k));
+        most = std::max(most, f.Journal.UnwrittenBytes());
+    }
+    EXPECT_LE(most, RideJournal::kMaxUnwritten);
+    fx.loop.ProcessMessages();
+    EXPECT_NE(f.soundNotice.Caption().find("Журнал остановлен"), std::string::npos)
+        << f.soundNotice.Caption();
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+    EXPECT_FALSE(ride.Pass().empty()) << "the timing goes on";
+}
+
+// A real file system that fills during the ride: a small tmpfs as the rides folder, filled with a file
+// of other data until the disk is full, emptied again later.
+class RideOnSmallDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a small tmpfs needs root: this test runs as root only";
+        fs::create_directories(home_.Rides());
+        if (::mount("tmpfs", home_.Rides().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0700") !=
+            0)
+            GTEST_SKIP() << "tmpfs could not be mounted: " << std::strerror(errno);
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2(home_.Rides().c_str(), MNT_DETACH);
+    }
+    // Fills the disk to its last byte.
+    void Fill() {
+        std::ofstream filler(Filler(), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    fs::path Filler() const { return home_.Rides() / "filler"; }
+
+    test::TempDataHome home_;
+    bool mounted_ = false;
+};
+
+TEST_F(RideOnSmallDisk, TheJournalCatchesUpAndTheRecordingKeepsItsTimingOnceSpaceReturns) {
+    constexpr int kPasses = 48, kFullFrom = 10, kFullTo = 38;
+    const auto status = InChild([&] {
+        test::FormFixture fx;
+        MainForm& f = *fx.form;
+        test::RideDriver ride(fx);
+        ride.Start();
+        bool noticed = false;
+        for (int k = 1; k <= kPasses; ++k) {
+            if (k == kFullFrom) Fill();
+            if (k == kFullTo + 1) fs::remove(Filler());
+            PlayPass(ride, k);
+            fx.loop.ProcessMessages();
+            noticed = noticed || f.soundNotice.Visible();
+        }
+        // The recording's writer runs in real time: it finds the space on its next wake.
+        for (int i = 0; i < 3000 && f.Journal.Recorder() && f.Journal.Recorder()->Losing(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ride.RunFor(std::chrono::milliseconds(1100));
+        fx.loop.ProcessMessages();
+        if (!noticed) return int{kNoNotice};
+        if (f.soundNotice.Visible()) {
+            std::fprintf(stderr, "the notice stays: %s\n", f.soundNotice.Caption().c_str());
+            return int{kNoticeStays};
+        }
+        if (!fx.dialogs.boxes.empty()) return int{kBoxShown};
+        // The recording finished as closing the window finishes it, so that the parent can read it
+        // whole; the running ride's journal stays open for the restore.
+        const std::uint64_t heard = static_cast<std::uint64_t>(f.heard.RideSample());
+        f.Journal.WindowClosing();
+        std::ofstream(home_.Root() / "heard") << heard;
+        ::raise(SIGKILL);
+        return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child's verdict: " << WEXITSTATUS(status);
+    const fs::path journal = OnlyJournal(home_.Rides());
+    ASSERT_FALSE(journal.empty());
+
+    // The recording holds the whole ride: its length is the ride's, so each sample keeps its time.
+    std::uint64_t heard = 0;
+    std::ifstream(home_.Root() / "heard") >> heard;
+    SF_INFO info{};
+    SNDFILE* file =
+        sf_open(RecordingPath(home_.Rides(), journal.stem().string(), 1).c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_GE(static_cast<std::uint64_t>(info.frames), heard);
+
+    test::FormFixture fx;
+    test::AnswerRestoreStopped(fx.dialogs);
+    ASSERT_TRUE(OfferRestore(*fx.form));
+    ExpectPassesRestored(*fx.form, kPasses);
+}
 
 }  // namespace
 }  // namespace korvane

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,9 +209,10 @@ TEST(RideRecorder, PushNeverWaitsForAStalledDisk) {
     EXPECT_EQ(recorder.SamplesWritten(), 600u * 2205);
 }
 
-TEST(RideRecorder, AFullDiskStopsTheRecordingWithAMessage) {
+// A device that is always full: the recording waits for space, losing sound, and says at its end that
+// the file could not be finished.
+TEST(RideRecorder, ADiskThatStaysFullIsToldAtTheEnd) {
     RideRecorder recorder;
-    // A device that is always full.
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     if (!recorder.RecordInto(fd, "/dev/full")) {
@@ -218,20 +221,71 @@ TEST(RideRecorder, AFullDiskStopsTheRecordingWithAMessage) {
                   "Хронометраж продолжается без записи.");
         return;
     }
-    const auto block = Noise(5100, 5);
-    for (int i = 0; i < 50 && !recorder.HasProblem(); ++i) {
-        recorder.Push(block);
-        Eventually([&] { return recorder.HasProblem() || recorder.SamplesWritten() >= (i + 1) * 5100u; });
-    }
-    ASSERT_TRUE(Eventually([&] { return recorder.HasProblem(); }));
+    recorder.Push(Noise(5100, 5));
+    ASSERT_TRUE(Eventually([&] { return recorder.Losing(); }));
+    EXPECT_FALSE(recorder.HasProblem()) << "a full disk does not stop the recording";
+    recorder.Close();
     EXPECT_EQ(recorder.TakeProblem(),
               "Диск заполнен: запись звука заезда остановлена. Хронометраж продолжается.");
     EXPECT_FALSE(recorder.TakeProblem());  // once
-    const auto written = recorder.SamplesWritten();
-    recorder.Push(block);
-    recorder.Close();
-    EXPECT_EQ(recorder.SamplesWritten(), written);
 }
+
+struct FullDiskCase {
+    const char* name;
+    // Encoded bytes the recorder may keep for the disk: little, so sound is lost, or plenty.
+    std::size_t maxPending;
+    bool soundLost;
+};
+
+class RecorderFullDisk : public ::testing::TestWithParam<FullDiskCase> {
+  protected:
+    test::TempDataHome home_;
+};
+
+// The disk fills during the ride and empties again: the recording goes on, and sample n of the file is
+// still n / 22050 s into the capture; what could not be kept is silence.
+TEST_P(RecorderFullDisk, GoesOnWhenSpaceReturnsAndKeepsEverySamplesPlace) {
+    const fs::path path = home_.Root() / "ride.flac";
+    std::atomic<bool> full{false};
+    const auto a = Noise(5000, 1), b = Noise(30000, 2), c = Noise(7000, 3);
+    RideRecorder recorder;
+    recorder.SetWriteFault([&] { return full ? ENOSPC : 0; });
+    recorder.SetMaxPendingBytes(GetParam().maxPending);
+    ASSERT_TRUE(recorder.Open(path));
+    recorder.Push(a);
+    ASSERT_TRUE(Eventually([&] { return recorder.SamplesWritten() == a.size(); }));
+    full = true;
+    for (std::size_t i = 0; i < b.size(); i += 1000)
+        recorder.Push(std::span<const std::int16_t>(b).subspan(i, 1000));
+    ASSERT_TRUE(Eventually([&] { return recorder.Losing(); }));
+    ASSERT_TRUE(Eventually(
+        [&] { return recorder.SamplesWritten() + recorder.SamplesDropped() >= a.size() + b.size(); }));
+    EXPECT_EQ(recorder.SamplesDropped() > 0, GetParam().soundLost);
+    full = false;
+    ASSERT_TRUE(Eventually([&] { return !recorder.Losing(); })) << "the recording never caught up";
+    recorder.Push(c);
+    recorder.Close();
+    EXPECT_FALSE(recorder.TakeProblem());
+
+    const ReadBack r = Read(path);
+    ASSERT_EQ(r.samples.size(), a.size() + b.size() + c.size());
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), r.samples.begin()));
+    EXPECT_TRUE(std::equal(c.begin(), c.end(), r.samples.end() - static_cast<std::ptrdiff_t>(c.size())));
+    // The sound of the full disk: what was kept, then silence for what was lost.
+    const auto mid = r.samples.begin() + static_cast<std::ptrdiff_t>(a.size());
+    const std::size_t kept =
+        static_cast<std::size_t>(std::mismatch(b.begin(), b.end(), mid).first - b.begin());
+    EXPECT_EQ(kept == b.size(), !GetParam().soundLost);
+    EXPECT_TRUE(std::all_of(mid + static_cast<std::ptrdiff_t>(kept),
+                            mid + static_cast<std::ptrdiff_t>(b.size()),
+                            [](std::int16_t v) { return v == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(RideRecorder, RecorderFullDisk,
+                         ::testing::Values(FullDiskCase{"KeptInMemory", RideRecorder::kMaxPendingBytes,
+                                                        false},
+                                           FullDiskCase{"LostBecomesSilence", 2000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RideRecorder, AFolderThatIsNotThereIsReported) {
     test::TempDataHome home;
