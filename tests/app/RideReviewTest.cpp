@@ -4,15 +4,18 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/JournalFormat.h"
@@ -479,6 +482,26 @@ std::vector<KeptRow> KeptRows(const MainForm& f) {
     return rows;
 }
 
+// The ride of a form still open, once its recording's writer has put down all the ride heard but the
+// block its encoder keeps until the recording is finished: the writer keeps real time, the test's ride
+// runs in simulated time ahead of it.
+ReviewedRide OpenRecordedRide(const MainForm& f) {
+    constexpr std::int64_t kEncoderBlock = 4608;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        ReviewedRide reviewed = OpenReviewedRide(f.Journal.Path());
+        std::int64_t recorded = 0;
+        try {
+            recorded = audio::SoundEnvelope::OfRecording(reviewed.recording.string()).Samples();
+        } catch (const std::exception&) {
+            // Nothing of it on the disk yet.
+        }
+        if (recorded + kEncoderBlock >= f.heard.RideSample() || std::chrono::steady_clock::now() > deadline)
+            return reviewed;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 // A ride with what the operator adds to the sound's passes: two passes stamped by hand with their
 // numbers, one put in afterwards, a struck row, numbers typed. "Применить" changes only the passes that
 // came from the sound: its own re-timing changes nothing at all (exact onsets included), and a re-timing
@@ -527,7 +550,7 @@ TEST(RideReview, ApplyChangesOnlyThePassesOfTheSound) {
         const std::vector<KeptRow> before = KeptRows(f);
         ASSERT_EQ(before.size(), 8u);
 
-        const ReviewedRide reviewed = OpenReviewedRide(f.Journal.Path());
+        const ReviewedRide reviewed = OpenRecordedRide(f);
         RetimedRide retimed = RetimeRide(reviewed.recording, reviewed.settings);
         ASSERT_EQ(retimed.outcome, Retiming::Outcome::Done);
         ASSERT_EQ(retimed.passes.size(), 5u);
