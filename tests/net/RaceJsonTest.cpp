@@ -5,6 +5,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "results/Standings.h"
 #include "results/StartList.h"
 #include "support/FormFixture.h"
+#include "support/LiveFields.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -306,26 +308,14 @@ TEST_P(LiveStandings, ShowTheStatisticsTablesValues) {
     ASSERT_EQ(standings.competitors.size(), 3u);
     ASSERT_EQ(objects.size(), standings.competitors.size());
     ASSERT_EQ(page.size(), standings.competitors.size());
-    // Field of the JSON, class of the page's cell (and which of them), column of the table.
-    const std::vector<std::tuple<std::string, std::string, std::size_t, std::string>> fields = {
-        {"place", "place", 0, "Место"},
-        {"number", "number", 0, "Участник №"},
-        {"name", "name", 0, "Имя"},
-        {"laps", "laps", 0, "Кругов"},
-        {"last", "last", 0, "Последний круг"},
-        {"best", "bestlap", 0, "Лучший круг"},
-        {"gap", "gap", 0, "Отставание"},
-        {"bestExact", "exact", 0, "Лучший круг, точно"},
-        {"averageExact", "exact", 1, "Средний круг, точно"},
-    };
     bool marked = false;
     for (std::size_t i = 0; i < standings.competitors.size(); ++i) {
         const Standings::Competitor& c = standings.competitors[i];
-        for (const auto& [key, cls, which, name] : fields) {
+        for (const auto& [key, cls, which, name] : test::kLiveFields) {
             SCOPED_TRACE("row " + std::to_string(i) + " " + key);
             const std::string table = ValueOf(column(c, name));
             // A place 0 is a rider without a lap: an empty cell in the table.
-            if (key != "place" || objects[i].at(key) != "0") {
+            if (std::string_view(key) != "place" || objects[i].at(key) != "0") {
                 EXPECT_EQ(ValueOf(objects[i].at(key)), table);
             }
             const auto cells = page[i].find(cls);

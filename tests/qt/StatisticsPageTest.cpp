@@ -27,6 +27,7 @@
 #include "results/LiveLapTable.h"
 #include "results/StartList.h"
 #include "support/FormFixture.h"
+#include "support/LiveFields.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -513,25 +514,14 @@ class StatisticsPageTest : public QObject {
                 const QJsonValue v = json[QString::fromUtf8(key)];
                 return v.isDouble() ? QString::number(v.toInt()) : v.toString();
             };
-            // Field of the JSON, class of the page's cell (and which of them), column of the table.
-            const std::vector<std::tuple<const char*, const char*, int, const char*>> fields = {
-                {"place", "place", 0, "Место"},
-                {"number", "number", 0, "Участник №"},
-                {"name", "name", 0, "Имя"},
-                {"laps", "laps", 0, "Кругов"},
-                {"last", "last", 0, "Последний круг"},
-                {"best", "bestlap", 0, "Лучший круг"},
-                {"gap", "gap", 0, "Отставание"},
-                {"bestExact", "exact", 0, "Лучший круг, точно"},
-                {"averageExact", "exact", 1, "Средний круг, точно"},
-            };
-            for (const auto& [key, cls, which, name] : fields) {
+            for (const auto& [key, cls, which, name] : test::kLiveFields) {
                 const QString table = ValueOf(shown(row, name));
                 const QString label = QStringLiteral("row %1, %2").arg(row).arg(QString::fromUtf8(key));
                 const QString fromJson = ValueOf(jsonText(key));
                 const QStringList cells = html.value(QString::fromUtf8(cls));
-                const QString fromPage =
-                    which < cells.size() ? ValueOf(cells[which]) : QStringLiteral("(none)");
+                const QString fromPage = static_cast<qsizetype>(which) < cells.size()
+                                             ? ValueOf(cells[static_cast<qsizetype>(which)])
+                                             : QStringLiteral("(none)");
                 // A place 0 is a rider without a lap, an empty cell in the table.
                 if (!(QString(key) == "place" && fromJson == "0"))
                     QVERIFY2(fromJson == table,
