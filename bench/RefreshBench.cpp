@@ -4,16 +4,19 @@
 #include <random>
 #include <string>
 
+#include "results/LapTable.h"
 #include "results/LiveLapTable.h"
-#include "ui/StringGrid.h"
+#include "ride/Ride.h"
+#include "support/RideCells.h"
 
 namespace {
 
-using korvane::ui::StringGrid;
+using korvane::LapTable;
+using korvane::test::RideCells;
 
 // A stamped pass log of the given length; every tenth row is left unnumbered. `riders` 0 gives every
 // row a number of its own.
-void FillPassLog(StringGrid& log, int rows, int riders) {
+void FillPassLog(RideCells& log, int rows, int riders) {
     std::mt19937 rng(42);
     log.SetRowCount(rows + 5);
     char time[16];
@@ -30,7 +33,8 @@ void FillPassLog(StringGrid& log, int rows, int riders) {
 void Refresh(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int riders = static_cast<int>(state.range(1));
-    StringGrid log("log", 2, 5), lap("lap", 1, 2);
+    RideCells log{2, 5};
+    LapTable lap;
     FillPassLog(log, rows, riders);
     korvane::RebuildLapTable(log, lap);
     for (auto _ : state) {
@@ -47,7 +51,8 @@ void Refresh(benchmark::State& state) {
 void LivePass(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int riders = static_cast<int>(state.range(1));
-    StringGrid log("log", 2, 5), lap("lap", 1, 2);
+    RideCells log{2, 5};
+    LapTable lap;
     FillPassLog(log, rows, riders);
     korvane::LiveLapTable table(log, lap);
     table.Rebuild();
@@ -63,7 +68,8 @@ void LivePass(benchmark::State& state) {
 void EditedNumber(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int riders = static_cast<int>(state.range(1));
-    StringGrid log("log", 2, 5), lap("lap", 1, 2);
+    RideCells log{2, 5};
+    LapTable lap;
     FillPassLog(log, rows, riders);
     korvane::LiveLapTable table(log, lap);
     table.RebuildFromPasses();

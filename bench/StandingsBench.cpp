@@ -1,14 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include "results/LapTable.h"
 #include "results/Standings.h"
 #include "support/FormFixture.h"
-#include "ui/StringGrid.h"
+#include "support/RideCells.h"
 
 namespace korvane {
 namespace {
 
 // A lap table of the given number of competitors with three laps each.
-void FillLapTable(ui::StringGrid& t, int riders) {
+void FillLapTable(LapTable& t, int riders) {
     t.SetColCount(4);
     for (int k = 1; k <= 3; ++k) t.SetCell(k, 0, "Круг " + std::to_string(k));
     for (int r = 1; r <= riders; ++r) {
@@ -19,7 +20,7 @@ void FillLapTable(ui::StringGrid& t, int riders) {
 }
 
 void BM_ComputeStandings(benchmark::State& state) {
-    ui::StringGrid table("lapTable", 1, 2);
+    LapTable table{1, 2};
     FillLapTable(table, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(ComputeStandings(table));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -31,7 +32,7 @@ void BM_FormBurstAndRecompute(benchmark::State& state) {
     for (auto _ : state) {
         test::FormFixture fx;
         fx.loop.ProcessMessages();
-        fx.loop.Post([&] { FillLapTable(fx.form->lapTable, static_cast<int>(state.range(0))); });
+        fx.loop.Post([&] { FillLapTable(fx.form->laps, static_cast<int>(state.range(0))); });
         fx.loop.ProcessMessages();
         benchmark::DoNotOptimize(fx.form->leaderLabel.Caption());
     }
@@ -41,9 +42,9 @@ BENCHMARK(BM_FormBurstAndRecompute)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The same race with its pass log, each pass with its onset: the exact times on top of the ranking.
 void BM_ComputeExactStandings(benchmark::State& state) {
     const int riders = static_cast<int>(state.range(0));
-    ui::StringGrid table("lapTable", 1, 2);
+    LapTable table{1, 2};
     FillLapTable(table, riders);
-    ui::StringGrid log("passLog", 2, 1);
+    test::RideCells log{2, 1};
     int row = 1;
     for (int k = 1; k <= 3; ++k) {
         for (int r = 1; r <= riders; ++r, ++row) {

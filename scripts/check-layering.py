@@ -18,7 +18,7 @@ import pathlib
 import re
 import sys
 
-PARTS = {"race", "audio", "results", "export", "net"}
+PARTS = {"race", "ride", "audio", "results", "export", "net"}
 ALLOWED = {
     "ui": {"ui"},
     "io": {"ui", "io"},

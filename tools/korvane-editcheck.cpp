@@ -30,10 +30,11 @@
 #include "qt/Binder.h"
 #include "qt/LoopDriver.h"
 #include "qt/MainWindow.h"
+#include "results/LapTable.h"
 #include "results/LiveLapTable.h"
+#include "ride/Ride.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
-#include "ui/StringGrid.h"
 
 namespace {
 
@@ -41,15 +42,17 @@ using korvane::tools::PrintedDialogs;
 
 constexpr int kRiders = 30;
 
-void FillPassLog(korvane::ui::StringGrid& log, int rows) {
-    log.SetRowCount(rows + 5);
+// A stamped pass log of `rows` passes, every tenth unnumbered; the next pass goes below them.
+void FillPassLog(korvane::Ride& log, int rows) {
     char time[16];
     for (int r = 1; r <= rows; ++r) {
         std::snprintf(time, sizeof time, "%02d:%02d:%02d:%02d", r / 36000 % 100, r / 600 % 60, r / 10 % 60,
                       r % 100);
-        log.SetCell(0, r, r % 10 == 0 ? std::string() : std::to_string(1 + r * 7 % kRiders));
-        log.SetCell(1, r, time);
+        log.RestoreTyped(korvane::Ride::kNumberColumn, r,
+                         r % 10 == 0 ? std::string() : std::to_string(1 + r * 7 % kRiders));
+        log.RestoreStamp(r, time, std::nullopt, false);
     }
+    log.RestorePosition(rows + 1, rows + 5);
 }
 
 // The best of `runs` timings of `once`, in milliseconds.
@@ -66,12 +69,13 @@ double BestMs(int runs, const std::function<void(int)>& once) {
 }
 
 double CoreRebuildMs(int rows, int runs) {
-    korvane::ui::StringGrid log("log", 2, 5), lap("lap", 1, 2);
+    korvane::Ride log;
+    korvane::LapTable lap;
     FillPassLog(log, rows);
     korvane::LiveLapTable table(log, lap);
     table.RebuildFromPasses();
     return BestMs(runs, [&](int k) {
-        log.SetCell(0, rows / 2, std::to_string(k % 7 + 1));
+        log.RestoreTyped(korvane::Ride::kNumberColumn, rows / 2, std::to_string(k % 7 + 1));
         table.RebuildFromPasses();
     });
 }
@@ -104,8 +108,7 @@ WindowCosts WindowCostsAt(int rows, int runs) {
     driver.Serve();
     qt::Binder& binder = window.GetBinder();
     binder.Run([&] {
-        FillPassLog(form.passLog, rows);
-        form.passes.ResumeAt(rows + 1);
+        FillPassLog(form.ride, rows);
         form.refreshButton.Click();
     });
     Settle();

@@ -89,7 +89,7 @@ void RunLoop(korvane::ui::EventLoop& loop, Nanos span, const std::function<bool(
 // A 24-hour ride's lap table: rider i laps in 240 s plus i seconds; named riders.
 void FillRide(korvane::MainForm& form, int riders, int laps) {
     korvane::StartList list;
-    korvane::ui::StringGrid& grid = form.lapTable;
+    korvane::LapTable& grid = form.laps;
     grid.SetColCount(laps + 1);
     grid.SetRowCount(riders + 1);
     grid.SetCell(0, 0, "Участник №");

@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
         window.GetBinder().Run([&] { form.stopButton.Click(); });
         std::printf("window ride: %s%s on the clock, %d buffers delivered, %d passes logged\n",
                     form.elapsedLabel.Caption().c_str(), form.elapsedHundredthsLabel.Caption().c_str(),
-                    device.Delivered(), form.passes.NextRow() - 1);
+                    device.Delivered(), form.ride.NextRow() - 1);
     }
     const Cost clock = HeadlessClock(seconds, false);
     const Cost sound = HeadlessClock(seconds, true);

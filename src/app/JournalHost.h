@@ -8,9 +8,7 @@
 
 namespace korvane {
 
-namespace ui {
-class StringGrid;
-}
+class Ride;
 
 // What the ride journal reads of the ride it records, and the two services it needs of the window that
 // runs the ride. The journal decides what to write and when; the host only answers. The main window
@@ -25,8 +23,8 @@ class JournalHost {
     virtual JournalContents::Settings RideSettings() const = 0;
     // The sound input, the event's name and the live results in use.
     virtual JournalContents::Setup RideSetup() const { return {}; }
-    // The pass log, for the numbers typed in before the first Start.
-    virtual const ui::StringGrid& PassLog() const = 0;
+    // The ride's passes, for the numbers typed in before the first Start.
+    virtual const Ride& Passes() const = 0;
     // The pass-log row that receives the next pass.
     virtual std::int32_t PassRow() const = 0;
     // The sound position of the first loud sample of the pass being stamped.

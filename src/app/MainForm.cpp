@@ -5,7 +5,6 @@
 
 #include "app/RideRestore.h"
 #include "app/Settings.h"
-#include "race/ResetRace.h"
 
 namespace korvane {
 
@@ -27,13 +26,18 @@ MainForm::MainForm(FormEnv env)
       captureWatch(env.loop, "captureWatch", 100ms),
       settingsSave(env.loop, "settingsSave", 250ms),
       captureSession(env.capture, env.loop),
-      standingsSchedule(env.loop, lapTable, passLog, [this] { ShowStandings(); }),
+      standingsSchedule(env.loop, laps, ride, [this] { ShowStandings(); }),
       env_(env) {
     if (env.meterCapture)
         meterStream.emplace(*env.meterCapture,
                             [this](std::span<const std::int16_t> b) { MeterCaptureFeed(b); });
     notesMemo.SetVisible(false);
     notesPanel.SetVisible(false);
+    // Each operation on the ride is on the disk before it shows; a pass stamped is placed at once, and a
+    // pass struck, returned or put in rebuilds the lap table, as Refresh would from the passes alone.
+    ride.SetRecord(&Journal);
+    ride.Stamped.Connect([this](int row) { liveLapTable.PlaceLive(row); });
+    ride.Rearranged.Connect([this] { liveLapTable.RebuildFromPasses(); });
     WireHandlers();
     WireStandings();
     // The watch's grid starts now; it runs only while Autostart is armed.
@@ -69,7 +73,7 @@ void MainForm::WireHandlers() {
     passLog.OnAddRow = [this](const std::vector<std::string>& cells) {
         return AddPass(cells.size() > 1 ? cells[1] : "", cells.empty() ? "" : cells[0]);
     };
-    passLog.OnExtend = [this] { passLog.SetRowCount(passLog.RowCount() + 1); };
+    passLog.OnExtend = [this] { ride.Extend(); };
     secondTick.OnTimer = [this] { OnSecondTick(); };
     detectorTick.OnTimer = [this] { OnDetectorTick(); };
     displayTick.OnTimer = [this] { OnDisplayTick(); };
@@ -181,8 +185,8 @@ void MainForm::SetUpWindow() {
     App.SetTitle(kTitle);
     stopButton.SetEnabled(false);
     soundNotice.SetVisible(false);
-    ClearPassLog(passLog);
-    ClearLapTable(lapTable);
+    ride.Reset();
+    laps.Clear();
 }
 
 void MainForm::OnCreate() {

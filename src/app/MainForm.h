@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/ExportJobs.h"
+#include "app/LapTableView.h"
 #include "app/MainFormJournalHost.h"
+#include "app/PassLogView.h"
 #include "app/RideJournal.h"
 #include "app/Settings.h"
 #include "audio/CaptureSession.h"
@@ -24,12 +26,13 @@
 #include "net/LiveResults.h"
 #include "race/RaceClock.h"
 #include "race/RunControl.h"
+#include "results/LapTable.h"
 #include "results/LiveLapTable.h"
 #include "results/PassDetector.h"
-#include "results/PassLog.h"
 #include "results/Standings.h"
 #include "results/StandingsSchedule.h"
 #include "results/StartList.h"
+#include "ride/Ride.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
@@ -261,22 +264,14 @@ class MainForm {
     // What the meter heard, the detector that decides from it at each tick, and the log it stamps into.
     HitCounters heard;
     PassDetector detector;
-    PassLog passes{passLog,
-                   {[this](std::int32_t row, const std::string& time, bool manual) {
-                        if (manual) {
-                            Journal.ManualPassStamped(row, time);
-                        } else {
-                            Journal.PassStamped(row, time);
-                        }
-                    },
-                    [this](std::int32_t row) { liveLapTable.PlaceLive(row); },
-                    [this](std::int32_t row, bool struck) { Journal.RowStruck(row, struck); },
-                    [this](std::int32_t row, const std::string& time, const std::string& number) {
-                        Journal.PassInserted(row, time, number);
-                    },
-                    [this] { liveLapTable.RebuildFromPasses(); }}};
+    // The ride: its passes, changed only through its operations, each written to the journal before it
+    // takes effect; and the lap table its passes are arranged into. The two grids show them.
+    Ride ride;
+    LapTable laps;
+    PassLogView passLogView{ride, passLog};
+    LapTableView lapTableView{laps, lapTable};
     // Results: the passes placed into the lap table, and when the lap table's standings are recomputed.
-    LiveLapTable liveLapTable{passLog, lapTable};
+    LiveLapTable liveLapTable{ride, laps};
     StandingsSchedule standingsSchedule;
 
     // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
@@ -389,8 +384,6 @@ void PrepareCountdown(MainForm& form);
 // Puts the next one-second tick on the counting tick that completes the current second. Run by Start
 // right after it has enabled the clock's timers.
 void AlignOneSecondTick(MainForm& form);
-// The pass time as the displays show it now: the elapsed time followed by its hundredths.
-std::string PassTimeText(const MainForm& form);
 // The capture session's form glue (app/MainFormRun.cpp). Open reads the buffer slider and starts the
 // capture watch, and throws korvane::Error when the source cannot be opened; close stops the watch,
 // puts back the caption the watch changed and does an open held during its wait. Release stops the

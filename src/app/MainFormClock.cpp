@@ -44,9 +44,4 @@ void AlignOneSecondTick(MainForm& f) {
     f.secondTick.SetNextDeadline(next);
 }
 
-// What the displays show, not what the clock has counted since: a pass is timed as the operator sees it.
-std::string PassTimeText(const MainForm& f) {
-    return f.elapsedLabel.Caption() + f.elapsedHundredthsLabel.Caption();
-}
-
 }  // namespace korvane

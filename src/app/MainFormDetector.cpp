@@ -35,7 +35,7 @@ void MainForm::OnDetectorTick() {
     signalLamp.SetChecked(false);
     if (verdict.heard) signalLamp.SetChecked(true);
     if (!verdict.stamped) return;
-    passes.Stamp(PassTimeText(*this), heard.FirstHitSample());
+    ride.Stamp(clock.ShownTime(), heard.FirstHitSample());
     passLamp.SetChecked(true);
 }
 
@@ -43,7 +43,7 @@ void MainForm::OnDetectorTick() {
 // detector goes on exactly as before. Only a running ride has a time to stamp.
 void MainForm::OnManualPassClicked() {
     if (!detectorTick.Enabled()) return;
-    passes.StampByHand(PassTimeText(*this));
+    ride.StampByHand(clock.ShownTime());
 }
 
 }  // namespace korvane

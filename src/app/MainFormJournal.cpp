@@ -43,12 +43,12 @@ JournalContents::Setup MainFormJournalHost::RideSetup() const {
     return s;
 }
 
-const ui::StringGrid& MainFormJournalHost::PassLog() const {
-    return form_.passLog;
+const Ride& MainFormJournalHost::Passes() const {
+    return form_.ride;
 }
 
 std::int32_t MainFormJournalHost::PassRow() const {
-    return form_.passes.NextRow();
+    return form_.ride.NextRow();
 }
 
 std::int64_t MainFormJournalHost::FirstHitSample() const {
@@ -76,23 +76,12 @@ void MainFormJournalHost::DiskNoticeChanged() {
 }
 
 void MainForm::PassLogEdited(int col, int row, const std::string& text) {
-    if (col < 0 || col >= passLog.ColCount() || !passLog.Editable(col, row)) return;
-    if (passLog.Cell(col, row) == text) return;
-    const bool wasPass = !passLog.Cell(1, row).empty();
-    // On the disk before it shows, like a pass.
-    Journal.PassLogEdited(col, row, text);
-    // A time the operator writes is no longer the time the sound gave.
-    if (col == 1) passLog.SetRowValue(row, std::nullopt);
-    passLog.SetCell(col, row, text);
     // A number typed ahead is placed when its pass comes; a pass's own number or time is placed now.
-    if (wasPass || !passLog.Cell(1, row).empty()) RebuildFromPassesSoon();
+    if (ride.Type(col, row, text)) RebuildFromPassesSoon();
 }
 
 void MainForm::PassOnsetSet(int row, double exactSeconds) {
-    if (row < 1 || row >= passes.NextRow()) return;
-    // On the disk before it shows, like a pass.
-    Journal.OnsetSet(row, exactSeconds);
-    passLog.SetRowValue(row, std::llround(exactSeconds * kRideSampleRate));
+    ride.SetOnset(row, exactSeconds);
 }
 
 void MainForm::ShowSettings(const Settings& s) {

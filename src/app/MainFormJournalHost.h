@@ -16,7 +16,7 @@ class MainFormJournalHost final : public JournalHost {
     JournalContents::Clock Clock() const override;
     JournalContents::Settings RideSettings() const override;
     JournalContents::Setup RideSetup() const override;
-    const ui::StringGrid& PassLog() const override;
+    const Ride& Passes() const override;
     std::int32_t PassRow() const override;
     std::int64_t FirstHitSample() const override;
     bool ClockRunning() const override;

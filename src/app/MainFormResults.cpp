@@ -8,7 +8,6 @@
 #include "app/MainForm.h"
 #include "export/TextExport.h"
 #include "export/WorkbookExport.h"
-#include "race/ResetRace.h"
 #include "results/Standings.h"
 
 namespace korvane {
@@ -58,11 +57,11 @@ void MainForm::RebuildFromPassesSoon() {
 }
 
 void MainForm::StrikePasses(const std::vector<std::int32_t>& rows, bool struck) {
-    passes.Strike(rows, struck);
+    ride.Strike(rows, struck);
 }
 
 bool MainForm::AddPass(const std::string& time, const std::string& number) {
-    if (const std::optional<std::string> problem = passes.Insert(time, number)) {
+    if (const std::optional<std::string> problem = ride.PutIn(time, number)) {
         Dialogs().ShowError(App.Title(), "Отсечка не добавлена: " + *problem);
         return false;
     }
@@ -70,8 +69,8 @@ bool MainForm::AddPass(const std::string& time, const std::string& number) {
 }
 
 void MainForm::WireStandings() {
-    lapTable.CellChanged.Connect([this](int, int) { StandingsTableChanged(); });
-    lapTable.ShapeChanged.Connect([this] { StandingsTableChanged(); });
+    laps.CellChanged.Connect([this](int, int) { StandingsTableChanged(); });
+    laps.ShapeChanged.Connect([this] { StandingsTableChanged(); });
 }
 
 // A run is being timed while the detector ticks.
@@ -107,10 +106,10 @@ void MainForm::PublishLiveResults(bool results) {
         return;
     }
     RaceSnapshot::Results now{namedStandings_, {}};
-    now.lapTable.resize(static_cast<std::size_t>(std::max(lapTable.RowCount(), 0)));
-    for (int row = 0; row < lapTable.RowCount(); ++row) {
+    now.lapTable.resize(static_cast<std::size_t>(std::max(laps.RowCount(), 0)));
+    for (int row = 0; row < laps.RowCount(); ++row) {
         auto& cells = now.lapTable[static_cast<std::size_t>(row)];
-        for (int col = 0; col < lapTable.ColCount(); ++col) cells.push_back(lapTable.Cell(col, row));
+        for (int col = 0; col < laps.ColCount(); ++col) cells.push_back(laps.Cell(col, row));
     }
     liveResults.PublishResults(std::move(now), shown);
 }
@@ -123,11 +122,10 @@ void ResetRace(MainForm& f) {
     f.clock.ClearElapsed();
     f.rideProgress.SetPosition(0);
     f.run.Reset();
-    ClearPassLog(f.passLog);
-    ClearLapTable(f.lapTable);
+    f.ride.Reset();
+    f.laps.Clear();
     f.liveLapTable.ResetCounts();
     f.heard.Reset();
-    f.passes.StartOver();
 }
 
 namespace {
@@ -144,7 +142,7 @@ bool AgreedToLoseTheRide(MainForm& f, const std::string& question) {
 
 // A reset that would throw stamped passes away asks first.
 bool ResetAgreed(MainForm& f) {
-    if (f.passes.NextRow() <= 1) return true;
+    if (f.ride.NextRow() <= 1) return true;
     return AgreedToLoseTheRide(f, "Сбросить заезд? Все отсечки будут удалены.");
 }
 
@@ -154,7 +152,7 @@ bool ResetAgreed(MainForm& f) {
 bool MainForm::CloseAgreed() {
     if (run.CurrentState() == RunControl::State::Running)
         return AgreedToLoseTheRide(*this, "Заезд идёт. Закрыть программу? Хронометраж остановится.");
-    if (passes.NextRow() > 1)
+    if (ride.NextRow() > 1)
         return AgreedToLoseTheRide(*this, "Заезд остановлен, но не сброшен. Закрыть программу?");
     return true;
 }
@@ -195,16 +193,16 @@ void MainForm::SaveThroughDialog(ui::SaveDialog& dialog, const ExportSnapshot& s
 namespace {
 
 // The lap table's copy, for a file built from it off the loop.
-using LapTableFile = std::string (*)(const ui::StringGrid&);
-ExportJobs::Build LapTableBuild(const ui::StringGrid& lapTable, LapTableFile file) {
-    return [grid = std::shared_ptr<const ui::StringGrid>(lapTable.CopyOfCells()), file] {
+using LapTableFile = std::string (*)(const LapTable&);
+ExportJobs::Build LapTableBuild(const LapTable& lapTable, LapTableFile file) {
+    return [grid = std::shared_ptr<const LapTable>(lapTable.CopyOfCells()), file] {
         return ExportJobs::Built{file(*grid), ""};
     };
 }
 
 // The text file with the note of the cells whose characters Windows-1251 lacks.
-ExportJobs::Build LapTableTextBuild(const ui::StringGrid& lapTable) {
-    return [grid = std::shared_ptr<const ui::StringGrid>(lapTable.CopyOfCells())] {
+ExportJobs::Build LapTableTextBuild(const LapTable& lapTable) {
+    return [grid = std::shared_ptr<const LapTable>(lapTable.CopyOfCells())] {
         LapTableTextBytes file = EncodeLapTableText(*grid);
         return ExportJobs::Built{std::move(file.bytes), "", LostCharactersNote(*grid, file.lost)};
     };
@@ -213,19 +211,19 @@ ExportJobs::Build LapTableTextBuild(const ui::StringGrid& lapTable) {
 }  // namespace
 
 void MainForm::OnSaveTextClicked() {
-    if (LapTableEmpty(lapTable)) {
+    if (LapTableEmpty(laps)) {
         Dialogs().ShowMessage(App.Title(), "Нефиг писать!");
         return;
     }
     textSaveDialog.SetTitle("Сохранить файл");
-    SaveThroughDialog(textSaveDialog, [this] { return LapTableTextBuild(lapTable); });
+    SaveThroughDialog(textSaveDialog, [this] { return LapTableTextBuild(laps); });
 }
 
 void MainForm::OnSaveWorkbookClicked() {
     // Checked first: a table the format cannot hold is reported before the operator picks a name.
-    CheckLapTableWorkbook(lapTable);
+    CheckLapTableWorkbook(laps);
     workbookSaveDialog.SetTitle("Сохранить файл");
-    SaveThroughDialog(workbookSaveDialog, [this] { return LapTableBuild(lapTable, LapTableWorkbook); });
+    SaveThroughDialog(workbookSaveDialog, [this] { return LapTableBuild(laps, LapTableWorkbook); });
 }
 
 }  // namespace korvane

@@ -74,7 +74,7 @@ ResultsSheetSource MainForm::ResultsSheetSnapshot() const {
     info.started = Journal.StartedText();
     // Before a first Start the clock has no length yet: the one set for the ride is shown.
     info.rideMinutes = info.started.empty() ? rideLengthSpinner.Position() : clock.RideMinutes();
-    return {namedStandings_, lapTable.CopyOfCells(), std::move(info)};
+    return {namedStandings_, laps.CopyOfCells(), std::move(info)};
 }
 
 ExportJobs::Build MainForm::StandingsCsvBuild() const {
@@ -84,7 +84,7 @@ ExportJobs::Build MainForm::StandingsCsvBuild() const {
 }
 
 ExportJobs::Build MainForm::LapTableCsvBuild() const {
-    return [grid = std::shared_ptr<const ui::StringGrid>(lapTable.CopyOfCells())] {
+    return [grid = std::shared_ptr<const LapTable>(laps.CopyOfCells())] {
         return ExportJobs::Built{LapTableCsv(*grid), ""};
     };
 }

@@ -162,13 +162,13 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     // The operator typing ahead: each row's number is in place before the detector can stamp the row.
     auto detect = form.detectorTick.OnTimer;
     form.detectorTick.OnTimer = [&, detect] {
-        const std::int32_t row = form.passes.NextRow();
+        const std::int32_t row = form.ride.NextRow();
         // A line "-" strikes the row's crossing once it is stamped, as the operator's Delete would.
         bool strike = false;
-        if (numbers && row >= 1 && form.passLog.Cell(0, row).empty()) {
+        if (numbers && row >= 1 && form.ride.Row(row).number.empty()) {
             if (const auto number = numbers(row)) {
                 strike = *number == kStrikeLine;
-                if (!strike) form.passLog.SetCell(0, row, *number);
+                if (!strike) form.ride.Type(Ride::kNumberColumn, row, *number);
             }
         }
         if (stop && stop()) {
@@ -177,11 +177,11 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
         }
         detect();
         const ui::Nanos now = loop.Now() - d.started;
-        if (form.passes.NextRow() != row) {
-            if (strike) form.passes.Strike({row}, true);
+        if (form.ride.NextRow() != row) {
+            if (strike) form.ride.Strike({row}, true);
             // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
             d.passes.push_back(
-                {row, form.passLog.Cell(1, row), now, RideSampleSeconds(form.heard.FirstHitSample())});
+                {row, form.ride.TimeText(row), now, RideSampleSeconds(form.heard.FirstHitSample())});
         }
         if (form.detector.Blocked() && !blockedFrom) blockedFrom = now;
         if (!form.detector.Blocked() && blockedFrom)

@@ -13,7 +13,6 @@
 #include "app/RidesFolder.h"
 #include "io/SystemErrorText.h"
 #include "race/RideSamples.h"
-#include "ui/StringGrid.h"
 
 namespace korvane {
 
@@ -220,10 +219,12 @@ std::string RideJournal::OpenNew() {
     CopyStartList();
     std::string lines = JournalHeaderLine(JournalTimeText(local)) + SettingsLineIfChanged();
     // Numbers typed in before the first Start.
-    const ui::StringGrid& log = host_.PassLog();
-    for (int row = 1; row < log.RowCount(); ++row)
-        for (int col = 0; col < 2; ++col)
-            if (!log.Cell(col, row).empty()) lines += JournalEditLine(col, row, log.Cell(col, row));
+    const Ride& ride = host_.Passes();
+    for (int row = 1; row < ride.RowCount(); ++row) {
+        const Pass& pass = ride.Row(row);
+        if (!pass.number.empty()) lines += JournalEditLine(Ride::kNumberColumn, row, pass.number);
+        if (pass.HasTime()) lines += JournalEditLine(Ride::kTimeColumn, row, pass.time.Text());
+    }
     return lines;
 }
 

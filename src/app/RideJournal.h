@@ -14,6 +14,7 @@
 #include "app/JournalContents.h"
 #include "app/JournalFile.h"
 #include "app/JournalHost.h"
+#include "ride/Ride.h"
 
 namespace korvane {
 
@@ -28,7 +29,7 @@ enum class RideEnd { Reset, RideLength, WindowClosed, Declined, Superseded };
 // here stops the timing: when the disk refuses a write (full, failing), the lines wait in memory, in
 // order, and go down with the next write that succeeds, tried at every step and every second; the
 // window shows a notice (DiskNotice) meanwhile, never a box that would keep the operator from typing.
-class RideJournal {
+class RideJournal final : public RideRecord {
   public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
@@ -36,27 +37,27 @@ class RideJournal {
     explicit RideJournal(JournalHost& host);
     RideJournal(const RideJournal&) = delete;
     RideJournal& operator=(const RideJournal&) = delete;
-    ~RideJournal();
+    ~RideJournal() override;
 
     // Start and resume, once the Start has succeeded (the countdown is prepared) and `resume` tells
     // whether Paused was 1. A fresh Start opens a new journal and starts counting sound positions.
     void RideStarted(bool resume);
     // The detector stamps a pass, before the time text goes into the grid: the line is on the disk
     // when this returns. One write and one flush.
-    void PassStamped(std::int32_t row, const std::string& timeText);
+    void PassStamped(std::int32_t row, const std::string& timeText) override;
     // The operator stamps a pass by hand (the same moment as PassStamped, marked as manual).
-    void ManualPassStamped(std::int32_t row, const std::string& timeText);
+    void ManualPassStamped(std::int32_t row, const std::string& timeText) override;
     // The operator struck a row of the pass log, or returned it.
-    void RowStruck(std::int32_t row, bool struck);
+    void RowStruck(std::int32_t row, bool struck) override;
     // The operator put a pass in at the row, moving the rows from it on one down.
-    void PassInserted(std::int32_t row, const std::string& timeText, const std::string& number);
+    void PassInserted(std::int32_t row, const std::string& timeText, const std::string& number) override;
     // The one-second tick of a running ride: the clock and the real time, so that a restore knows how
     // far the ride had got and when. One write, not flushed: the next pass or Stop flushes it.
     void Heartbeat();
     // A re-timing gave the row's time back to the sound: its onset, in seconds from the ride's start.
-    void OnsetSet(std::int32_t row, double exactSeconds);
+    void OnsetSet(std::int32_t row, double exactSeconds) override;
     // The operator changed a cell of the pass log (not the program's own writes).
-    void PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text);
+    void PassLogEdited(std::int32_t col, std::int32_t row, const std::string& text) override;
     // Stop, at the end of OnStopClicked. The clock is recorded once the handler that pressed Stop has
     // finished (the end-of-ride tick still writes its displays after pressing Stop).
     void RideStopped();

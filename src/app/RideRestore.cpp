@@ -12,7 +12,6 @@
 #include "app/RunningRide.h"
 #include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
-#include "race/ResetRace.h"
 #include "race/RideSamples.h"
 #include "results/LiveLapTable.h"
 #include "ui/Error.h"
@@ -113,45 +112,42 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
 
     // The cells in the order they were written: a later edit wins over the pass it corrects, and a
     // pass over a time typed in before it, just as during the ride.
-    ui::StringGrid& log = f.passLog;
+    Ride& ride = f.ride;
     // Corrections come back in their place among them: a row struck, returned or put in between.
     using Kind = JournalContents::Cell::Kind;
     for (const JournalContents::Cell& cell : j.cells) {
         switch (cell.kind) {
             case Kind::Write:
-                if (cell.pass) log.SetRowNote(cell.row, cell.manual ? PassLog::kManualNote : "");
                 // A pass of the detector gets its onset back, as a sound position; the operator's own
                 // time, stamped by hand or written over a pass, has none.
-                if (cell.pass && !cell.manual) {
-                    log.SetRowValue(cell.row, std::llround(cell.exactSeconds * kRideSampleRate));
-                } else if (cell.col == 1) {
-                    log.SetRowValue(cell.row, std::nullopt);
+                if (cell.pass) {
+                    ride.RestoreStamp(cell.row, cell.text, std::llround(cell.exactSeconds * kRideSampleRate),
+                                      cell.manual);
+                } else {
+                    ride.RestoreTyped(cell.col, cell.row, cell.text);
                 }
-                log.SetCell(cell.col, cell.row, cell.text);
                 break;
             case Kind::Strike:
             case Kind::Return:
-                log.SetRowStruck(cell.row, cell.kind == Kind::Strike);
+                ride.RestoreStrike(cell.row, cell.kind == Kind::Strike);
                 break;
             case Kind::Insert:
-                log.InsertRow(cell.row);
-                log.SetCell(0, cell.row, cell.number);
-                log.SetCell(1, cell.row, cell.text);
+                ride.RestorePutIn(cell.row, cell.text, cell.number);
                 break;
             case Kind::Onset:
-                log.SetRowValue(cell.row, std::llround(cell.exactSeconds * kRideSampleRate));
+                ride.RestoreOnset(cell.row, std::llround(cell.exactSeconds * kRideSampleRate));
                 break;
         }
     }
-    f.passes.ResumeAt(j.passRow);
     // Four free rows below the next pass, and every row a number was typed ahead into.
     int rows = j.passRow + 4;
     for (const JournalContents::Cell& cell : j.cells) rows = std::max(rows, cell.row + 1);
-    log.SetRowCount(rows);
+    ride.RestorePosition(j.passRow, rows);
 
     if (clock) {
         const JournalContents::Clock& c = *clock;
         f.clock.Restore(c.Counters());
+        f.clock.RestoreShown(ParsePassTime(c.elapsedText + c.hundredthsText).value_or(0));
         f.elapsedLabel.SetCaption(c.elapsedText);
         f.elapsedHundredthsLabel.SetCaption(c.hundredthsText);
         f.remainingLabel.SetCaption(c.leftText);

@@ -37,9 +37,10 @@ class KeptDialogs : public ui::Dialogs {
 
 // A row of the pass log as the review sees it. The sound's passes are those with an onset and no note of
 // a hand stamp.
-LoggedPass LoggedRow(const ui::StringGrid& log, std::int32_t row) {
-    return {row, log.Cell(0, row), log.Cell(1, row), log.RowStruck(row),
-            !log.RowNote(row).empty() || !log.RowValue(row)};
+LoggedPass LoggedRow(const Ride& ride, std::int32_t row) {
+    const Pass& pass = ride.Row(row);
+    // Stamped by hand, typed or put in: the operator's own time, which the sound has no say over.
+    return {row, pass.number, pass.time.Text(), pass.struck, !pass.note.empty() || !pass.onset};
 }
 
 std::int64_t TimeOf(const std::string& text) {
@@ -90,9 +91,9 @@ std::vector<LoggedPass> LoggedPasses(const JournalContents& contents) {
     form.SetUpWindow();
     RestoreRide(form, contents, contents.clock);
     std::vector<LoggedPass> passes;
-    for (std::int32_t row = 1; row < form.passes.NextRow(); ++row) {
-        if (form.passLog.Cell(1, row).empty()) continue;
-        passes.push_back(LoggedRow(form.passLog, row));
+    for (std::int32_t row = 1; row < form.ride.NextRow(); ++row) {
+        if (!form.ride.Row(row).HasTime()) continue;
+        passes.push_back(LoggedRow(form.ride, row));
     }
     return passes;
 }
@@ -217,11 +218,11 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
         applied.refusal = "Заезд идёт: пересчёт можно применить, когда он остановлен";
         return applied;
     }
-    ui::StringGrid& log = form.passLog;
+    const Ride& log = form.ride;
     // The sound's passes; struck rows take part in the pairing, so that a crossing struck by the
     // operator does not come back as a new pass, but stay as they are.
     std::vector<LoggedPass> heard;
-    for (std::int32_t row = 1; row < form.passes.NextRow(); ++row) {
+    for (std::int32_t row = 1; row < log.NextRow(); ++row) {
         LoggedPass pass = LoggedRow(log, row);
         if (pass.time.empty() || pass.byOperator) continue;
         pass.struck = false;
@@ -232,7 +233,7 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
     std::vector<std::size_t> added;
     for (const PassDifferences::Item& item : differences.items) {
         const LoggedPass* row = item.logged ? &heard[*item.logged] : nullptr;
-        if (row && log.RowStruck(row->row)) continue;
+        if (row && log.Row(row->row).struck) continue;
         switch (item.kind) {
             case PassDifferences::Kind::Same:
                 break;
@@ -258,7 +259,7 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
     // Last, since each moves the rows below it down.
     for (const std::size_t p : added) {
         const RetimedPass& pass = retimed[p];
-        const std::int32_t row = form.passes.InsertRowFor(pass.time);
+        const std::int32_t row = form.ride.PutInRowFor(pass.time);
         if (!form.AddPass(pass.time, "")) continue;
         form.PassOnsetSet(row, pass.exactSeconds);
         applied.added.push_back({row, "", pass.time, false});

@@ -1,7 +1,7 @@
 #include "export/ResultsCsv.h"
 
 #include "export/Csv.h"
-#include "ui/StringGrid.h"
+#include "results/LapTable.h"
 
 namespace korvane {
 
@@ -32,7 +32,7 @@ std::string StandingsCsv(const Standings& s, bool names) {
     return out;
 }
 
-std::string LapTableCsv(const ui::StringGrid& table) {
+std::string LapTableCsv(const LapTable& table) {
     std::string out(kUtf8Bom);
     for (int row = 0; row < table.RowCount(); ++row) {
         std::vector<std::string> cells;

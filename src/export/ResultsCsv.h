@@ -6,9 +6,7 @@
 
 namespace korvane {
 
-namespace ui {
-class StringGrid;
-}
+class LapTable;
 
 // The results for spreadsheet programs and websites: UTF-8 with its byte-order mark, RFC 4180 quoting,
 // comma separated, CR LF line ends.
@@ -19,6 +17,6 @@ class StringGrid;
 std::string StandingsCsv(const Standings& standings, bool names);
 // The lap table's cells as they stand (SpreadsheetText): its header row, then every row that has a
 // number or a pass.
-std::string LapTableCsv(const ui::StringGrid& lapTable);
+std::string LapTableCsv(const LapTable& lapTable);
 
 }  // namespace korvane

@@ -1,6 +1,6 @@
 #include "export/ResultsSheet.h"
 
-#include "ui/StringGrid.h"
+#include "results/LapTable.h"
 
 namespace korvane {
 
@@ -15,8 +15,7 @@ std::string LocalDateText(const std::string& journal) {
 
 }  // namespace
 
-ResultsSheet MakeResultsSheet(const Standings& s, const ui::StringGrid& lapTable,
-                              const ResultsSheetInfo& info) {
+ResultsSheet MakeResultsSheet(const Standings& s, const LapTable& lapTable, const ResultsSheetInfo& info) {
     ResultsSheet sheet;
     sheet.title = info.eventName.empty() ? "Результаты заезда" : info.eventName;
     if (!info.eventName.empty()) sheet.subtitle.push_back("Результаты заезда");

@@ -8,9 +8,7 @@
 
 namespace korvane {
 
-namespace ui {
-class StringGrid;
-}
+class LapTable;
 
 // The results sheet to print or save as PDF, as plain text in its order: the title, the standings with
 // names, then the lap table. The drawing (pages, widths, the header on each page) is the view's.
@@ -40,14 +38,14 @@ struct ResultsSheetInfo {
 };
 
 // `standings` with names (NameCompetitors); `lapTable` the form's lap table.
-ResultsSheet MakeResultsSheet(const Standings& standings, const ui::StringGrid& lapTable,
+ResultsSheet MakeResultsSheet(const Standings& standings, const LapTable& lapTable,
                               const ResultsSheetInfo& info);
 
 // What a sheet is made from, copied from the ride, so that it can be made away from the loop while the
 // ride goes on.
 struct ResultsSheetSource {
     Standings standings;
-    std::shared_ptr<const ui::StringGrid> lapTable;
+    std::shared_ptr<const LapTable> lapTable;
     ResultsSheetInfo info;
 
     ResultsSheet Make() const { return MakeResultsSheet(standings, *lapTable, info); }

@@ -4,7 +4,7 @@
 
 #include "export/Csv.h"
 #include "export/TextEncoding.h"
-#include "ui/StringGrid.h"
+#include "results/LapTable.h"
 
 namespace korvane {
 
@@ -13,7 +13,7 @@ namespace {
 // Calls `cell(col, row, text)` for each cell of the file in its order and `separator(text)` for what
 // follows it.
 template <class Cell, class Separator>
-void WalkLapTableText(const ui::StringGrid& lapTable, Cell cell, Separator separator) {
+void WalkLapTableText(const LapTable& lapTable, Cell cell, Separator separator) {
     const int rows = lapTable.RowCount() + 2;
     const int cols = lapTable.ColCount() + 2;
     for (int r = 0; r < rows; ++r) {
@@ -52,7 +52,7 @@ std::string CellsWord(std::size_t n) {
 
 // The cell by what it holds and where the operator sees it: a number, a heading, or a time in the row
 // of a number under a heading.
-std::string CellPlace(const ui::StringGrid& lapTable, GridCell cell) {
+std::string CellPlace(const LapTable& lapTable, GridCell cell) {
     const std::string& text = lapTable.Cell(cell.col, cell.row);
     if (cell.row == 0) return "заголовок " + Quoted(text);
     if (cell.col == 0) return "номер " + Quoted(text);
@@ -66,11 +66,11 @@ std::string CellPlace(const ui::StringGrid& lapTable, GridCell cell) {
 
 }  // namespace
 
-bool LapTableEmpty(const ui::StringGrid& lapTable) {
+bool LapTableEmpty(const LapTable& lapTable) {
     return lapTable.RowCount() <= 2 && lapTable.Cell(1, 1).empty();
 }
 
-std::string LapTableText(const ui::StringGrid& lapTable) {
+std::string LapTableText(const LapTable& lapTable) {
     std::string text;
     const auto append = [&text](std::string_view piece) { text += piece; };
     WalkLapTableText(
@@ -78,7 +78,7 @@ std::string LapTableText(const ui::StringGrid& lapTable) {
     return text;
 }
 
-LapTableTextBytes EncodeLapTableText(const ui::StringGrid& lapTable) {
+LapTableTextBytes EncodeLapTableText(const LapTable& lapTable) {
     LapTableTextBytes file;
     Windows1251Encoder encoder;
     WalkLapTableText(
@@ -90,11 +90,11 @@ LapTableTextBytes EncodeLapTableText(const ui::StringGrid& lapTable) {
     return file;
 }
 
-std::string LapTableTextFile(const ui::StringGrid& lapTable) {
+std::string LapTableTextFile(const LapTable& lapTable) {
     return EncodeLapTableText(lapTable).bytes;
 }
 
-std::string LostCharactersNote(const ui::StringGrid& lapTable, const std::vector<GridCell>& lost) {
+std::string LostCharactersNote(const LapTable& lapTable, const std::vector<GridCell>& lost) {
     if (lost.empty()) return "";
     std::string note =
         "Файл записан в кодировке Windows-1251, а в ней нет некоторых знаков: вместо каждого из них в файле "

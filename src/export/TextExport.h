@@ -5,19 +5,17 @@
 
 namespace korvane {
 
-namespace ui {
-class StringGrid;
-}
+class LapTable;
 
 // Whether the lap table holds nothing worth a file: at most one competitor row and no first lap
 // time in it.
-bool LapTableEmpty(const ui::StringGrid& lapTable);
+bool LapTableEmpty(const LapTable& lapTable);
 
 // The text of the lap table's file, still in UTF-8: rows 0 to RowCount + 1 and columns 0 to
 // ColCount + 1, the two beyond each count read as they are stored. In the header line every cell is
 // followed by a TAB, in the others the number column by two; every line ends in CR LF. A cell that
 // begins like a formula is put behind an apostrophe (SpreadsheetText).
-std::string LapTableText(const ui::StringGrid& lapTable);
+std::string LapTableText(const LapTable& lapTable);
 
 // A cell of the lap table, by column and row.
 struct GridCell {
@@ -32,13 +30,13 @@ struct LapTableTextBytes {
     std::string bytes;
     std::vector<GridCell> lost;
 };
-LapTableTextBytes EncodeLapTableText(const ui::StringGrid& lapTable);
+LapTableTextBytes EncodeLapTableText(const LapTable& lapTable);
 
 // The file's bytes alone.
-std::string LapTableTextFile(const ui::StringGrid& lapTable);
+std::string LapTableTextFile(const LapTable& lapTable);
 
 // What the operator is told of those cells after the save: the first few named by what they hold and
 // where, the rest counted; empty when none lost anything.
-std::string LostCharactersNote(const ui::StringGrid& lapTable, const std::vector<GridCell>& lost);
+std::string LostCharactersNote(const LapTable& lapTable, const std::vector<GridCell>& lost);
 
 }  // namespace korvane

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "export/XlsWorkbook.h"
-#include "ui/StringGrid.h"
+#include "results/LapTable.h"
 
 namespace korvane {
 
@@ -16,7 +16,7 @@ std::optional<double> CellNumber(std::string_view text) {
     return value;
 }
 
-std::string LapTableWorkbook(const ui::StringGrid& lapTable) {
+std::string LapTableWorkbook(const LapTable& lapTable) {
     XlsWorkbook book("Results", lapTable.RowCount(), lapTable.ColCount());
     for (int r = 0; r < book.Rows(); ++r) {
         for (int c = 0; c < book.Cols(); ++c) {
@@ -32,7 +32,7 @@ std::string LapTableWorkbook(const ui::StringGrid& lapTable) {
     return book.FileBytes();
 }
 
-void CheckLapTableWorkbook(const ui::StringGrid& lapTable) {
+void CheckLapTableWorkbook(const LapTable& lapTable) {
     const int rows = std::max(lapTable.RowCount(), 0);
     const int cols = std::max(lapTable.ColCount(), 0);
     XlsWorkbook::CheckSize(rows, cols);

@@ -6,9 +6,7 @@
 
 namespace korvane {
 
-namespace ui {
-class StringGrid;
-}
+class LapTable;
 
 // The number a cell's text stands for in the workbook, as a spreadsheet program takes a typed number:
 // a decimal integer of at most 15 digits (so that it stays exact), without sign and without a leading
@@ -19,8 +17,8 @@ std::optional<double> CellNumber(std::string_view text);
 // sheet row r + 1, column c + 1, for the rows and columns within the counts, as a number where
 // CellNumber gives one and as text otherwise; an empty cell is no cell. Throws Error when the table is
 // larger than a sheet or a text longer than a cell holds.
-std::string LapTableWorkbook(const ui::StringGrid& lapTable);
+std::string LapTableWorkbook(const LapTable& lapTable);
 // Throws the Error that LapTableWorkbook would, without building the workbook.
-void CheckLapTableWorkbook(const ui::StringGrid& lapTable);
+void CheckLapTableWorkbook(const LapTable& lapTable);
 
 }  // namespace korvane

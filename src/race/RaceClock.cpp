@@ -61,12 +61,15 @@ RaceClock::Second RaceClock::OnSecondTick(const std::function<void()>& atRideEnd
     second.rideOver = RollSecond();
     if (second.rideOver && atRideEnd) atRideEnd();
     second.elapsed = ElapsedText(counters_);
+    shownSeconds_ =
+        (std::int64_t{counters_.elapsedHour} * 60 + counters_.elapsedMin) * 60 + counters_.elapsedSec;
     second.remaining = RemainingText(counters_);
     WrapLeftMinutes();
     return second;
 }
 
-RaceClock::HundredthsShown RaceClock::OnDisplayTick() const {
+RaceClock::HundredthsShown RaceClock::OnDisplayTick() {
+    shownHundredths_ = static_cast<std::int64_t>(std::trunc(counters_.hundredths));
     return {HundredthsText(counters_.hundredths), HundredthsText(counters_.leftHundredths)};
 }
 
@@ -97,6 +100,8 @@ void RaceClock::ClearElapsed() {
     counters_.elapsedMin = 0;
     counters_.elapsedHour = 0;
     counters_.hundredths = 0.0;
+    shownSeconds_ = 0;
+    shownHundredths_ = 0;
 }
 
 int RideProgressMax(std::int32_t rideMinutes) {

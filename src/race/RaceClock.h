@@ -70,7 +70,7 @@ class RaceClock {
     Second OnSecondTick(const std::function<void()>& atRideEnd = {});
 
     // The display tick: the hundredths as counted now.
-    HundredthsShown OnDisplayTick() const;
+    HundredthsShown OnDisplayTick();
 
     // How many counting ticks, the next one included, complete the second being counted (1 to 64): the
     // one-second tick follows the last of them.
@@ -83,6 +83,14 @@ class RaceClock {
 
     const Counters& State() const { return counters_; }
     void Restore(const Counters& counters) { counters_ = counters; }
+    // The time the displays show, in hundredths: the elapsed time of the last one-second tick and the
+    // hundredths of the last display tick. A pass is timed as the operator sees it, not as counted since.
+    std::int64_t ShownTime() const { return shownSeconds_ * 100 + shownHundredths_; }
+    // A restored ride shows what its journal recorded.
+    void RestoreShown(std::int64_t hundredths) {
+        shownSeconds_ = hundredths / 100;
+        shownHundredths_ = hundredths % 100;
+    }
     // A reset: the elapsed time and its hundredths back to zero; the countdown is set again by Start.
     void ClearElapsed();
 
@@ -92,6 +100,8 @@ class RaceClock {
 
     Counters counters_;
     std::int32_t rideMinutes_ = 0;
+    std::int64_t shownSeconds_ = 0;
+    std::int64_t shownHundredths_ = 0;
 };
 
 // The progress bar's maximum for a ride length: its seconds, worked out in 64 bits and capped at what the

@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/StringGrid.h"
+#include "results/LapTable.h"
+#include "ride/Ride.h"
 
 namespace korvane {
 
@@ -55,12 +56,12 @@ class CompetitorIndex {
 
 }  // namespace
 
-// What a live placement asks of the two grids, kept up to date from their notifications. Only rows
-// inside each grid's row count are counted or searched, as the placement's rules read the grids; a row
+// What a live placement asks of the two tables, kept up to date from their notifications. Only rows
+// inside each table's row count are counted or searched, as the placement's rules read the grids; a row
 // that comes into view is read when it does.
 class LiveLapTable::Index {
   public:
-    Index(const ui::StringGrid& log, const ui::StringGrid& lap)
+    Index(const Ride& log, const LapTable& lap)
         : log_(log), lap_(lap), logRows_(log.RowCount()), lapRows_(lap.RowCount()) {
         for (int row = 1; row < logRows_; ++row) RecountLogRow(row);
         for (int row = 1; row < lapRows_; ++row) ReadLapRow(row);
@@ -84,10 +85,9 @@ class LiveLapTable::Index {
         return LastRowWhere(filledRows_, [&](int row) { return !lap_.RowEmpty(row); }) + 1;
     }
 
-    void LogCellChanged(int col, int row) {
-        if (col <= 1) RecountLogRow(row);
+    void LogRowsChanged(const RideChange& change) {
+        for (int row = change.firstRow; row <= change.lastRow; ++row) RecountLogRow(row);
     }
-    void LogRowLookChanged(int row) { RecountLogRow(row); }
     void LogShapeChanged() {
         const int rows = log_.RowCount();
         for (int row = std::min(rows, logRows_); row < std::max(rows, logRows_); ++row) RecountLogRow(row);
@@ -112,9 +112,10 @@ class LiveLapTable::Index {
     Number& Of(const std::string& number) { return numbers_.try_emplace(number).first->second; }
 
     void RecountLogRow(int row) {
-        const bool stamped = row >= 1 && row < log_.RowCount() && !log_.RowStruck(row) &&
-                             !log_.Cell(0, row).empty() && !log_.Cell(1, row).empty();
-        Number* now = stamped ? &Of(log_.Cell(0, row)) : nullptr;
+        const Pass& pass = log_.Row(row);
+        const bool stamped =
+            row >= 1 && row < log_.RowCount() && !pass.struck && !pass.number.empty() && pass.HasTime();
+        Number* now = stamped ? &Of(pass.number) : nullptr;
         Number* was = static_cast<std::size_t>(row) < countedFor_.size() ? countedFor_[row] : nullptr;
         if (now == was) return;
         if (was) --was->stamped;
@@ -145,8 +146,8 @@ class LiveLapTable::Index {
         return 0;
     }
 
-    const ui::StringGrid& log_;
-    const ui::StringGrid& lap_;
+    const Ride& log_;
+    const LapTable& lap_;
     std::unordered_map<std::string, Number> numbers_;
     // For each pass-log row, the number its stamped pass counts for (the map's entries stay in place).
     std::vector<Number*> countedFor_;
@@ -156,7 +157,7 @@ class LiveLapTable::Index {
     std::set<int> filledRows_;
 };
 
-void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap, RebuiltRows rows) {
+void RebuildLapTable(const Ride& log, LapTable& lap, RebuiltRows rows) {
     // The first row below the data rows is emptied too.
     for (int row = 1; row <= lap.RowCount(); ++row) lap.ClearRow(row);
 
@@ -171,10 +172,11 @@ void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap, RebuiltRows
     int riders = 0;
     int lastHeader = 0;
     for (int r = 1; r < log.RowCount(); ++r) {
-        const std::string& number = log.Cell(0, r);
-        const std::string& time = log.Cell(1, r);
+        const Pass& pass = log.Row(r);
+        const std::string& number = pass.number;
         // A struck row counts nowhere.
-        if (number.empty() || log.RowStruck(r) || (rows == RebuiltRows::Passes && time.empty())) continue;
+        if (number.empty() || pass.struck || (rows == RebuiltRows::Passes && !pass.HasTime())) continue;
+        const std::string time = pass.time.Text();
         Competitor& competitor = competitors[number];
         const int lapNo = ++competitor.passes;
         if (lapNo == 1) {
@@ -196,16 +198,13 @@ void RebuildLapTable(const ui::StringGrid& log, ui::StringGrid& lap, RebuiltRows
     lap.SetRowCount(rowCount);
 }
 
-LiveLapTable::LiveLapTable(ui::StringGrid& passLog, ui::StringGrid& lapTable)
-    : log_(passLog), lap_(lapTable), index_(std::make_shared<Index>(passLog, lapTable)) {
+LiveLapTable::LiveLapTable(Ride& ride, LapTable& lapTable)
+    : log_(ride), lap_(lapTable), index_(std::make_shared<Index>(ride, lapTable)) {
     const std::weak_ptr<Index> index = index_;
-    passLog.CellChanged.Connect([index](int col, int row) {
-        if (auto i = index.lock()) i->LogCellChanged(col, row);
+    ride.Changed.Connect([index](const RideChange& change) {
+        if (auto i = index.lock()) i->LogRowsChanged(change);
     });
-    passLog.RowLookChanged.Connect([index](int row) {
-        if (auto i = index.lock()) i->LogRowLookChanged(row);
-    });
-    passLog.ShapeChanged.Connect([index] {
+    ride.ShapeChanged.Connect([index] {
         if (auto i = index.lock()) i->LogShapeChanged();
     });
     lapTable.CellChanged.Connect([index](int col, int row) {
@@ -219,9 +218,10 @@ LiveLapTable::LiveLapTable(ui::StringGrid& passLog, ui::StringGrid& lapTable)
 LiveLapTable::~LiveLapTable() = default;
 
 void LiveLapTable::PlaceLive(int passRow) {
-    const std::string& number = log_.Cell(0, passRow);
-    const std::string& time = log_.Cell(1, passRow);
-    if (number.empty() || log_.RowStruck(passRow)) return;
+    const Pass& pass = log_.Row(passRow);
+    const std::string& number = pass.number;
+    const std::string time = pass.time.Text();
+    if (number.empty() || pass.struck) return;
 
     // Only stamped rows count, wherever they stand: a number typed ahead is not a pass yet.
     const int count = index_->StampedPasses(number);

@@ -5,13 +5,12 @@
 
 namespace korvane {
 
-namespace ui {
-class StringGrid;
-}
+class LapTable;
+class Ride;
 
-// Arranges the passes of the pass log into the lap table: live, the pass just stamped, and on Refresh,
-// the whole log again. It owns what the live placements count and, for them, an index of both grids
-// that follows every change of them, whoever makes it (the detector, a Refresh, a reset, the operator's
+// Arranges the passes of the ride into the lap table: live, the pass just stamped, and on Refresh, the
+// whole log again. It owns what the live placements count and, for them, an index of both tables that
+// follows every change of them, whoever makes it (the detector, a Refresh, a reset, the operator's
 // edits): the stamped passes of each number in the pass log, the rows of each number in the lap table
 // and the lap-table rows that hold anything. A pass then costs the same at the end of a day's ride as
 // at its start, and is placed exactly as a count over the whole log and a search of the whole table
@@ -29,8 +28,9 @@ class LiveLapTable {
         bool operator==(const Counts&) const = default;
     };
 
-    // Follows both grids from now on (it subscribes to their notifications); they must outlive it.
-    LiveLapTable(ui::StringGrid& passLog, ui::StringGrid& lapTable);
+    // Follows the ride and the lap table from now on (it subscribes to their notifications); they must
+    // outlive it.
+    LiveLapTable(Ride& ride, LapTable& lapTable);
     ~LiveLapTable();
     LiveLapTable(const LiveLapTable&) = delete;
     LiveLapTable& operator=(const LiveLapTable&) = delete;
@@ -44,7 +44,7 @@ class LiveLapTable {
     // yet and stays out, so its pass is later placed live into a row of its own, not a second one.
     void RebuildFromPasses();
     const Counts& Live() const { return counts_; }
-    // A new race: nothing counted yet. The grids are cleared by their own owner.
+    // A new race: nothing counted yet. The tables are cleared by their own owners.
     void ResetCounts() { counts_ = {}; }
 
   private:
@@ -52,10 +52,10 @@ class LiveLapTable {
 
     void AddCompetitorRow(const std::string& number, int col, const std::string& time);
 
-    const ui::StringGrid& log_;
-    ui::StringGrid& lap_;
+    const Ride& log_;
+    LapTable& lap_;
     Counts counts_;
-    // The grids' notifications hold it weakly, so a grid that outlives the table notifies no one.
+    // The notifications hold it weakly, so a table that outlives this one notifies no one.
     std::shared_ptr<Index> index_;
 };
 
@@ -65,7 +65,6 @@ enum class RebuiltRows { Numbered, Passes };
 
 // Empties the lap table and places the pass-log rows that are not struck again, first to last: a
 // rebuild needs no index.
-void RebuildLapTable(const ui::StringGrid& passLog, ui::StringGrid& lapTable,
-                     RebuiltRows rows = RebuiltRows::Numbered);
+void RebuildLapTable(const Ride& ride, LapTable& lapTable, RebuiltRows rows = RebuiltRows::Numbered);
 
 }  // namespace korvane

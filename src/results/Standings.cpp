@@ -7,32 +7,15 @@
 #include <utility>
 
 #include "race/RideSamples.h"
+#include "results/LapTable.h"
 #include "results/StartList.h"
-#include "ui/StringGrid.h"
+#include "ride/Ride.h"
 
 namespace korvane {
 
 namespace {
 
-// Twelve digits keep every sum far below the range of 64 bits; no clock reaches them.
-constexpr std::size_t kMaxDigits = 12;
-
-std::optional<std::int64_t> Digits(std::string_view text, std::size_t minLength, std::size_t maxLength) {
-    if (text.size() < minLength || text.size() > maxLength) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-void AppendClockNumber(std::string& out, std::int64_t value) {
-    if (value <= 9) out += '0';
-    out += std::to_string(value);
-}
-
-Standings::Competitor ReadRow(const ui::StringGrid& table, int row) {
+Standings::Competitor ReadRow(const LapTable& table, int row) {
     Standings::Competitor c;
     c.number = table.Cell(0, row);
     c.row = row;
@@ -91,14 +74,15 @@ Microseconds HundredthsMicros(Hundredths time) {
 class PassOnsets {
   public:
     PassOnsets() = default;
-    // Views the log's numbers in place: the log must outlive it.
-    explicit PassOnsets(const ui::StringGrid& log) {
+    // Views the ride's numbers in place: the ride must outlive it.
+    explicit PassOnsets(const Ride& log) {
         for (int row = 1; row < log.RowCount(); ++row) {
-            const std::string& number = log.Cell(0, row);
-            if (number.empty() || log.RowStruck(row)) continue;
-            const std::optional<Hundredths> time = ParsePassTime(log.Cell(1, row));
+            const Pass& pass = log.Row(row);
+            const std::string& number = pass.number;
+            if (number.empty() || pass.struck) continue;
+            const std::optional<Hundredths> time = pass.time.value;
             if (!time) continue;
-            std::optional<std::int64_t> onset = log.RowValue(row);
+            std::optional<std::int64_t> onset = pass.onset;
             // A value no ride can reach is no onset.
             if (onset && (*onset > kMaxRideSample || *onset < -kMaxRideSample)) onset.reset();
             const int index = static_cast<int>(passes_.size());
@@ -198,48 +182,22 @@ void AddExactTimes(Standings& s, PassOnsets& onsets) {
     }
 }
 
-Standings RankLapTable(const ui::StringGrid& table);
+Standings RankLapTable(const LapTable& table);
 
 }  // namespace
 
-Standings ComputeStandings(const ui::StringGrid& lapTable) {
+Standings ComputeStandings(const LapTable& lapTable) {
     Standings s = RankLapTable(lapTable);
     PassOnsets none;
     AddExactTimes(s, none);
     return s;
 }
 
-Standings ComputeStandings(const ui::StringGrid& lapTable, const ui::StringGrid& passLog) {
+Standings ComputeStandings(const LapTable& lapTable, const Ride& passLog) {
     Standings s = RankLapTable(lapTable);
     PassOnsets onsets(passLog);
     AddExactTimes(s, onsets);
     return s;
-}
-
-std::optional<Hundredths> ParsePassTime(std::string_view text) {
-    std::int64_t clock[3];  // hours, minutes, seconds
-    for (std::int64_t& field : clock) {
-        const std::size_t colon = text.find(':');
-        if (colon == std::string_view::npos) return std::nullopt;
-        const std::optional<std::int64_t> value = Digits(text.substr(0, colon), 2, kMaxDigits);
-        if (!value) return std::nullopt;
-        field = *value;
-        text.remove_prefix(colon + 1);
-    }
-    const std::optional<std::int64_t> hundredths = Digits(text, 2, 2);
-    if (!hundredths) return std::nullopt;
-    return ((clock[0] * 60 + clock[1]) * 60 + clock[2]) * 100 + *hundredths;
-}
-
-std::string FormatPassTime(Hundredths time) {
-    time = std::max<Hundredths>(time, 0);
-    std::string text;
-    AppendClockNumber(text, time / 360000);
-    for (const std::int64_t part : {time / 6000 % 60, time / 100 % 60, time % 100}) {
-        text += ':';
-        AppendClockNumber(text, part);
-    }
-    return text;
 }
 
 std::string LapsWord(int count) {
@@ -264,7 +222,7 @@ std::string FormatGap(const Standings::Competitor& c) {
 
 namespace {
 
-Standings RankLapTable(const ui::StringGrid& table) {
+Standings RankLapTable(const LapTable& table) {
     std::vector<Standings::Competitor> rows;
     rows.reserve(static_cast<std::size_t>(std::max(table.RowCount() - 1, 0)));
     for (int row = 1; row < table.RowCount(); ++row) {

@@ -7,14 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ride/PassTime.h"
+
 namespace korvane {
 
-namespace ui {
-class StringGrid;
-}
-
-// Times here are hundredths of a second since the start of the ride.
-using Hundredths = std::int64_t;
+class LapTable;
+class Ride;
 // Exact durations, measured on the sound.
 using Microseconds = std::int64_t;
 
@@ -90,17 +88,11 @@ struct Standings {
 // Reads rows 1..RowCount-1 and columns 0..ColCount-1: column 0 the number, the others the pass times.
 // A row without a number is no competitor. A cell that is not a pass time is no pass: the next pass
 // is measured from the last recognised one before it.
-Standings ComputeStandings(const ui::StringGrid& lapTable);
-// The same, with the exact times: each lap's pass is found in the pass log (rows 1..RowCount-1 not
-// struck, by its number and time, the k-th such lap of a competitor as the k-th such row) and its onset
-// read from the row's value. The ranking and every other field are those of the lap table alone.
-Standings ComputeStandings(const ui::StringGrid& lapTable, const ui::StringGrid& passLog);
-
-// A pass time text, HH:MM:SS:hh: clock numbers of two or more digits for hours, minutes and seconds,
-// exactly two digits of hundredths. Anything else gives nothing.
-std::optional<Hundredths> ParsePassTime(std::string_view text);
-// The same form: "00:01:05:32", "100:00:00:00".
-std::string FormatPassTime(Hundredths time);
+Standings ComputeStandings(const LapTable& lapTable);
+// The same, with the exact times: each lap's pass is found in the ride (rows 1..RowCount-1 not struck,
+// by its number and time, the k-th such lap of a competitor as the k-th such row) and its onset taken
+// from the pass. The ranking and every other field are those of the lap table alone.
+Standings ComputeStandings(const LapTable& lapTable, const Ride& passLog);
 
 // "круг", "круга" or "кругов", as the Russian number before it asks.
 std::string LapsWord(int count);

@@ -4,17 +4,17 @@
 #include <chrono>
 #include <utility>
 
+#include "results/LapTable.h"
 #include "ui/EventLoop.h"
-#include "ui/StringGrid.h"
 
 namespace korvane {
 
-StandingsSchedule::StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& lapTable,
+StandingsSchedule::StandingsSchedule(ui::EventLoop& loop, const LapTable& lapTable,
                                      std::function<void()> recomputed)
     : loop_(loop), lapTable_(lapTable), recomputed_(std::move(recomputed)) {}
 
-StandingsSchedule::StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& lapTable,
-                                     const ui::StringGrid& passLog, std::function<void()> recomputed)
+StandingsSchedule::StandingsSchedule(ui::EventLoop& loop, const LapTable& lapTable, const Ride& passLog,
+                                     std::function<void()> recomputed)
     : loop_(loop), lapTable_(lapTable), passLog_(&passLog), recomputed_(std::move(recomputed)) {}
 
 // A Refresh writes every cell of the lap table one by one; recomputing at each write would make it

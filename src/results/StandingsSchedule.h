@@ -11,8 +11,10 @@ namespace korvane {
 
 namespace ui {
 class EventLoop;
-class StringGrid;
-}  // namespace ui
+}
+
+class LapTable;
+class Ride;
 
 // Decides when the standings of the lap table are recomputed, and keeps the last ones: once after each
 // burst of changes of the table, during a run no more often than four times a second, and not at all
@@ -20,9 +22,9 @@ class StringGrid;
 class StandingsSchedule {
   public:
     // Reads the lap table, which must outlive it; `recomputed` runs after every recompute.
-    StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& lapTable, std::function<void()> recomputed);
-    // The same, with the exact times read from the pass log, which must outlive it too.
-    StandingsSchedule(ui::EventLoop& loop, const ui::StringGrid& lapTable, const ui::StringGrid& passLog,
+    StandingsSchedule(ui::EventLoop& loop, const LapTable& lapTable, std::function<void()> recomputed);
+    // The same, with the exact times read from the ride, which must outlive it too.
+    StandingsSchedule(ui::EventLoop& loop, const LapTable& lapTable, const Ride& passLog,
                       std::function<void()> recomputed);
     StandingsSchedule(const StandingsSchedule&) = delete;
     StandingsSchedule& operator=(const StandingsSchedule&) = delete;
@@ -38,8 +40,8 @@ class StandingsSchedule {
     void Recompute();
 
     ui::EventLoop& loop_;
-    const ui::StringGrid& lapTable_;
-    const ui::StringGrid* passLog_ = nullptr;
+    const LapTable& lapTable_;
+    const Ride* passLog_ = nullptr;
     std::function<void()> recomputed_;
     Standings standings_;
     // A recompute is queued.

@@ -17,6 +17,7 @@
 
 #include "results/Standings.h"
 #include "support/FormFixture.h"
+#include "support/RideCells.h"
 
 namespace korvane {
 namespace {
@@ -119,7 +120,7 @@ TEST_P(ExactLaps, LieWithinAMillisecondOfTheTrueGaps) {
         std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(track.seconds.back() + 1.0)));
     f.stopButton.Click();
     fx.RunFor(100ms);
-    ASSERT_EQ(f.passes.NextRow(), crossings + 1) << "every crossing is one pass";
+    ASSERT_EQ(f.ride.NextRow(), crossings + 1) << "every crossing is one pass";
 
     // A stamp lies from 20 ms before its crossing (the clock's 1/64-second ticks shown in hundredths)
     // to a buffer and a detector tick after it; a lap, the difference of two stamps, within the sum.
@@ -195,11 +196,11 @@ TEST(ExactLaps, TheBestLapLabelTellsItsExactTime) {
         for (std::size_t i = 0; i < c.passes.size(); ++i) {
             const int row = static_cast<int>(i) + 1;
             const auto& [number, time, onset] = c.passes[i];
-            f.passLog.SetCell(0, row, number);
-            f.passLog.SetCell(1, row, time);
-            if (onset >= 0) f.passLog.SetRowValue(row, std::llround(onset * kRate));
+            test::RideCells(f.ride).SetCell(0, row, number);
+            test::RideCells(f.ride).SetCell(1, row, time);
+            if (onset >= 0) test::RideCells(f.ride).SetRowValue(row, std::llround(onset * kRate));
         }
-        f.passes.ResumeAt(static_cast<int>(c.passes.size()) + 1);
+        test::RideCells(f.ride).ResumeAt(static_cast<int>(c.passes.size()) + 1);
         f.refreshButton.Click();
         fx.loop.ProcessMessages();
         EXPECT_EQ(f.bestLapLabel.Caption(), c.caption);
@@ -219,7 +220,7 @@ TEST(ExactLaps, ATimeWrittenOverAPassHasNoOnset) {
     f.startButton.Click();
     fx.RunFor(
         std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(track.seconds.back() + 1.0)));
-    ASSERT_EQ(f.passes.NextRow(), 3);
+    ASSERT_EQ(f.ride.NextRow(), 3);
     EXPECT_EQ(f.passLog.RowValue(1), track.firstSamples[0]);
     EXPECT_EQ(f.passLog.RowValue(2), track.firstSamples[1]);
     f.passLog.UserEdit(0, 1, "5");

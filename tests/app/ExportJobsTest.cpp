@@ -85,7 +85,7 @@ TEST(ExportJobs, PassesAreStampedOnTimeWhileAnExportIsBeingBuilt) {
     ride.RunFor(7s);
     times.push_back(ride.Pass());
     MainForm& f = *t.fx.form;
-    const std::string exported = LapTableCsv(f.lapTable);
+    const std::string exported = LapTableCsv(f.laps);
 
     // The lap table's CSV, as the statistics page saves it while the ride runs.
     t.fx.dialogs.saveAnswers.push_back(t.dir.Path("laps"));
@@ -106,13 +106,13 @@ TEST(ExportJobs, PassesAreStampedOnTimeWhileAnExportIsBeingBuilt) {
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
     // What the table held at the click, not the passes stamped during the build.
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("laps.csv")), exported);
-    EXPECT_NE(LapTableCsv(f.lapTable), exported);
+    EXPECT_NE(LapTableCsv(f.laps), exported);
 }
 
 TEST(ExportJobs, ASecondExportWhileOneRunsIsRefusedBeforeItsDialog) {
     ExportDuringRide t;
-    t.fx.form->lapTable.SetCell(0, 1, "12");
-    t.fx.form->lapTable.SetCell(1, 1, "00:01:05:32");
+    t.fx.form->laps.SetCell(0, 1, "12");
+    t.fx.form->laps.SetCell(1, 1, "00:01:05:32");
     t.Click(t.fx.form->saveTextButton, t.dir.Path("race"));
     t.Click(t.fx.form->saveWorkbookButton, t.dir.Path("results"));
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs.size(), 1u);
@@ -133,8 +133,8 @@ TEST(ExportJobs, ASecondExportWhileOneRunsIsRefusedBeforeItsDialog) {
 // Closing the window while the bytes are being built waits for them and still writes the file.
 TEST(ExportJobs, TheFormsEndWaitsForTheExportAndWritesItsFile) {
     ExportDuringRide t;
-    t.fx.form->lapTable.SetCell(0, 1, "12");
-    t.fx.form->lapTable.SetCell(1, 1, "00:01:05:32");
+    t.fx.form->laps.SetCell(0, 1, "12");
+    t.fx.form->laps.SetCell(1, 1, "00:01:05:32");
     t.Click(t.fx.form->saveTextButton, t.dir.Path("race"));
     ASSERT_TRUE(t.worker->Holding());
     t.fx.form.reset();

@@ -35,7 +35,7 @@ TEST(Form, StartsInItsIdleState) {
     EXPECT_EQ(f.pageTabs.TabIndex(), 0);
     EXPECT_TRUE(f.lapTable.Visible());
     EXPECT_FALSE(f.notesMemo.Visible() || f.notesPanel.Visible());
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     EXPECT_EQ(f.lapTable.ColCount(), 1);
     EXPECT_EQ(f.lapTable.RowCount(), 2);
     EXPECT_EQ(f.leaderLabel.Caption(), "");
@@ -151,7 +151,7 @@ TEST(Form, UpDownDoesNothingWhileTheRideLengthIsDisabled) {
 TEST(Form, TabSwitchShowsThePageOfTheSelectedTab) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.lapTable.SetCell(0, 1, "12");
+    f.laps.SetCell(0, 1, "12");
     for (int pageTab : {2, 3, 4, 5}) {
         f.pageTabs.SelectTab(pageTab);
         EXPECT_FALSE(f.lapTable.Visible() || f.notesMemo.Visible() || f.notesPanel.Visible()) << pageTab;

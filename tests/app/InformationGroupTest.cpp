@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // The lap table as a live placement leaves it after the given passes of one competitor.
 void PlaceLaps(MainForm& f, int row, const std::string& number, const std::vector<std::string>& times) {
-    ui::StringGrid& t = f.lapTable;
+    LapTable& t = f.laps;
     if (t.RowCount() < row + 1) t.SetRowCount(row + 1);
     if (t.ColCount() < static_cast<int>(times.size()) + 1) t.SetColCount(static_cast<int>(times.size()) + 1);
     t.SetCell(0, row, number);
@@ -62,7 +62,7 @@ const std::vector<Step> kRace = {
          PlaceLaps(f, 1, "7", {"00:01:09:84", "00:02:20:47"});
      },
      "00:01:05:32", "№ 3", "Лидер номер: 7", 2},
-    {"corrected by hand", [](MainForm& f) { f.lapTable.SetCell(2, 1, "00:02:10:00"); }, "00:01:00:16", "№ 7",
+    {"corrected by hand", [](MainForm& f) { f.laps.SetCell(2, 1, "00:02:10:00"); }, "00:01:00:16", "№ 7",
      "Лидер номер: 7", 2},
     {"reset", [](MainForm& f) { f.resetButton.Click(); }, "—", "", "Лидер номер: —", 0},
     {"after the reset", [](MainForm& f) { PlaceLaps(f, 1, "9", {"00:00:58:00"}); }, "00:00:58:00", "№ 9",
@@ -88,7 +88,7 @@ TEST_F(InformationGroup, RecomputesOnceForABurstOfChanges) {
     const int riders = 10000;
     // As a Refresh does inside one handler: every cell written one by one.
     fx.loop.Post([&] {
-        ui::StringGrid& t = f.lapTable;
+        LapTable& t = f.laps;
         t.SetColCount(3);
         t.SetCell(1, 0, "Круг 1");
         t.SetCell(2, 0, "Круг 2");
@@ -126,8 +126,8 @@ TEST(StandingsUpdate, AQueuedRecomputeOutlivingTheFormDoesNothing) {
     alignas(MainForm) unsigned char place[sizeof(MainForm)];
     const FormEnv env{fx.loop, fx.dialogs, fx.device};
     auto* gone = new (place) MainForm(env);
-    gone->lapTable.SetCell(0, 1, "7");
-    gone->lapTable.SetCell(1, 1, "00:01:09:84");
+    gone->laps.SetCell(0, 1, "7");
+    gone->laps.SetCell(1, 1, "00:01:09:84");
     gone->~MainForm();
 
     auto* next = new (place) MainForm(env);
@@ -153,7 +153,7 @@ struct FormStandingsSchedule : ::testing::Test {
 
     // Competitor `number` in row `row` with one lap of the given length: the shortest leads.
     void AddRider(int row, int number, Hundredths lap) {
-        ui::StringGrid& t = f.lapTable;
+        LapTable& t = f.laps;
         t.SetColCount(2);
         t.SetRowCount(std::max(t.RowCount(), row + 1));
         t.SetCell(1, 0, "Круг 1");

@@ -18,6 +18,7 @@
 #include "app/RideToRestore.h"
 #include "app/RidesFolder.h"
 #include "app/RunningRide.h"
+#include "support/RideCells.h"
 #include "support/TempDataHome.h"
 #include "ui/StringGrid.h"
 
@@ -46,7 +47,7 @@ JournalContents::Clock ClockAt(std::int32_t elapsedSec, std::int32_t leftSec) {
 struct FakeHost : JournalHost {
     JournalContents::Clock clock = ClockAt(0, 0);
     JournalContents::Settings settings{1, 2, 8, 10, false};
-    ui::StringGrid passLog{"passLog", 2, 5};
+    test::RideCells passLog{2, 5};
     std::int32_t passRow = 1;
     std::int64_t firstHitSample = 0;
     bool clockRunning = false;
@@ -56,7 +57,7 @@ struct FakeHost : JournalHost {
 
     JournalContents::Clock Clock() const override { return clock; }
     JournalContents::Settings RideSettings() const override { return settings; }
-    const ui::StringGrid& PassLog() const override { return passLog; }
+    const Ride& Passes() const override { return passLog; }
     std::int32_t PassRow() const override { return passRow; }
     std::int64_t FirstHitSample() const override { return firstHitSample; }
     bool ClockRunning() const override { return clockRunning; }

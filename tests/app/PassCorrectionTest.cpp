@@ -19,9 +19,9 @@
 #include "app/RidesFolder.h"
 #include "export/TextExport.h"
 #include "export/WorkbookExport.h"
-#include "race/ResetRace.h"
 #include "results/Standings.h"
 #include "support/FormFixture.h"
+#include "support/RideCells.h"
 #include "support/TempDataHome.h"
 
 namespace korvane {
@@ -30,7 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::vector<std::string> Cells(const ui::StringGrid& grid) {
+template <class Grid>
+std::vector<std::string> Cells(const Grid& grid) {
     std::vector<std::string> cells;
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col) cells.push_back(grid.Cell(col, row));
@@ -56,7 +57,7 @@ struct Results {
         *os << "\n" << r.standings << "\n" << r.text;
     }
 
-    static Results Of(const ui::StringGrid& lap) {
+    static Results Of(const LapTable& lap) {
         const Standings s = ComputeStandings(lap);
         std::string standings;
         for (const Standings::Competitor& c : s.competitors) standings += c.number + ";";
@@ -79,7 +80,7 @@ TEST_F(PassCorrection, AHandStampedPassTakesTheClocksTimeIsJournaledAsManualAndC
         test::RideDriver ride(fx);
         // Before the ride there is no time to stamp.
         f.manualPassButton.Click();
-        EXPECT_EQ(f.passes.NextRow(), 1);
+        EXPECT_EQ(f.ride.NextRow(), 1);
         ride.Start();
         ride.Type(0, 1, "7");
         ride.Type(0, 2, "7");
@@ -88,20 +89,20 @@ TEST_F(PassCorrection, AHandStampedPassTakesTheClocksTimeIsJournaledAsManualAndC
         ride.Pass();
         // Right after the detector's pass, inside its dead time: the operator's word counts anyway.
         ASSERT_GT(f.detector.DeadLeft(), 0);
-        const std::string expected = PassTimeText(f);
+        const std::string expected = FormatPassTime(f.clock.ShownTime());
         f.manualPassButton.Click();
         handTime = f.passLog.Cell(1, 2);
         EXPECT_EQ(handTime, expected);
-        EXPECT_EQ(f.passLog.RowNote(2), PassLog::kManualNote);
+        EXPECT_EQ(f.passLog.RowNote(2), Ride::kManualNote);
         EXPECT_EQ(f.passLog.RowNote(1), "");
         // Placed live, as the second lap of number 7.
         EXPECT_EQ(f.lapTable.Cell(2, 1), handTime);
         ride.RunFor(700ms);
         f.manualPassButton.Click();
         EXPECT_EQ(f.lapTable.Cell(0, 2), "9");
-        const std::vector<std::string> live = Cells(f.lapTable);
+        const std::vector<std::string> live = Cells(f.laps);
         f.refreshButton.Click();
-        EXPECT_EQ(Cells(f.lapTable), live);
+        EXPECT_EQ(Cells(f.laps), live);
 
         const JournalContents j = OnlyJournal(RidesFolder());
         std::vector<bool> manual;
@@ -115,20 +116,20 @@ TEST_F(PassCorrection, AHandStampedPassTakesTheClocksTimeIsJournaledAsManualAndC
         ride.Type(0, 4, "7");
         ride.RunFor(300ms);
         f.manualPassButton.Click();
-        const std::vector<std::string> placed = Cells(f.lapTable);
+        const std::vector<std::string> placed = Cells(f.laps);
         f.refreshButton.Click();
-        EXPECT_EQ(Cells(f.lapTable), placed);
+        EXPECT_EQ(Cells(f.laps), placed);
         EXPECT_EQ(f.lapTable.Cell(1, 1), handTime);
     }
     test::FormFixture fx;
     test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
     MainForm& f = *fx.form;
-    EXPECT_EQ(f.passes.NextRow(), 5);
+    EXPECT_EQ(f.ride.NextRow(), 5);
     EXPECT_EQ(f.passLog.Cell(1, 2), handTime);
     EXPECT_EQ(f.passLog.RowNote(1), "");
-    EXPECT_EQ(f.passLog.RowNote(2), PassLog::kManualNote);
-    EXPECT_EQ(f.passLog.RowNote(3), PassLog::kManualNote);
+    EXPECT_EQ(f.passLog.RowNote(2), Ride::kManualNote);
+    EXPECT_EQ(f.passLog.RowNote(3), Ride::kManualNote);
     EXPECT_TRUE(f.passLog.RowStruck(1));
     EXPECT_EQ(f.lapTable.Cell(1, 1), handTime);
 }
@@ -157,7 +158,7 @@ TEST_F(PassCorrection, APassPutInLaterGoesInTimeOrderAndTheLapTableIsRefreshs) {
     ASSERT_LT(t9 + 1, *ParsePassTime(before[9].second));
 
     ASSERT_TRUE(f.AddPass(time, "4"));
-    EXPECT_EQ(f.passes.NextRow(), 22);
+    EXPECT_EQ(f.ride.NextRow(), 22);
     EXPECT_EQ(f.passLog.Cell(0, 10), "4");
     EXPECT_EQ(f.passLog.Cell(1, 10), time);
     for (int r = 1; r <= 21; ++r) {
@@ -166,9 +167,9 @@ TEST_F(PassCorrection, APassPutInLaterGoesInTimeOrderAndTheLapTableIsRefreshs) {
         EXPECT_EQ(f.passLog.Cell(0, r), was.first) << r;
         EXPECT_EQ(f.passLog.Cell(1, r), was.second) << r;
     }
-    const std::vector<std::string> shown = Cells(f.lapTable);
+    const std::vector<std::string> shown = Cells(f.laps);
     f.refreshButton.Click();
-    EXPECT_EQ(Cells(f.lapTable), shown);
+    EXPECT_EQ(Cells(f.laps), shown);
     // The journal has it in its place: a restore gives the same log.
     const JournalContents j = OnlyJournal(RidesFolder());
     EXPECT_EQ(j.passes, 21);
@@ -182,7 +183,7 @@ TEST_F(PassCorrection, APassPutInLaterGoesInTimeOrderAndTheLapTableIsRefreshs) {
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
     EXPECT_NE(fx.dialogs.boxes[0].text.find("Отсечка не добавлена"), std::string::npos);
     EXPECT_EQ(Cells(f.passLog), log);
-    EXPECT_EQ(Cells(f.lapTable), shown);
+    EXPECT_EQ(Cells(f.laps), shown);
     EXPECT_EQ(OnlyJournal(RidesFolder()).cells.size(), j.cells.size());
 }
 
@@ -199,30 +200,30 @@ Results WithoutRows(const MainForm& played, const std::set<std::int32_t>& left) 
     test::FormFixture fx;
     fx.form->Journal.SetEnabled(false);
     MainForm& f = *fx.form;
-    for (int r = 1; r < played.passes.NextRow(); ++r) {
-        f.passLog.SetCell(0, r, played.passLog.Cell(0, r));
-        f.passLog.SetCell(1, r, played.passLog.Cell(1, r));
+    for (int r = 1; r < played.ride.NextRow(); ++r) {
+        test::RideCells(f.ride).SetCell(0, r, played.passLog.Cell(0, r));
+        test::RideCells(f.ride).SetCell(1, r, played.passLog.Cell(1, r));
     }
-    f.passLog.SetRowCount(played.passes.NextRow() + 4);
+    test::RideCells(f.ride).SetRowCount(played.ride.NextRow() + 4);
     f.refreshButton.Click();
-    ClearPassLog(f.passLog);
+    f.ride.Reset();
     int to = 1;
-    for (int r = 1; r < played.passes.NextRow(); ++r) {
+    for (int r = 1; r < played.ride.NextRow(); ++r) {
         if (left.count(r)) continue;
-        f.passLog.SetCell(0, to, played.passLog.Cell(0, r));
-        f.passLog.SetCell(1, to, played.passLog.Cell(1, r));
+        test::RideCells(f.ride).SetCell(0, to, played.passLog.Cell(0, r));
+        test::RideCells(f.ride).SetCell(1, to, played.passLog.Cell(1, r));
         ++to;
     }
-    f.passLog.SetRowCount(to + 4);
+    test::RideCells(f.ride).SetRowCount(to + 4);
     f.refreshButton.Click();
-    return Results::Of(f.lapTable);
+    return Results::Of(f.laps);
 }
 
 TEST_P(StrikeRows, CountNowhereAndComeBackExactly) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     PlayTwenty(fx);
-    const Results earlier = Results::Of(f.lapTable);
+    const Results earlier = Results::Of(f.laps);
     const std::vector<std::string> log = Cells(f.passLog);
     const std::set<std::int32_t> struck(GetParam().struck.begin(), GetParam().struck.end());
 
@@ -230,13 +231,13 @@ TEST_P(StrikeRows, CountNowhereAndComeBackExactly) {
     for (int r = 1; r <= 20; ++r) EXPECT_EQ(f.passLog.RowStruck(r), struck.count(r) == 1) << r;
     // The rows stay where they are, text and all.
     EXPECT_EQ(Cells(f.passLog), log);
-    const Results now = Results::Of(f.lapTable);
+    const Results now = Results::Of(f.laps);
     EXPECT_EQ(now, WithoutRows(f, struck));
     f.refreshButton.Click();
-    EXPECT_EQ(Results::Of(f.lapTable), now);
+    EXPECT_EQ(Results::Of(f.laps), now);
 
     f.StrikePasses(GetParam().struck, false);
-    EXPECT_EQ(Results::Of(f.lapTable), earlier);
+    EXPECT_EQ(Results::Of(f.laps), earlier);
     EXPECT_EQ(Cells(f.passLog), log);
 }
 
@@ -277,7 +278,7 @@ TEST_F(PassCorrection, AKilledRideComesBackWithItsStrikesReturnsAndPassesPutIn) 
         fx.form->Journal.SetEnabled(false);
         play(fx);
         log = Cells(fx.form->passLog);
-        lap = Cells(fx.form->lapTable);
+        lap = Cells(fx.form->laps);
         for (int r = 1; r < fx.form->passLog.RowCount(); ++r)
             if (fx.form->passLog.RowStruck(r)) struck.insert(r);
     }
@@ -287,12 +288,12 @@ TEST_F(PassCorrection, AKilledRideComesBackWithItsStrikesReturnsAndPassesPutIn) 
     ASSERT_TRUE(OfferRestore(*fx.form));
     MainForm& f = *fx.form;
     EXPECT_EQ(Cells(f.passLog), log);
-    EXPECT_EQ(Cells(f.lapTable), lap);
+    EXPECT_EQ(Cells(f.laps), lap);
     std::set<int> restored;
     for (int r = 1; r < f.passLog.RowCount(); ++r)
         if (f.passLog.RowStruck(r)) restored.insert(r);
     EXPECT_EQ(restored, struck);
-    EXPECT_EQ(f.passes.NextRow(), 22);
+    EXPECT_EQ(f.ride.NextRow(), 22);
 }
 
 }  // namespace

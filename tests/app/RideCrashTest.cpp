@@ -89,7 +89,7 @@ fs::path OnlyJournal(const fs::path& folder) {
 }
 
 void ExpectPassesRestored(MainForm& f, int passes) {
-    EXPECT_EQ(f.passes.NextRow(), passes + 1);
+    EXPECT_EQ(f.ride.NextRow(), passes + 1);
     EXPECT_EQ(f.passLog.RowCount(), passes + 5);
     EXPECT_TRUE(f.run.Paused());
     const std::vector<std::string> times = TimesOfPasses(passes);
@@ -201,7 +201,7 @@ TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) 
     fx.dialogs.answerChoice = GetParam().answer;
     fx.loop.ProcessMessages();
     ASSERT_EQ(fx.dialogs.shownAnswers.size(), 1u);
-    EXPECT_EQ(f.passes.NextRow(), 4);
+    EXPECT_EQ(f.ride.NextRow(), 4);
     EXPECT_EQ(f.inputChoice.Chosen(), "usb");
     EXPECT_EQ(fx.meterDevice.source, "usb");
     EXPECT_EQ(f.EventName(), "Кубок «Осень», финал");
@@ -416,7 +416,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     EXPECT_EQ(fx.dialogs.shownAnswers[0],
               (std::vector<std::string>{"Продолжить заезд", "Остановить", "Нет"}));
     MainForm& f = *fx.form;
-    EXPECT_EQ(f.passes.NextRow(), 6);
+    EXPECT_EQ(f.ride.NextRow(), 6);
     const std::vector<std::string> times = TimesOfPasses(5);
     // Passes 4 and 5 came after the stop; their times are the child's, whatever the pause.
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;

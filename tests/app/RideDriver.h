@@ -62,9 +62,9 @@ class RideDriver {
     std::string Pass() {
         using namespace std::chrono_literals;
         fx_.loop.RunUntil([&] { return f_.detector.DeadLeft() == 0; }, fx_.clock.Now() + 2s);
-        const int row = f_.passes.NextRow();
+        const int row = f_.ride.NextRow();
         clickPending_ = true;
-        if (!fx_.loop.RunUntil([&] { return f_.passes.NextRow() > row; }, fx_.clock.Now() + 2s)) {
+        if (!fx_.loop.RunUntil([&] { return f_.ride.NextRow() > row; }, fx_.clock.Now() + 2s)) {
             ADD_FAILURE() << "no pass was stamped";
             return {};
         }

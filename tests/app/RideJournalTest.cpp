@@ -53,7 +53,7 @@ struct RideSnapshot {
         for (int row = 0; row < s.rowCount + 2; ++row)
             for (int col = 0; col < 2; ++col) s.cells.push_back(f.passLog.Cell(col, row));
         s.clock = f.clock;
-        s.passRow = f.passes.NextRow();
+        s.passRow = f.ride.NextRow();
         s.rideSample = f.heard.RideSample();
         s.labels = f.elapsedLabel.Caption() + "|" + f.elapsedHundredthsLabel.Caption() + "|" +
                    f.remainingLabel.Caption() + "|" + f.remainingHundredthsLabel.Caption();
@@ -286,7 +286,7 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
         test::RideDriver ride(fx);
         ride.Start();
         f.Journal.Recorded(std::vector<std::int16_t>(600, 9));
-        EXPECT_EQ(f.passes.NextRow(), 4);
+        EXPECT_EQ(f.ride.NextRow(), 4);
         ride.RunFor(std::chrono::milliseconds(1500));
         fourth = ride.Pass();
         ride.Type(0, 4, "55");
@@ -364,7 +364,7 @@ TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
     std::vector<int> passesOnDiskAtWrite;
     f.Journal.SetBeforeWrite([&](std::string_view lines) {
         if (!lines.starts_with("pass\t") && lines.find("\npass\t") == std::string_view::npos) return;
-        cellsAtWrite.push_back(f.passLog.Cell(1, f.passes.NextRow()));
+        cellsAtWrite.push_back(f.passLog.Cell(1, f.ride.NextRow()));
         passesOnDiskAtWrite.push_back(ReadJournal(f.Journal.Path()).passes);
     });
     for (int k = 1; k <= 3; ++k) {
@@ -379,7 +379,8 @@ TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
     EXPECT_EQ(passesOnDiskAtWrite, (std::vector<int>{0, 1, 2}));
 }
 
-std::vector<std::string> Cells(const ui::StringGrid& grid) {
+template <class Grid>
+std::vector<std::string> Cells(const Grid& grid) {
     std::vector<std::string> cells;
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col) cells.push_back(grid.Cell(col, row));
@@ -397,8 +398,8 @@ TEST_F(RideJournalTest, AWindowOpenedOverAnUnfinishedRideOffersItAndRebuildsTheL
             ride.RunFor(std::chrono::milliseconds(300 + 90 * (k % 4)));
             ride.Pass();
         }
-        lapTable = Cells(fx.form->lapTable);
-        ASSERT_NE(lapTable, Cells(test::FormFixture().form->lapTable));
+        lapTable = Cells(fx.form->laps);
+        ASSERT_NE(lapTable, Cells(test::FormFixture().form->laps));
     }
     // Nothing calls the offer: the window asks by itself once the loop runs.
     test::FormFixture fx;
@@ -407,11 +408,11 @@ TEST_F(RideJournalTest, AWindowOpenedOverAnUnfinishedRideOffersItAndRebuildsTheL
     EXPECT_EQ(Questions(fx.dialogs), 0);
     fx.loop.ProcessMessages();
     ASSERT_EQ(Questions(fx.dialogs), 1);
-    EXPECT_EQ(f.passes.NextRow(), 10);
-    EXPECT_EQ(Cells(f.lapTable), lapTable);
+    EXPECT_EQ(f.ride.NextRow(), 10);
+    EXPECT_EQ(Cells(f.laps), lapTable);
     // The lap table is what Refresh makes of the restored pass log.
     f.refreshButton.Click();
-    EXPECT_EQ(Cells(f.lapTable), lapTable);
+    EXPECT_EQ(Cells(f.laps), lapTable);
 }
 
 TEST_F(RideJournalTest, ASecondWindowLeavesTheOpenRideOfTheFirstAloneAndKeepsNoJournal) {
@@ -470,7 +471,7 @@ TEST_F(RideJournalTest, TheRideOfAWindowThatDiedIsOfferedToTheNext) {
     }
     RestoredWindow next;
     EXPECT_TRUE(next.restored);
-    EXPECT_EQ(next.form->passes.NextRow(), 2);
+    EXPECT_EQ(next.form->ride.NextRow(), 2);
 }
 
 TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceAndSaysWhichOne) {
@@ -504,7 +505,7 @@ TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceA
                                       ", " + std::to_string(lines + 2) + "."),
         std::string::npos)
         << fx.dialogs.boxes[0].text;
-    EXPECT_EQ(fx.form->passes.NextRow(), 2);
+    EXPECT_EQ(fx.form->ride.NextRow(), 2);
     EXPECT_EQ(fx.form->passLog.Cell(1, 1), lastPass);
     EXPECT_EQ(fx.form->passLog.Cell(1, 2), "");
     // The clock stands where the last valid line left it, at the Stop.
@@ -543,7 +544,7 @@ TEST_F(RideJournalTest, NumbersTypedBeforeTheFirstStartAreKept) {
     ASSERT_TRUE(fx.restored);
     EXPECT_EQ(fx.form->passLog.Cell(0, 1), "12");
     EXPECT_EQ(fx.form->passLog.Cell(0, 3), "31");
-    EXPECT_EQ(fx.form->passes.NextRow(), 1);
+    EXPECT_EQ(fx.form->ride.NextRow(), 1);
 }
 
 TEST_F(RideJournalTest, TheOperatorsEditsOnlyReachTheJournalWhenTheyChangeACell) {
@@ -677,7 +678,7 @@ TEST_F(RideJournalTest, TheQuestionNamesTheNewestRideCutShort) {
     const std::string& text = fx.dialogs.boxes.at(0).text;
     EXPECT_EQ(text.substr(0, text.find(')') + 2), kQuestionStart + "01.01.2027 в 00:00:00 (отсечек: 3).")
         << text;
-    EXPECT_EQ(fx.form->passes.NextRow(), 4);
+    EXPECT_EQ(fx.form->ride.NextRow(), 4);
 }
 
 TEST_F(RideJournalTest, ALinkPlantedAtTheNextRidesRecordingIsNeverWrittenThrough) {

@@ -275,7 +275,7 @@ TEST(RideReview, TheTimeBeforeTheInputsFirstBufferIsSilenceInTheRecording) {
             fx.device.Complete();
             fx.RunFor(audio::SamplesDuration(n));
         }
-        ASSERT_EQ(f.passes.NextRow(), 2);
+        ASSERT_EQ(f.ride.NextRow(), 2);
         silence = (22050 * 65 / 100 - n + n / 2) / n * n;
         recorded = silence + (buffers + 1) * n;
         EXPECT_EQ(f.heard.RideSample(), recorded);
@@ -344,7 +344,7 @@ TEST(RideReview, ARideStartedByAutostartIsReTimedAsAutostartStartedIt) {
 // The form's pass log, rows from 1 that hold a time.
 std::vector<LoggedPass> FormLog(const MainForm& f) {
     std::vector<LoggedPass> rows;
-    for (std::int32_t row = 1; row < f.passes.NextRow(); ++row)
+    for (std::int32_t row = 1; row < f.ride.NextRow(); ++row)
         rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row),
                         !f.passLog.RowNote(row).empty() || !f.passLog.RowValue(row)});
     return rows;
@@ -476,7 +476,7 @@ void PrintTo(const KeptRow& r, std::ostream* os) {
 
 std::vector<KeptRow> KeptRows(const MainForm& f) {
     std::vector<KeptRow> rows;
-    for (std::int32_t row = 1; row < f.passes.NextRow(); ++row)
+    for (std::int32_t row = 1; row < f.ride.NextRow(); ++row)
         rows.push_back({f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row),
                         f.passLog.RowNote(row), f.passLog.RowValue(row)});
     return rows;
@@ -606,7 +606,7 @@ TEST(RideReview, ApplyLeavesAStruckRowAsTheOperatorStruckIt) {
         for (const char* number : {"7", "12", "9"}) {
             ride.RunFor(1500ms);
             ride.Pass();
-            ride.Type(0, f.passes.NextRow() - 1, number);
+            ride.Type(0, f.ride.NextRow() - 1, number);
         }
         ride.RunFor(300ms);
         ride.Stop();

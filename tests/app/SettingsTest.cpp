@@ -113,7 +113,7 @@ TEST_P(ReadSettingsFrom, RestoresTheControls) {
     // The reset the ride time ran leaves the window as start-up made it.
     EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
     EXPECT_EQ(f.passLog.Cell(0, 0), "Участник №");
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
 }
 
 const std::string kAllKeys =

@@ -81,7 +81,7 @@ TEST_P(EditedNumbers, ReachTheResultsAtOnce) {
                 break;
         }
     }
-    EXPECT_EQ(test::Shown(f.lapTable), GetParam().lapTable);
+    EXPECT_EQ(test::Shown(f.laps), GetParam().lapTable);
     // The standings follow within their schedule's quarter of a second during a run.
     fx.RunFor(300ms);
     EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: " + GetParam().leader);
@@ -132,9 +132,9 @@ TEST(EditedNumbersRefresh, RefreshStillPlacesNumbersTypedAhead) {
     f.passLog.UserEdit(0, 1, "3");
     f.passLog.UserEdit(0, 2, "8");
     fx.loop.ProcessMessages();
-    EXPECT_EQ(test::Shown(f.lapTable), (Table{{H, K1}, {"3", t1}}));
+    EXPECT_EQ(test::Shown(f.laps), (Table{{H, K1}, {"3", t1}}));
     f.refreshButton.Click();
-    EXPECT_EQ(test::Shown(f.lapTable), (Table{{H, K1}, {"3", t1}, {"8", ""}}));
+    EXPECT_EQ(test::Shown(f.laps), (Table{{H, K1}, {"3", t1}, {"8", ""}}));
 }
 
 // The live page gets the corrected leader without Refresh.
@@ -182,14 +182,13 @@ TEST_F(TypedAhead, ManyNumbersKeepTheirRowsAndTheLogItsFreeRows) {
         for (int k = 1; k <= kAhead + 3; ++k) {
             ride.RunFor(300ms);
             const std::string time = ride.Pass();
-            const int row = f.passes.NextRow() - 1;
+            const int row = f.ride.NextRow() - 1;
             ASSERT_EQ(row, k);
             EXPECT_EQ(f.passLog.Cell(1, row), time);
             // Four free rows from the next pass's on, and every typed number inside the log.
-            EXPECT_GE(f.passLog.RowCount(), f.passes.NextRow() + 4) << k;
+            EXPECT_GE(f.passLog.RowCount(), f.ride.NextRow() + 4) << k;
             EXPECT_GT(f.passLog.RowCount(), kAhead) << k;
-            for (int r = k + 1; r < f.passes.NextRow() + 4; ++r)
-                EXPECT_TRUE(f.passLog.Cell(1, r).empty()) << r;
+            for (int r = k + 1; r < f.ride.NextRow() + 4; ++r) EXPECT_TRUE(f.passLog.Cell(1, r).empty()) << r;
         }
         for (int row = 1; row <= kAhead; ++row) {
             EXPECT_EQ(f.passLog.Cell(0, row), std::to_string(100 + row));
@@ -203,7 +202,7 @@ TEST_F(TypedAhead, ManyNumbersKeepTheirRowsAndTheLogItsFreeRows) {
     test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
     const MainForm& f = *fx.form;
-    EXPECT_EQ(f.passes.NextRow(), kAhead + 4);
+    EXPECT_EQ(f.ride.NextRow(), kAhead + 4);
     EXPECT_GT(f.passLog.RowCount(), 30);
     EXPECT_EQ(f.passLog.Cell(0, 30), "77");
     for (int row = 1; row <= kAhead; ++row) EXPECT_EQ(f.passLog.Cell(0, row), std::to_string(100 + row));

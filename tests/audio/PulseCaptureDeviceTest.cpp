@@ -365,7 +365,7 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
     const auto started = Steady::now();
     test::PipeClickFeeder feeder(fifo, 700ms);
-    ASSERT_TRUE(rf.RunUntil([&] { return f.passes.NextRow() - 1 >= 2; }, 5s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.ride.NextRow() - 1 >= 2; }, 5s));
     EXPECT_FALSE(f.soundNotice.Visible());
 
     ASSERT_TRUE(ControlServer(rf, control, "stop"));
@@ -377,7 +377,7 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     EXPECT_NE(f.Window.Caption().find("нет звука"), std::string::npos);
     // An outage of two seconds, the ride going on.
     rf.RunUntil([] { return false; }, 2s);
-    const int beforeReturn = f.passes.NextRow() - 1;
+    const int beforeReturn = f.ride.NextRow() - 1;
 
     ASSERT_TRUE(ControlServer(rf, control, "start"));
     const auto back = Steady::now();
@@ -397,11 +397,11 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
             rf.RunUntil([&] { return feeder.Written().size() > first + static_cast<std::size_t>(i); }, 3s));
         const auto written = feeder.Written()[first + static_cast<std::size_t>(i)];
         const int expected = beforeReturn + i + 1;
-        ASSERT_TRUE(rf.RunUntil([&] { return f.passes.NextRow() - 1 >= expected; }, 1500ms))
+        ASSERT_TRUE(rf.RunUntil([&] { return f.ride.NextRow() - 1 >= expected; }, 1500ms))
             << "click " << i + 1 << " after the return is lost";
         EXPECT_LE(Steady::now() - written, 1s) << "click " << i + 1;
     }
-    EXPECT_EQ(f.passes.NextRow() - 1, beforeReturn + clicksAfter);
+    EXPECT_EQ(f.ride.NextRow() - 1, beforeReturn + clicksAfter);
 
     // The clock ran through the outage: it reads the time since the start, to a second.
     EXPECT_TRUE(f.secondTick.Enabled());
@@ -441,7 +441,7 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
         EXPECT_NEAR(stamped - cell.exactSeconds, *lead, 0.3) << "pass " << passes << " at " << cell.text;
     }
     ASSERT_TRUE(lead.has_value());
-    EXPECT_EQ(passes, f.passes.NextRow() - 1);
+    EXPECT_EQ(passes, f.ride.NextRow() - 1);
 
     // The recording holds silence for the outage: it lasts as long as the race clock ran.
     std::filesystem::path recording;

@@ -67,7 +67,7 @@ struct RealForm {
             3s);
         return found;
     }
-    int Passes() const { return form->passes.NextRow() - 1; }
+    int Passes() const { return form->ride.NextRow() - 1; }
 };
 
 // Runs the server control of with-pulse-server.sh while the loop goes on.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/ResultsCsv.h"
+#include "results/LapTable.h"
 #include "results/Standings.h"
 #include "ui/StringGrid.h"
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 // cells (a free row, or one whose only text stands beyond the columns shown) writes no record, which a
 // reader would take for a competitor of empty cells.
 TEST(LapTableCsv, WritesNoRecordForARowWithNoCell) {
-    ui::StringGrid grid("lapTable", 3, 8);
+    LapTable grid{3, 8};
     grid.SetCell(0, 0, "Участник №");
     grid.SetCell(1, 0, "Круг 1");
     grid.SetCell(2, 0, "Круг 2");
@@ -68,7 +69,7 @@ TEST(LapTableCsv, WritesNoRecordForARowWithNoCell) {
 
 // A competitor typed with spaces around the number keeps them in the standings' file as well.
 TEST(StandingsCsv, KeepsTheSpacesAroundANumberQuoted) {
-    ui::StringGrid grid("lapTable", 2, 3);
+    LapTable grid{2, 3};
     grid.SetCell(0, 1, "9 ");
     grid.SetCell(1, 1, "00:01:00:00");
     grid.SetCell(0, 2, " 8");

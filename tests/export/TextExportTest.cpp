@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/TextEncoding.h"
+#include "results/LapTable.h"
 #include "support/FormFixture.h"
 #include "support/TempDir.h"
 #include "ui/StringGrid.h"
@@ -33,7 +34,7 @@ struct TextExportFixture {
 
     // The worked example: two competitors with their first laps.
     void FillExample() {
-        ui::StringGrid& g = f.lapTable;
+        LapTable& g = f.laps;
         g.SetColCount(2);
         g.SetRowCount(3);
         g.SetCell(1, 0, "Круг 1");
@@ -72,7 +73,7 @@ TEST(TextExport, IsTheFileTheReadmeShows) {
     std::string shown;
     while (std::getline(readme, line) && line.rfind("    ", 0) == 0) shown += line.substr(4) + "\r\n";
 
-    ui::StringGrid table("lapTable", 4, 3);
+    LapTable table{4, 3};
     const std::vector<std::vector<std::string>> cells = {
         {"Участник №", "Круг 1", "Круг 2", "Круг 3"},
         {"7", "00:00:01:09", "00:00:04:09", "00:00:09:59"},
@@ -87,7 +88,7 @@ TEST(TextExport, IsTheFileTheReadmeShows) {
 
 struct EmptyCase {
     const char* name;
-    std::function<void(ui::StringGrid&)> fill;
+    std::function<void(LapTable&)> fill;
     bool written;
 };
 
@@ -95,7 +96,7 @@ class EmptyTest : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(EmptyTest, DecidesWhetherThereIsAnythingToWrite) {
     TextExportFixture t;
-    GetParam().fill(t.f.lapTable);
+    GetParam().fill(t.f.laps);
     t.Export(t.dir.Path("race"));
     if (GetParam().written) {
         EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
@@ -112,33 +113,33 @@ TEST_P(EmptyTest, DecidesWhetherThereIsAnythingToWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TextExport, EmptyTest,
-                         ::testing::Values(EmptyCase{"AsAfterReset", [](ui::StringGrid&) {}, false},
+                         ::testing::Values(EmptyCase{"AsAfterReset", [](LapTable&) {}, false},
                                            EmptyCase{"OneCompetitorWithAFirstLap",
-                                                     [](ui::StringGrid& g) {
+                                                     [](LapTable& g) {
                                                          g.SetColCount(2);
                                                          g.SetCell(0, 1, "12");
                                                          g.SetCell(1, 1, "00:01:05:32");
                                                      },
                                                      true},
                                            EmptyCase{"OneCompetitorNumberOnly",
-                                                     [](ui::StringGrid& g) {
+                                                     [](LapTable& g) {
                                                          g.SetColCount(2);
                                                          g.SetCell(0, 1, "12");
                                                      },
                                                      false},
                                            EmptyCase{"TwoCompetitorsWithoutLaps",
-                                                     [](ui::StringGrid& g) {
+                                                     [](LapTable& g) {
                                                          g.SetRowCount(3);
                                                          g.SetCell(0, 1, "12");
                                                          g.SetCell(0, 2, "7");
                                                      },
                                                      true},
-                                           EmptyCase{"ThreeEmptyRows",
-                                                     [](ui::StringGrid& g) { g.SetRowCount(4); }, true}),
+                                           EmptyCase{"ThreeEmptyRows", [](LapTable& g) { g.SetRowCount(4); },
+                                                     true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(TextExport, ReadsTheCellsBeyondTheCountsAsStored) {
-    ui::StringGrid g("lapTable", 2, 2);
+    LapTable g{2, 2};
     g.SetCell(0, 0, "Участник №");
     g.SetCell(1, 0, "Круг 1");
     g.SetCell(0, 1, "12");
@@ -157,7 +158,7 @@ TEST(TextExport, ReadsTheCellsBeyondTheCountsAsStored) {
 }
 
 TEST(TextExport, PutsAnApostropheBeforeACellThatBeginsLikeAFormulaAndChangesNothingElse) {
-    ui::StringGrid g("lapTable", 2, 6);
+    LapTable g{2, 6};
     g.SetCell(0, 0, "Участник №");
     g.SetCell(1, 0, "Круг 1");
     const char* numbers[] = {"=1+1", "-5", "+3", "@4", "\t6"};
@@ -179,7 +180,7 @@ TEST(TextExport, PutsAnApostropheBeforeACellThatBeginsLikeAFormulaAndChangesNoth
 
 TEST(TextExport, ShowsTheLapHeadersThatTheResetHid) {
     TextExportFixture t;
-    ui::StringGrid& g = t.f.lapTable;
+    LapTable& g = t.f.laps;
     g.SetColCount(5);
     g.SetRowCount(4);
     for (int k = 1; k <= 4; ++k) g.SetCell(k, 0, "Круг " + std::to_string(k));
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextExport, WritesAQuestionMarkForACharacterWindows1251Lacks) {
     TextExportFixture t;
     t.FillExample();
-    t.f.lapTable.SetCell(0, 1, "Ω12ё");
+    t.f.laps.SetCell(0, 1, "Ω12ё");
     t.Export(t.dir.Path("race"));
     const std::string file = test::TempDir::Read(t.dir.Path("race.txt"));
     EXPECT_EQ(file.substr(22, 22), "?12\xb8\t\t00:01:05:32\t\t\t\r\n");
@@ -300,7 +301,7 @@ TEST(TextExport, WritesAQuestionMarkForACharacterWindows1251Lacks) {
 
 struct LostCase {
     const char* name;
-    std::function<void(ui::StringGrid&)> fill;
+    std::function<void(LapTable&)> fill;
     std::string note;  // what follows "Успешно сохранено!"
 };
 
@@ -319,8 +320,8 @@ const std::string kLostIntro =
 TEST_P(LostCharacters, AreNamedAfterTheSave) {
     TextExportFixture t;
     t.FillExample();
-    GetParam().fill(t.f.lapTable);
-    const std::string expectedFile = Utf8ToWindows1251(LapTableText(t.f.lapTable));
+    GetParam().fill(t.f.laps);
+    const std::string expectedFile = Utf8ToWindows1251(LapTableText(t.f.laps));
     t.Export(t.dir.Path("race"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!" + GetParam().note});
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")), expectedFile);
@@ -330,58 +331,57 @@ INSTANTIATE_TEST_SUITE_P(
     TextExport, LostCharacters,
     ::testing::Values(
         LostCase{"TwoEmojiNumbers",
-                 [](ui::StringGrid& g) {
+                 [](LapTable& g) {
                      g.SetCell(0, 1, "12😀");
                      g.SetCell(0, 2, "12🚲");
                  },
                  kLostIntro + "\n— номер «12😀»;\n— номер «12🚲»."},
         LostCase{"ATimeAndAHeading",
-                 [](ui::StringGrid& g) {
+                 [](LapTable& g) {
                      g.SetCell(1, 0, "Круг ①");
                      g.SetCell(1, 2, "00:01:09:84 ✓");
                  },
                  kLostIntro + "\n— заголовок «Круг ①»;\n— «00:01:09:84 ✓» у номера «7», в столбце «Круг ①»."},
         LostCase{"BeyondTheCountsAndWithoutANumber",
-                 [](ui::StringGrid& g) {
+                 [](LapTable& g) {
                      g.SetCell(0, 1, "");
                      g.SetCell(2, 1, "Ω");
                  },
                  kLostIntro + "\n— «Ω» в строке 1, в столбце 3."},
-        LostCase{
-            "ALongTextIsQuotedByItsBeginning",
-            [](ui::StringGrid& g) { g.SetCell(0, 2, std::string(39, 'x') + "ЖΩ" + std::string(100, 'y')); },
-            kLostIntro + "\n— номер «" + std::string(39, 'x') + "Ж…»."},
-        LostCase{"AFormulaLikeNumberAsTyped", [](ui::StringGrid& g) { g.SetCell(0, 2, "=😀"); },
+        LostCase{"ALongTextIsQuotedByItsBeginning",
+                 [](LapTable& g) { g.SetCell(0, 2, std::string(39, 'x') + "ЖΩ" + std::string(100, 'y')); },
+                 kLostIntro + "\n— номер «" + std::string(39, 'x') + "Ж…»."},
+        LostCase{"AFormulaLikeNumberAsTyped", [](LapTable& g) { g.SetCell(0, 2, "=😀"); },
                  kLostIntro + "\n— номер «=😀»."},
         LostCase{"FiveNamedTheRestCounted",
-                 [](ui::StringGrid& g) {
+                 [](LapTable& g) {
                      g.SetRowCount(9);
                      for (int r = 1; r <= 8; ++r) g.SetCell(0, r, std::to_string(r) + "😀");
                  },
                  kLostIntro + "\n— номер «1😀»;\n— номер «2😀»;\n— номер «3😀»;\n— номер «4😀»;\n— номер «5😀»;"
                               "\n— и ещё 3 ячейки."},
         LostCase{"OneMore",
-                 [](ui::StringGrid& g) {
+                 [](LapTable& g) {
                      g.SetRowCount(7);
                      for (int r = 1; r <= 6; ++r) g.SetCell(0, r, std::to_string(r) + "😀");
                  },
                  kLostIntro + "\n— номер «1😀»;\n— номер «2😀»;\n— номер «3😀»;\n— номер «4😀»;\n— номер «5😀»;"
                               "\n— и ещё 1 ячейка."},
         LostCase{"ElevenMore",
-                 [](ui::StringGrid& g) {
+                 [](LapTable& g) {
                      g.SetRowCount(17);
                      for (int r = 1; r <= 16; ++r) g.SetCell(0, r, std::to_string(r) + "😀");
                  },
                  kLostIntro + "\n— номер «1😀»;\n— номер «2😀»;\n— номер «3😀»;\n— номер «4😀»;\n— номер «5😀»;"
                               "\n— и ещё 11 ячеек."},
-        LostCase{"CyrillicAndTheEuroSignAreHeld", [](ui::StringGrid& g) { g.SetCell(0, 2, "Ёё№€"); }, ""}),
+        LostCase{"CyrillicAndTheEuroSignAreHeld", [](LapTable& g) { g.SetCell(0, 2, "Ёё№€"); }, ""}),
     [](const auto& info) { return info.param.name; });
 
 // The workbook holds every character: its save says only that it saved.
 TEST(TextExport, TheWorkbookOfTheSameTableSaysOnlyThatItSaved) {
     TextExportFixture t;
     t.FillExample();
-    t.f.lapTable.SetCell(0, 1, "12😀");
+    t.f.laps.SetCell(0, 1, "12😀");
     t.Export(t.dir.Path("race"), &t.f.saveWorkbookButton);
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
     EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.xls"});

@@ -109,8 +109,8 @@ class TooLarge : public ::testing::TestWithParam<TooLargeCase> {};
 
 TEST_P(TooLarge, IsRefusedBeforeTheDialogWithAClearMessage) {
     WorkbookExportFixture t;
-    t.f.lapTable.SetColCount(GetParam().cols);
-    t.f.lapTable.SetRowCount(GetParam().rows);
+    t.f.laps.SetColCount(GetParam().cols);
+    t.f.laps.SetRowCount(GetParam().rows);
     t.Export(t.dir.Path("results"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{std::string("error: ") + GetParam().message});
     EXPECT_TRUE(t.fx.dialogs.shownSaveDialogs.empty());
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorkbookExport, NamesTheCellWhoseTextIsTooLong) {
     WorkbookExportFixture t;
-    t.f.lapTable.SetColCount(30);
-    t.f.lapTable.SetRowCount(12);
-    t.f.lapTable.SetCell(27, 11, std::string(32768, 'x'));
+    t.f.laps.SetColCount(30);
+    t.f.laps.SetRowCount(12);
+    t.f.laps.SetCell(27, 11, std::string(32768, 'x'));
     t.Export(t.dir.Path("results"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{
                                 "error: Текст ячейки AB12 слишком длинный для файла Excel: 32768 знаков, а "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/ResultsCsv.h"
+#include "results/LapTable.h"
 #include "results/Standings.h"
 #include "results/StartList.h"
 #include "ui/StringGrid.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     for (const Race& race : kRaces) {
         std::size_t width = 1;
         for (const auto& row : race.rows) width = std::max(width, row.size());
-        ui::StringGrid grid("lapTable", static_cast<int>(width), static_cast<int>(race.rows.size()) + 1);
+        LapTable grid(static_cast<int>(width), static_cast<int>(race.rows.size()) + 1);
         grid.SetCell(0, 0, "Участник №");
         for (std::size_t k = 1; k < width; ++k)
             grid.SetCell(static_cast<int>(k), 0, "Круг " + std::to_string(k));

@@ -18,7 +18,7 @@ namespace {
 
 struct Sample {
     const char* name;
-    std::function<void(ui::StringGrid&)> fill;
+    std::function<void(LapTable&)> fill;
 };
 
 std::string Time(int n) {
@@ -35,7 +35,7 @@ std::string Repeat(const std::string& piece, int times) {
 }
 
 // A lap table in the builder's shape: the number column, lap headers, a time in every lap.
-void LapTable(ui::StringGrid& g, int riders, int laps) {
+void FillLapTable(korvane::LapTable& g, int riders, int laps) {
     g.SetColCount(laps + 1);
     g.SetRowCount(riders + 1);
     for (int k = 1; k <= laps; ++k) g.SetCell(k, 0, "Круг " + std::to_string(k));
@@ -48,23 +48,23 @@ void LapTable(ui::StringGrid& g, int riders, int laps) {
 const std::vector<Sample>& Samples() {
     static const std::vector<Sample> samples = {
         // The table as after a reset: one column, the header and one empty row.
-        {"empty", [](ui::StringGrid&) {}},
+        {"empty", [](korvane::LapTable&) {}},
         {"table_3x4",
-         [](ui::StringGrid& g) {
-             LapTable(g, 2, 3);
+         [](LapTable& g) {
+             FillLapTable(g, 2, 3);
              g.SetCell(2, 2, "");  // a lap not yet driven
              // Stored beyond the counts, so not part of the table.
              g.SetCell(4, 0, "Круг 4");
              g.SetCell(0, 3, "99");
          }},
-        {"columns_26", [](ui::StringGrid& g) { LapTable(g, 3, 25); }},
-        {"columns_30", [](ui::StringGrid& g) { LapTable(g, 4, 29); }},
-        {"columns_256", [](ui::StringGrid& g) { LapTable(g, 2, 255); }},
-        {"rows_1000", [](ui::StringGrid& g) { LapTable(g, 999, 3); }},
-        {"rows_65536", [](ui::StringGrid& g) { LapTable(g, 65535, 7); }},
+        {"columns_26", [](LapTable& g) { FillLapTable(g, 3, 25); }},
+        {"columns_30", [](LapTable& g) { FillLapTable(g, 4, 29); }},
+        {"columns_256", [](LapTable& g) { FillLapTable(g, 2, 255); }},
+        {"rows_1000", [](LapTable& g) { FillLapTable(g, 999, 3); }},
+        {"rows_65536", [](LapTable& g) { FillLapTable(g, 65535, 7); }},
         {"long_cells",
-         [](ui::StringGrid& g) {
-             LapTable(g, 3, 2);
+         [](LapTable& g) {
+             FillLapTable(g, 3, 2);
              g.SetCell(1, 1, Repeat("0123456789", 26));       // 260 Latin characters
              g.SetCell(2, 1, Repeat("Длинная строка ", 20));  // 300 Cyrillic ones
              // Longer than a record: continued over several CONTINUE records.
@@ -76,7 +76,7 @@ const std::vector<Sample>& Samples() {
         // Rider numbers of every shape beside their times: the whole decimal numbers arrive as numbers,
         // everything else that only looks like one stays text.
         {"numbers",
-         [](ui::StringGrid& g) {
+         [](LapTable& g) {
              const std::vector<std::string> numbers = {"0",
                                                        "7",
                                                        "105",
@@ -97,15 +97,15 @@ const std::vector<Sample>& Samples() {
                                                        "١٢",
                                                        "１２",
                                                        "½"};
-             LapTable(g, static_cast<int>(numbers.size()), 2);
+             FillLapTable(g, static_cast<int>(numbers.size()), 2);
              for (std::size_t i = 0; i < numbers.size(); ++i)
                  g.SetCell(0, static_cast<int>(i) + 1, numbers[i]);
              g.SetCell(2, 3, "17");  // typed into a lap cell: a number there too
          }},
         // Cells only in the middle: no cell in the first row and column or in the last ones.
         {"sparse",
-         [](ui::StringGrid& g) {
-             LapTable(g, 5, 4);
+         [](LapTable& g) {
+             FillLapTable(g, 5, 4);
              for (int r = 0; r <= 5; ++r) {
                  for (int c = 0; c <= 4; ++c) {
                      if (r == 0 || c == 0 || r == 5 || c == 4 || (r + c) % 3 == 0) g.SetCell(c, r, "");
@@ -116,7 +116,7 @@ const std::vector<Sample>& Samples() {
         // table's first record (3 bytes before an 8-bit character) and of its first CONTINUE record
         // (4 bytes before a 16-bit one): the header must go on into the next record with its character.
         {"string_header_at_record_end",
-         [](ui::StringGrid& g) {
+         [](LapTable& g) {
              g.SetColCount(2);
              g.SetRowCount(2);
              g.SetCell(0, 0, Repeat("a", 8224 - 8 - 3 - 3));
@@ -127,8 +127,8 @@ const std::vector<Sample>& Samples() {
         // Many different texts of changing length, 8-bit and 16-bit mixed, so that record boundaries of
         // the shared string table fall inside strings of both kinds.
         {"sst_continue",
-         [](ui::StringGrid& g) {
-             LapTable(g, 300, 5);
+         [](LapTable& g) {
+             FillLapTable(g, 300, 5);
              for (int r = 1; r <= 300; ++r) {
                  for (int c = 1; c <= 5; ++c) {
                      const int n = r * 5 + c;
@@ -159,7 +159,7 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-bool WriteExpected(const std::string& path, const ui::StringGrid& g) {
+bool WriteExpected(const std::string& path, const korvane::LapTable& g) {
     std::ofstream out(path, std::ios::binary);
     out << "{\"sheet\": \"Results\", \"rows\": " << g.RowCount() << ", \"cols\": " << g.ColCount()
         << ", \"cells\": [";
@@ -180,7 +180,7 @@ int Run(const std::string& folder) {
     for (const Sample& sample : Samples()) {
         test::FormFixture fx;
         MainForm& f = *fx.form;
-        sample.fill(f.lapTable);
+        sample.fill(f.laps);
         const std::string base = folder + "/" + sample.name;
         fx.dialogs.saveAnswers.push_back(base);
         fx.loop.Dispatch([&] { f.saveWorkbookButton.Click(); });
@@ -194,7 +194,7 @@ int Run(const std::string& folder) {
             ++failures;
             continue;
         }
-        if (!WriteExpected(base + ".json", f.lapTable)) {
+        if (!WriteExpected(base + ".json", f.laps)) {
             std::cerr << sample.name << ": cannot write the expected cells\n";
             ++failures;
         }

@@ -95,8 +95,8 @@ TEST(SavedFile, ARefusedSyncIsToldInsteadOfSuccess) {
     test::TempDataHome home;
     test::FormFixture fx;
     fx.form->Exports().SetWorker(std::make_unique<InlineExportWorker>());
-    fx.form->lapTable.SetCell(0, 1, "12");
-    fx.form->lapTable.SetCell(1, 1, "00:01:05:32");
+    fx.form->laps.SetCell(0, 1, "12");
+    fx.form->laps.SetCell(1, 1, "00:01:05:32");
     test::TempDir dir;
     test::ArmFault(test::FileCall::FileSync, ".tmp", EIO);
     fx.dialogs.saveAnswers.push_back(dir.Path("race"));

@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "net/RaceJson.h"
 #include "net/RacePage.h"
+#include "results/LapTable.h"
 #include "results/Standings.h"
 #include "results/StartList.h"
 #include "support/FormFixture.h"
@@ -71,7 +72,7 @@ TEST(Utf8, TellsValidFromInvalid) {
 
 // Two riders, one a lap ahead: the standings, the best lap and the lap table as the window has them.
 RaceSnapshot TwoRiders() {
-    ui::StringGrid table("lapTable", 3, 3);
+    LapTable table{3, 3};
     table.SetCell(0, 0, "Участник №");
     table.SetCell(1, 0, "Круг 1");
     table.SetCell(2, 0, "Круг 2");
@@ -285,7 +286,7 @@ TEST_P(LiveStandings, ShowTheStatisticsTablesValues) {
         f.SetStartList(list, false);
     }
     for (const auto& [number, time, onset] : ride.passes) {
-        const std::int32_t row = f.passes.InsertRowFor(time);
+        const std::int32_t row = f.ride.PutInRowFor(time);
         ASSERT_TRUE(f.AddPass(time, number));
         if (onset >= 0) f.PassOnsetSet(row, onset);
     }

@@ -39,6 +39,7 @@
 #include "results/Standings.h"
 #include "support/FormFixture.h"
 #include "support/HeardSound.h"
+#include "support/RideCells.h"
 #include "ui/Error.h"
 
 using namespace korvane;
@@ -360,7 +361,7 @@ class MainWindowTest : public QObject {
     }
     void headerTextsShowWhole() {
         QFETCH(int, pixels);
-        ui::StringGrid& lap = Form().lapTable;
+        LapTable& lap = Form().laps;
         lap.SetColCount(4);
         lap.SetCell(1, 0, "Круг 1");
         lap.SetCell(2, 0, "Круг 22");
@@ -458,12 +459,12 @@ class MainWindowTest : public QObject {
             // A click on the line every half second from 0.25 s on; the numbers typed ahead.
             fx->device.Stream([](std::int64_t n) { return std::int16_t(n % 11025 == 5512 ? 20000 : 0); });
             Form().deadTimeSlider.SetPosition(1);
-            Form().passLog.SetRowCount(50);
+            test::RideCells(Form().ride).SetRowCount(50);
             for (int k = 1; k <= 48; ++k) Form().passLog.UserEdit(0, k, std::to_string((k - 1) % 12 + 3));
             Form().startButton.Click();
             fx->RunFor(std::chrono::milliseconds(24100));
             Form().stopButton.Click();
-            QCOMPARE(Form().passes.NextRow(), 49);
+            QCOMPARE(Form().ride.NextRow(), 49);
         }
         ClickTab(2);
         fx->RunFor(std::chrono::seconds(1));
@@ -643,7 +644,7 @@ class MainWindowTest : public QObject {
         QFETCH(bool, lapTable);
         QFETCH(bool, notes);
         QFETCH(QString, area);
-        Form().lapTable.SetCell(0, 1, "17");
+        Form().laps.SetCell(0, 1, "17");
         if (tab == 0) ClickTab(2);  // so that coming back is a change
         ClickTab(tab);
         QCOMPARE(Form().pageTabs.TabIndex(), tab);
@@ -740,9 +741,9 @@ class MainWindowTest : public QObject {
         f.startButton.SetCaption("Пуск");
         f.resetButton.SetEnabled(false);
         f.elapsedLabel.SetCaption("00:01:02");
-        f.passLog.SetCell(1, 2, "00:00:05:12");
-        f.lapTable.SetColCount(2);
-        f.lapTable.SetCell(1, 0, "Круг 1");
+        test::RideCells(f.ride).SetCell(1, 2, "00:00:05:12");
+        f.laps.SetColCount(2);
+        f.laps.SetCell(1, 0, "Круг 1");
         f.rideProgress.SetPosition(40);
         f.autostartBox.SetChecked(true);
         f.deadTimeSlider.SetPosition(5);
@@ -899,14 +900,14 @@ class MainWindowTest : public QObject {
         fx->RunFor(std::chrono::milliseconds(500));
         Widget("rideLengthEdit")->setFocus();
         KeyAtFocus(Qt::Key_F9);
-        QCOMPARE(Form().passes.NextRow(), 2);
-        QCOMPARE(Form().passLog.RowNote(1), std::string(PassLog::kManualNote));
+        QCOMPARE(Form().ride.NextRow(), 2);
+        QCOMPARE(Form().passLog.RowNote(1), std::string(Ride::kManualNote));
         view->setFocus();
         KeyAtFocus(Qt::Key_F9);
-        QCOMPARE(Form().passes.NextRow(), 3);
+        QCOMPARE(Form().ride.NextRow(), 3);
         // Shown as manual without another text: a tooltip and a colour.
         const QModelIndex time = view->model()->index(0, 1);
-        QCOMPARE(time.data(Qt::ToolTipRole).toString(), qt::ToQt(PassLog::kManualNote));
+        QCOMPARE(time.data(Qt::ToolTipRole).toString(), qt::ToQt(Ride::kManualNote));
         QVERIFY(time.data(Qt::ForegroundRole).isValid());
         QCOMPARE(time.data().toString(), qt::ToQt(Form().passLog.Cell(1, 1)));
 
@@ -915,8 +916,8 @@ class MainWindowTest : public QObject {
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
         KeyAtFocus(Qt::Key_F9);
-        QCOMPARE(Form().passes.NextRow(), 4);
-        QCOMPARE(Form().passLog.RowNote(3), std::string(PassLog::kManualNote));
+        QCOMPARE(Form().ride.NextRow(), 4);
+        QCOMPARE(Form().passLog.RowNote(3), std::string(Ride::kManualNote));
         QCOMPARE(QApplication::focusWidget(), editor);
         QCOMPARE(editor->text(), QStringLiteral("4"));
         TypeAtFocus("2");
@@ -926,7 +927,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form().lapTable.Cell(1, 1), Form().passLog.Cell(1, 3));
         // The button does it too.
         QTest::mouseClick(Widget<QPushButton>("manualPassButton"), Qt::LeftButton);
-        QCOMPARE(Form().passes.NextRow(), 5);
+        QCOMPARE(Form().ride.NextRow(), 5);
     }
 
     // Delete and the context menu strike the selected rows and return them; the model draws them struck.
@@ -937,7 +938,7 @@ class MainWindowTest : public QObject {
             Form().passLog.UserEdit(0, k, std::to_string(k + 6));
             StampPass();
         }
-        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().ride.NextRow(), 4);
         view->setFocus();
         view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select);
         view->selectionModel()->select(view->model()->index(2, 1), QItemSelectionModel::Select);
@@ -977,14 +978,14 @@ class MainWindowTest : public QObject {
         std::vector<std::string> answer = {"5", "00:00:00:01"};
         view->SetRowAsker([&answer] { return std::optional<std::vector<std::string>>(answer); });
         view->MakeRowMenu()->actions()[0]->trigger();
-        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().ride.NextRow(), 4);
         QCOMPARE(Form().passLog.Cell(0, 1), std::string("5"));
         QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:00:01"));
         QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("00:00:00:01"));
         QCOMPARE(Form().lapTable.Cell(1, 1), std::string("00:00:00:01"));
         answer = {"5", "1:2"};
         view->MakeRowMenu()->actions()[0]->trigger();
-        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().ride.NextRow(), 4);
         QVERIFY(!fx->dialogs.boxes.empty());
         QCOMPARE(QString::fromStdString(fx->dialogs.boxes.back().kind), QStringLiteral("error"));
     }
@@ -1032,7 +1033,7 @@ class MainWindowTest : public QObject {
             QString::fromStdString(fx->dialogs.boxes.front().text).startsWith("Отсечка не добавлена: «1:2»"));
         QVERIFY(closedAfterCorrection);
         QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
-        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().ride.NextRow(), 4);
         QCOMPARE(Form().passLog.Cell(0, 1), std::string("5"));
         QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:00:01"));
     }
@@ -1052,7 +1053,7 @@ class MainWindowTest : public QObject {
         StampPass();
         KeyAtFocus(Qt::Key_Down);
         TypeAtFocus("8");
-        QCOMPARE(Form().passes.NextRow(), 4);
+        QCOMPARE(Form().ride.NextRow(), 4);
         QCOMPARE(Form().passLog.Cell(0, 3), std::string("150"));
         QCOMPARE(Form().passLog.Cell(0, 4), std::string("7"));
         QCOMPARE(Form().passLog.Cell(0, 5), std::string("8"));
@@ -1093,7 +1094,7 @@ class MainWindowTest : public QObject {
         QVERIFY(Form().passLog.RowCount() > numbers.size() + 1);
         // Each number is the number of its own pass.
         for (int k = 0; k < numbers.size(); ++k) StampPass();
-        QCOMPARE(Form().passes.NextRow(), static_cast<int>(numbers.size()) + 1);
+        QCOMPARE(Form().ride.NextRow(), static_cast<int>(numbers.size()) + 1);
         for (int k = 0; k < numbers.size(); ++k) {
             QCOMPARE(qt::ToQt(Form().passLog.Cell(0, k + 1)), numbers[k]);
             QVERIFY(!Form().passLog.Cell(1, k + 1).empty());
@@ -1141,7 +1142,7 @@ class MainWindowTest : public QObject {
         QScrollBar* bar = view->verticalScrollBar();
         Form().startButton.Click();
         for (int pass = 1; pass <= 14; ++pass) StampPass();
-        const int lastPass = Form().passes.NextRow() - 1;
+        const int lastPass = Form().ride.NextRow() - 1;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, lastPass));
         TypeAtFocus("3");
         const int editingAt = bar->value();
@@ -1184,7 +1185,7 @@ class MainWindowTest : public QObject {
         edit->setFocus();
         edit->end(false);
         // A change of the ride time resets the race and so empties the pass log.
-        Form().passLog.SetCell(1, 1, "00:00:01:00");
+        test::RideCells(Form().ride).SetCell(1, 1, "00:00:01:00");
         if (key != 0) {
             QTest::keyClick(edit, static_cast<Qt::Key>(key));
         } else {
@@ -1199,7 +1200,7 @@ class MainWindowTest : public QObject {
     void tabLeavesTheRideTime() {
         auto* edit = Widget<QLineEdit>("rideLengthEdit");
         edit->setFocus();
-        Form().passLog.SetCell(1, 1, "00:00:01:00");
+        test::RideCells(Form().ride).SetCell(1, 1, "00:00:01:00");
         KeyAtFocus(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Widget("rideLengthSpinner"));
         KeyAtFocus(Qt::Key_Tab);
@@ -1226,7 +1227,7 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Widget<qt::SpinArrows>("rideLengthSpinner")->UpButton(), Qt::LeftButton);
         QCOMPARE(edit->text(), QStringLiteral("60"));
         QCOMPARE(fx->dialogs.boxes.size(), size_t(2));
-        QCOMPARE(Form().passes.NextRow(), 2);
+        QCOMPARE(Form().ride.NextRow(), 2);
     }
 
     // Typing inside the ride length leaves the cursor where it is, and so does the program when it shows
@@ -1293,7 +1294,7 @@ class MainWindowTest : public QObject {
         QVERIFY(QString::fromStdString(asked.text).contains(QStringLiteral("Закрыть программу?")));
         // Refused, the ride goes on as it was.
         if (!yes) QCOMPARE(Form().secondTick.Enabled(), running);
-        QCOMPARE(Form().passes.NextRow(), 2);
+        QCOMPARE(Form().ride.NextRow(), 2);
         if (running) Form().stopButton.Click();
     }
 

@@ -84,12 +84,8 @@ class CellCount : public QProxyStyle {
 };
 
 // A time of the pass log: a pass every 1.37 s.
-std::string PassTime(int n) {
-    const int hundredths = n * 137;
-    char text[16];
-    std::snprintf(text, sizeof text, "00:%02d:%02d:%02d", hundredths / 6000, hundredths / 100 % 60,
-                  hundredths % 100);
-    return text;
+Hundredths PassAt(int n) {
+    return n * 137;
 }
 
 // What the window shows of a widget, as it is drawn for the screen.
@@ -238,13 +234,13 @@ class RepaintTest : public QObject {
         MainForm& form = *fx->form;
         for (int n = 1; n <= 30; ++n) {
             if (n == 4) {
-                form.passes.StampByHand(PassTime(n));
+                form.ride.StampByHand(PassAt(n));
             } else {
-                form.passes.Stamp(PassTime(n));
+                form.ride.Stamp(PassAt(n), std::nullopt);
             }
             if (n % 3) form.passLog.UserEdit(0, n, std::to_string(n % 7 + 1));
         }
-        form.passes.Strike({form.passes.NextRow() - 3}, true);
+        form.ride.Strike({form.ride.NextRow() - 3}, true);
         for (const char* name : {"passLog", "lapTable"}) {
             auto* view = window->findChild<QTableView*>(QString::fromLatin1(name));
             QVERIFY(view);
@@ -272,7 +268,7 @@ class RepaintTest : public QObject {
         view->setStyle(&style);
         const auto restore = qScopeGuard([view] { view->setStyle(nullptr); });
         for (int n = 1; n <= 40; ++n) {
-            form.passes.Stamp(PassTime(n));
+            form.ride.Stamp(PassAt(n), std::nullopt);
             form.passLog.UserEdit(0, n, std::to_string(n));
             Settle();
         }
@@ -280,7 +276,7 @@ class RepaintTest : public QObject {
         const int shown = view->viewport()->height() / view->rowHeight(0) * 2;
         for (int n = 41; n <= 45; ++n) {
             style.cells = 0;
-            form.passes.Stamp(PassTime(n));
+            form.ride.Stamp(PassAt(n), std::nullopt);
             Settle();
             QVERIFY2(style.cells >= 1 && style.cells <= 2, qPrintable(QString::number(style.cells)));
         }

@@ -21,6 +21,7 @@
 #include "qt/RidersPage.h"
 #include "qt/StatisticsPage.h"
 #include "qt/Text.h"
+#include "results/LapTable.h"
 #include "results/StartList.h"
 #include "results/StartListText.h"
 #include "support/FormFixture.h"
@@ -37,7 +38,7 @@ std::string Time(int hundredths) {
 // A race of `riders` riders over `laps` laps: rider i (number 10 + i) laps in 60 s plus i tenths, so
 // the places follow the numbers; names in Cyrillic, some with a comma.
 struct Race {
-    ui::StringGrid grid{"lapTable", 1, 1};
+    LapTable grid{1, 1};
     StartList list;
     std::vector<std::string> passTimes;
 
@@ -353,10 +354,10 @@ class ResultsSheetTest : public QObject {
         fx.form->SetStartList(list);
         StatisticsPage page;
         page.Follow(*fx.form);
-        fx.form->lapTable.SetColCount(2);
-        fx.form->lapTable.SetRowCount(2);
-        fx.form->lapTable.SetCell(0, 1, "12");
-        fx.form->lapTable.SetCell(1, 1, "00:01:05:32");
+        fx.form->laps.SetColCount(2);
+        fx.form->laps.SetRowCount(2);
+        fx.form->laps.SetCell(0, 1, "12");
+        fx.form->laps.SetCell(1, 1, "00:01:05:32");
         fx.RunFor(std::chrono::seconds(1));
         const QAbstractItemModel* model = page.Table()->model();
         QCOMPARE(model->columnCount(), 10);  // the seven, the name, the two exact
@@ -425,8 +426,8 @@ class ResultsSheetTest : public QObject {
         StartList list;
         list.Set({"12", "Ёлкин Пётр", ""});
         fx.form->SetStartList(list);
-        fx.form->lapTable.SetCell(0, 1, "12");
-        fx.form->lapTable.SetCell(1, 1, "00:01:05:32");
+        fx.form->laps.SetCell(0, 1, "12");
+        fx.form->laps.SetCell(1, 1, "00:01:05:32");
         fx.RunFor(std::chrono::seconds(1));
         QWidget pages;
         auto* statistics = new StatisticsPage(&pages);
@@ -456,11 +457,10 @@ class ResultsSheetTest : public QObject {
         QTemporaryDir dir;
         test::FormFixture fx;
         const Race race(40, 30);
-        fx.form->lapTable.SetColCount(race.grid.ColCount());
-        fx.form->lapTable.SetRowCount(race.grid.RowCount());
+        fx.form->laps.SetColCount(race.grid.ColCount());
+        fx.form->laps.SetRowCount(race.grid.RowCount());
         for (int r = 0; r < race.grid.RowCount(); ++r)
-            for (int c = 0; c < race.grid.ColCount(); ++c)
-                fx.form->lapTable.SetCell(c, r, race.grid.Cell(c, r));
+            for (int c = 0; c < race.grid.ColCount(); ++c) fx.form->laps.SetCell(c, r, race.grid.Cell(c, r));
         fx.form->SetStartList(race.list, false);
         fx.RunFor(std::chrono::seconds(1));
         const QString direct = WritePdf(fx.form->MakeResultsSheet(), dir.filePath("direct.pdf"));
@@ -472,8 +472,8 @@ class ResultsSheetTest : public QObject {
         QVERIFY(page.SavePdf(dir.filePath("threaded.pdf")));
         // Meanwhile the loop goes on with what the ride does: the table changes under the export. (The
         // simulated clock stands still: it is no clock for two threads.)
-        fx.form->lapTable.SetCell(1, 1, "");
-        fx.form->lapTable.SetCell(0, 2, "99");
+        fx.form->laps.SetCell(1, 1, "");
+        fx.form->laps.SetCell(0, 2, "99");
         QTRY_VERIFY_WITH_TIMEOUT((fx.loop.ProcessMessages(), !fx.form->Exports().Busy()), 60000);
         QCOMPARE(fx.dialogs.boxes.size(), std::size_t{1});
         QCOMPARE(fx.dialogs.boxes[0].text, std::string("Успешно сохранено!"));
@@ -564,7 +564,7 @@ class ResultsSheetTest : public QObject {
         const Race race(5, 6);
         fx.form->SetStartList(race.list);
         fx.form->SetEventName("Кубок города, 2-й этап");
-        ui::StringGrid& table = fx.form->lapTable;
+        LapTable& table = fx.form->laps;
         table.SetColCount(race.grid.ColCount());
         table.SetRowCount(race.grid.RowCount());
         for (int row = 0; row < race.grid.RowCount(); ++row)

@@ -28,6 +28,7 @@
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
 #include "support/FolderSnapshot.h"
+#include "support/RideCells.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 
@@ -271,7 +272,7 @@ class ReviewWindowTest : public QObject {
         loop.Dispatch([&] { form.startButton.Click(); });
         loop.RunUntil([&] { return device.Ended(); }, ui::Nanos::max());
         window.GetBinder().Run([&] { form.stopButton.Click(); });
-        QCOMPARE(form.passes.NextRow(), 5);
+        QCOMPARE(form.ride.NextRow(), 5);
 
         window.GetBinder().Run([&] { form.reviewButton.Click(); });
         ReviewWindow* review = window.Review();
@@ -344,7 +345,8 @@ class ReviewWindowTest : public QObject {
             form.deadTimeSlider.SetPosition(3);
             form.sensitivitySlider.SetPosition(5);
             loop.Dispatch([&] { form.startButton.Click(); });
-            for (int row = 1; row <= 12; ++row) form.passLog.SetCell(0, row, std::to_string(10 + row % 4));
+            for (int row = 1; row <= 12; ++row)
+                test::RideCells(form.ride).SetCell(0, row, std::to_string(10 + row % 4));
             // A second of the ride at a time, the recorder let catch up: simulated time outruns its disk.
             while (!device.Ended()) {
                 loop.RunUntil([&] { return device.Ended(); }, clock.Now() + std::chrono::seconds(1));

@@ -24,10 +24,12 @@
 #include "net/RacePage.h"
 #include "qt/StandingsModel.h"
 #include "qt/StatisticsPage.h"
+#include "results/LapTable.h"
 #include "results/LiveLapTable.h"
 #include "results/StartList.h"
 #include "support/FormFixture.h"
 #include "support/LiveFields.h"
+#include "support/RideCells.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -36,7 +38,7 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 Standings StandingsOf(const Rows& rows) {
-    ui::StringGrid grid("lapTable", 1, 2);
+    LapTable grid{1, 2};
     int widest = 1;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         widest = std::max(widest, static_cast<int>(rows[r].size()));
@@ -335,8 +337,8 @@ class StatisticsPageTest : public QObject {
     // The passes' onsets measure the exact columns and the chart; a lap that ends in a pass stamped by
     // hand is timed by its time texts, marked, and the legend says what the mark means.
     void exactColumnsShowTheSoundsTimes() {
-        ui::StringGrid log("passLog", 2, 1);
-        ui::StringGrid lapTable("lapTable", 1, 2);
+        test::RideCells log{2, 1};
+        LapTable lapTable{1, 2};
         // Number, time text, onset in samples (22050 a second): 65.30 s, 131.00 s, 195.88 s, 69.82 s.
         const std::vector<std::tuple<std::string, std::string, std::optional<std::int64_t>>> passes = {
             {"12", "00:01:05:32", 1439865}, {"7", "00:01:09:84", 1539531},
@@ -404,8 +406,8 @@ class StatisticsPageTest : public QObject {
         QFETCH(QString, firstPass);
         QFETCH(int, bestRow);
         QFETCH(int, bestLap);
-        ui::StringGrid log("passLog", 2, 1);
-        ui::StringGrid lapTable("lapTable", 1, 2);
+        test::RideCells log{2, 1};
+        LapTable lapTable{1, 2};
         // Number, time text, onset in samples (22050 a second).
         const std::vector<std::tuple<std::string, std::string, std::int64_t>> passes = {
             {"9", firstPass.toStdString(), 33075}, {"5", "00:00:03:00", 66150},  {"9", "00:00:04:40", 97020},
@@ -478,7 +480,7 @@ class StatisticsPageTest : public QObject {
         }
         for (qsizetype i = 0; i + 2 < passes.size(); i += 3) {
             const std::string time = passes[i + 1].toStdString();
-            const std::int32_t row = f.passes.InsertRowFor(time);
+            const std::int32_t row = f.ride.PutInRowFor(time);
             QVERIFY(f.AddPass(time, passes[i].toStdString()));
             if (!passes[i + 2].isEmpty()) f.PassOnsetSet(row, passes[i + 2].toDouble());
         }
@@ -570,9 +572,9 @@ class StatisticsPageTest : public QObject {
         MainForm& f = *fx.form;
         auto page = std::make_unique<StatisticsPage>();
         page->Follow(f);
-        f.lapTable.SetColCount(2);
-        f.lapTable.SetCell(0, 1, "7");
-        f.lapTable.SetCell(1, 1, "00:01:09:84");
+        f.laps.SetColCount(2);
+        f.laps.SetCell(0, 1, "7");
+        f.laps.SetCell(1, 1, "00:01:09:84");
         fx.loop.ProcessMessages();
         QCOMPARE(page->Table()->model()->rowCount(), 1);
         QCOMPARE(Cell(page->Table(), 0, 4), QString("00:01:09:84"));

@@ -50,7 +50,8 @@ struct DisplayWatch {
     void Check(const char* who, ui::Nanos at, bool withHundredths) {
         const std::int64_t ticks = run.TicksAt(at);
         const MainForm& f = run.f;
-        const std::string pass = withHundredths ? PassTimeText(f) : f.elapsedLabel.Caption();
+        const std::string pass =
+            withHundredths ? FormatPassTime(f.clock.ShownTime()) : f.elapsedLabel.Caption();
         const std::string expected = PassTextAfterTicks(ticks).substr(0, pass.size());
         if (pass != expected) Fault(who, at, "shows " + pass + " for " + expected);
         if (ticks >= 64 && f.remainingLabel.Caption() != HmsText(rideSeconds - ticks / 64))

@@ -151,7 +151,7 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     EXPECT_FALSE(f.captureSession.IsOpen());
 
     const std::vector<Nanos> written = feeder.Written();
-    ASSERT_EQ(f.passes.NextRow() - 1, static_cast<int>(track.clicks.size()));
+    ASSERT_EQ(f.ride.NextRow() - 1, static_cast<int>(track.clicks.size()));
     // A click reaches the count when its buffer is full, at most one buffer period after it was
     // written, and the next detector tick stamps it; the server and the pipe may add a few tens of
     // milliseconds. The stamp is the displays' time: whole counting ticks (1/64 s) shown in whole

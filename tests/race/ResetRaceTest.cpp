@@ -1,4 +1,4 @@
-#include "race/ResetRace.h"
+#include "app/MainForm.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
 #include "support/HeardSound.h"
+#include "support/RideCells.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
 
@@ -47,11 +48,11 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     fx.dialogs.answerYes = true;
     MainForm& f = *fx.form;
     for (int r = 1; r <= 10; ++r) {
-        f.passLog.SetCell(0, r, std::to_string(r));
-        f.passLog.SetCell(1, r, "00:00:0" + std::to_string(r % 10) + ":00");
+        test::RideCells(f.ride).SetCell(0, r, std::to_string(r));
+        test::RideCells(f.ride).SetCell(1, r, "00:00:0" + std::to_string(r % 10) + ":00");
     }
-    f.passLog.SetRowCount(14);
-    f.passes.ResumeAt(11);
+    test::RideCells(f.ride).SetRowCount(14);
+    test::RideCells(f.ride).ResumeAt(11);
     // 77 loud samples, 7 of them still pending, and a last sample of level 40.
     test::Hear(f.heard, 70, 900);
     f.heard.Absorb();
@@ -72,7 +73,7 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
         EXPECT_EQ(f.passLog.Cell(0, r), "") << r;
         EXPECT_EQ(f.passLog.Cell(1, r), "") << r;
     }
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     EXPECT_EQ(f.heard.HitCount(), 0);
     EXPECT_FALSE(f.heard.Pending());
     EXPECT_EQ(f.heard.Level(), 0);
@@ -87,12 +88,12 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
 TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    ui::StringGrid& lap = f.lapTable;
+    LapTable& lap = f.laps;
     // Two laps of three riders placed live, so that the live counts hold something.
-    f.passLog.SetRowCount(7);
+    test::RideCells(f.ride).SetRowCount(7);
     for (int r = 1; r <= 6; ++r) {
-        f.passLog.SetCell(0, r, std::to_string(1 + (r - 1) % 3));
-        f.passLog.SetCell(1, r, "00:00:0" + std::to_string(r) + ":00");
+        test::RideCells(f.ride).SetCell(0, r, std::to_string(1 + (r - 1) % 3));
+        test::RideCells(f.ride).SetCell(1, r, "00:00:0" + std::to_string(r) + ":00");
         f.liveLapTable.PlaceLive(r);
     }
     ASSERT_EQ(f.liveLapTable.Live(), (LiveLapTable::Counts{3, true, 3}));
@@ -125,23 +126,23 @@ TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
     fx.dialogs.answerYes = true;
     MainForm& f = *fx.form;
     auto dirty = [&] {
-        f.passes.Stamp("00:00:01:56");
-        ASSERT_EQ(f.passes.NextRow(), 2);
+        f.ride.Stamp(156, std::nullopt);
+        ASSERT_EQ(f.ride.NextRow(), 2);
     };
     dirty();
     f.rideLengthEdit.TypeKey('5');
     EXPECT_EQ(f.passLog.Cell(1, 1), "");
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     dirty();
     f.rideLengthEdit.TypeKey('\b');
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     dirty();
     f.rideLengthSpinner.StepUp();
     EXPECT_EQ(f.rideLengthEdit.Text(), "65");
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     dirty();
     f.rideLengthEdit.TypeKey('x');  // dropped by the digit filter: no change, no reset
-    EXPECT_EQ(f.passes.NextRow(), 2);
+    EXPECT_EQ(f.ride.NextRow(), 2);
 }
 
 // ---- A reset that would clear stamped passes asks first ----
@@ -151,17 +152,17 @@ struct StoppedRace : ::testing::Test {
     StoppedRace() {
         fx.device.Stream(ClickEverySecond);
         f.deadTimeSlider.SetPosition(1);
-        f.passLog.SetCell(0, 1, "7");
+        test::RideCells(f.ride).SetCell(0, 1, "7");
         fx.loop.Dispatch([this] { f.startButton.Click(); });
         fx.RunFor(2500ms);
         fx.loop.Dispatch([this] { f.stopButton.Click(); });
         fx.RunFor(100ms);
-        EXPECT_EQ(f.passes.NextRow(), 3);
+        EXPECT_EQ(f.ride.NextRow(), 3);
         elapsed = f.elapsedLabel.Caption();
     }
 
     void ExpectTheRaceAsItWas() {
-        EXPECT_EQ(f.passes.NextRow(), 3);
+        EXPECT_EQ(f.ride.NextRow(), 3);
         EXPECT_TRUE(f.run.Paused());
         EXPECT_EQ(f.passLog.Cell(0, 1), "7");
         EXPECT_FALSE(f.passLog.Cell(1, 2).empty());
@@ -173,7 +174,7 @@ struct StoppedRace : ::testing::Test {
         EXPECT_TRUE(f.Journal.IsOpen());
     }
     void ExpectANewRace(const std::string& ride) {
-        EXPECT_EQ(f.passes.NextRow(), 1);
+        EXPECT_EQ(f.ride.NextRow(), 1);
         EXPECT_FALSE(f.run.Paused());
         EXPECT_EQ(f.passLog.Cell(0, 1), "");
         EXPECT_EQ(f.passLog.Cell(1, 1), "");
@@ -267,7 +268,7 @@ TEST_P(CloseAsks, DuringARideOnly) {
     }
     // Asking threw nothing away.
     if (*c.question) {
-        EXPECT_GE(f.passes.NextRow(), 3);
+        EXPECT_GE(f.ride.NextRow(), 3);
     }
 }
 
@@ -300,7 +301,7 @@ TEST_F(StoppedRace, ARefusedChangeLeavesTheRaceToGoOn) {
     fx.loop.Dispatch([this] { f.rideLengthEdit.TypeKey('5'); });
     fx.loop.Dispatch([this] { f.startButton.Click(); });
     fx.RunFor(1500ms);
-    EXPECT_EQ(f.passes.NextRow(), 4);
+    EXPECT_EQ(f.ride.NextRow(), 4);
     EXPECT_EQ(f.clock.RideMinutes(), 60);
     EXPECT_NE(f.elapsedLabel.Caption(), "00:00:00");
     fx.loop.Dispatch([this] { f.stopButton.Click(); });
@@ -314,7 +315,7 @@ TEST(ResetWithoutPasses, AsksNothing) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     // Numbers typed ahead are no stamped passes.
-    f.passLog.SetCell(0, 1, "7");
+    test::RideCells(f.ride).SetCell(0, 1, "7");
     f.resetButton.Click();
     f.rideLengthSpinner.StepUp();
     EXPECT_TRUE(fx.dialogs.boxes.empty());
@@ -369,7 +370,7 @@ TEST(ResetQuestion, NoSoundStartsTheRaceWhileItIsOpen) {
     loop.Dispatch([&] { f.startButton.Click(); });
     runFor(1500ms);
     loop.Dispatch([&] { f.stopButton.Click(); });
-    ASSERT_EQ(f.passes.NextRow(), 2);
+    ASSERT_EQ(f.ride.NextRow(), 2);
 
     // Armed, and the line goes loud for good while the operator is asked.
     loop.Dispatch([&] { f.autostartBox.SetChecked(true); });
@@ -382,7 +383,7 @@ TEST(ResetQuestion, NoSoundStartsTheRaceWhileItIsOpen) {
     dialogs.answerYes = true;
     loop.Dispatch([&] { f.resetButton.Click(); });
     EXPECT_FALSE(startedWhileOpen);
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     // The watch is back once the question is answered.
     EXPECT_TRUE(f.autostartWatch.Enabled());
 }

@@ -9,6 +9,7 @@
 
 #include "race/TimeText.h"
 #include "support/FormFixture.h"
+#include "support/RideCells.h"
 #include "ui/Error.h"
 
 namespace korvane {
@@ -360,7 +361,7 @@ TEST_F(RunControl, AManualStartCountsHitsTheWatchHasNotYetSeen) {
     ASSERT_FALSE(f.secondTick.Enabled());
     Start();
     fx.RunFor(100ms);
-    EXPECT_EQ(f.passes.NextRow(), 2);
+    EXPECT_EQ(f.ride.NextRow(), 2);
     // The first detector tick, 0.1 s into the run: 6 counting ticks of 1.56 hundredths.
     EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:00:09");
 }
@@ -378,10 +379,10 @@ TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
     EXPECT_FALSE(f.heard.Pending());
     EXPECT_EQ(f.detector.DeadLeft(), 1);
     fx.RunFor(100ms);
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     EXPECT_FALSE(f.passLamp.Checked());
     fx.loop.RunUntil([] { return false; }, started + 5s);
-    ASSERT_EQ(f.passes.NextRow(), 2);
+    ASSERT_EQ(f.ride.NextRow(), 2);
     // The burst's first buffer completed at 1.0023 s and the watch started the run at its tick at 1.01 s.
     // The click's buffer completes at 4.5034 s, stamped at the detector tick 3.5 s into the run: 224
     // counting ticks.
@@ -402,7 +403,7 @@ TEST_P(ShortSoundWhileArmed, StartsTheRunAndIsNoPass) {
     ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 2s));
     EXPECT_EQ(State(), Running());
     fx.RunFor(3s);
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunControl, ShortSoundWhileArmed, ::testing::Values(0, 10),
@@ -486,9 +487,9 @@ class RideLengthChange : public RunControl, public ::testing::WithParamInterface
 
 TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
     f.deadTimeSlider.SetPosition(1);
-    f.passLog.SetCell(0, 1, "7");
-    f.passLog.SetCell(0, 2, "12");
-    f.passLog.SetCell(0, 3, "7");
+    test::RideCells(f.ride).SetCell(0, 1, "7");
+    test::RideCells(f.ride).SetCell(0, 2, "12");
+    test::RideCells(f.ride).SetCell(0, 3, "7");
     sound = [](std::int64_t n) {
         for (const std::int64_t at : {22050, 2 * 22050, 3 * 22050})
             if (n >= at && n < at + 50) return kLoud;
@@ -497,13 +498,13 @@ TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
     Start();
     fx.RunFor(4s);
     Stop();
-    ASSERT_EQ(f.passes.NextRow(), 4);
+    ASSERT_EQ(f.ride.NextRow(), 4);
     ASSERT_EQ(f.lapTable.RowCount(), 3);
     ASSERT_EQ(f.lapTable.Cell(0, 1), "7");
 
     fx.dialogs.answerYes = true;  // the change asks before it clears the passes
     GetParam().change(f);
-    EXPECT_EQ(f.passes.NextRow(), 1);
+    EXPECT_EQ(f.ride.NextRow(), 1);
     EXPECT_EQ(f.passLog.RowCount(), 5);
     for (int row = 1; row < 5; ++row) {
         EXPECT_EQ(f.passLog.Cell(0, row), "") << row;

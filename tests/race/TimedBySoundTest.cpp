@@ -8,6 +8,7 @@
 #include "audio/FileCaptureDevice.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
+#include "support/RideCells.h"
 #include "support/TempDir.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
@@ -22,7 +23,7 @@ using Table = std::vector<std::vector<std::string>>;
 
 Table PassLogOf(const MainForm& f) {
     Table t;
-    for (int row = 0; row < f.passes.NextRow(); ++row)
+    for (int row = 0; row < f.ride.NextRow(); ++row)
         t.push_back({f.passLog.Cell(0, row), f.passLog.Cell(1, row)});
     return t;
 }
@@ -100,8 +101,8 @@ TEST_P(TimedBySound, GivesTheExpectedPassLogAndLapTable) {
     // The operator fills the four free rows below the next pass as they appear.
     std::size_t typed = 0;
     auto typeAhead = [&] {
-        while (typed < c.numbers.size() && static_cast<int>(typed) + 1 < f.passes.NextRow() + 4) {
-            f.passLog.SetCell(0, static_cast<int>(typed) + 1, c.numbers[typed]);
+        while (typed < c.numbers.size() && static_cast<int>(typed) + 1 < f.ride.NextRow() + 4) {
+            test::RideCells(f.ride).SetCell(0, static_cast<int>(typed) + 1, c.numbers[typed]);
             ++typed;
         }
     };

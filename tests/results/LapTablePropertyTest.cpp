@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <random>
 
-#include "race/ResetRace.h"
+#include "results/LapTable.h"
 #include "results/LiveLapTable.h"
 #include "results/PassLogDriver.h"
 #include "support/FormFixture.h"
+#include "support/RideCells.h"
 
 namespace korvane {
 namespace {
@@ -19,7 +20,8 @@ std::string K(int lap) {
 
 // Refresh exactly as the rules read: each row counts the rows above it and searches the table for its
 // competitor's row; the counts grow step by step.
-void ReferenceRefresh(const ui::StringGrid& log, ui::StringGrid& lap) {
+template <class Log>
+void ReferenceRefresh(const Log& log, LapTable& lap) {
     for (int row = 1; row <= lap.RowCount(); ++row) lap.ClearRow(row);
     lap.SetColCount(1);
     lap.SetRowCount(2);
@@ -52,7 +54,8 @@ void ReferenceRefresh(const ui::StringGrid& log, ui::StringGrid& lap) {
 
 // The live placement as the rules read, with the whole grids at hand: the count runs over the whole
 // pass log, the search and the first free row over the whole lap table.
-void ReferenceLive(const ui::StringGrid& log, ui::StringGrid& lap, int passRow, LiveLapTable::Counts& live) {
+template <class Log>
+void ReferenceLive(const Log& log, LapTable& lap, int passRow, LiveLapTable::Counts& live) {
     const std::string& n = log.Cell(0, passRow);
     const std::string& t = log.Cell(1, passRow);
     if (n.empty()) return;
@@ -120,20 +123,20 @@ TEST(LapTableRefresh, MatchesTheRowByRowReading) {
         SCOPED_TRACE(seed);
         Rng rng(seed);
         const int rows = rng.Below(80);
-        ui::StringGrid log("log", 2, rows + 1);
+        test::RideCells log{2, rows + 1};
         for (int r = 1; r <= rows + 3; ++r) {  // the last three lie beyond the count
             log.SetCell(0, r, rng.Chance(25) ? "" : rng.Number());
             log.SetCell(1, r, rng.Chance(25) ? "" : rng.Time());
         }
 
-        ui::StringGrid stale("stale", 1, 1);
+        LapTable stale{1, 1};
         for (int i = 0; i < 30; ++i)
             stale.SetCell(rng.Below(9), rng.Below(13), rng.Chance(50) ? "7" : "junk");
         stale.SetColCount(rng.Below(7));
         stale.SetRowCount(rng.Below(9));
 
         const int cols = rows + 12, height = rows + 16;
-        ui::StringGrid fast("fast", 1, 1), reference("reference", 1, 1);
+        LapTable fast{1, 1}, reference{1, 1};
         test::CopyCells(stale, fast, cols, height);
         test::CopyCells(stale, reference, cols, height);
         RebuildLapTable(log, fast);
@@ -157,7 +160,7 @@ TEST(LapTableLive, NumbersTypedAheadGiveTheRefreshTable) {
         for (int r = 1; r <= passes; ++r) numbers[r] = rng.Number();
         std::vector<bool> typed(passes + 5, false);
         for (int i = 0; i < passes; ++i) {
-            const int next = f.passes.NextRow();
+            const int next = f.ride.NextRow();
             for (int r = next; r <= std::min(next + 3, passes); ++r) {
                 if (!typed[r] && (r == next || rng.Chance(50))) {
                     drive.Type(r, numbers[r]);
@@ -167,10 +170,10 @@ TEST(LapTableLive, NumbersTypedAheadGiveTheRefreshTable) {
             drive.Pass(rng.Time());
         }
         const int cols = passes + 4, height = passes + 4;
-        const Table live = test::Stored(f.lapTable, cols, height);
+        const Table live = test::Stored(f.laps, cols, height);
         const int liveCols = f.lapTable.ColCount(), liveRows = f.lapTable.RowCount();
         drive.Refresh();
-        ASSERT_EQ(test::Stored(f.lapTable, cols, height), live);
+        ASSERT_EQ(test::Stored(f.laps, cols, height), live);
         ASSERT_EQ(f.lapTable.ColCount(), liveCols);
         ASSERT_EQ(f.lapTable.RowCount(), liveRows);
     }
@@ -201,7 +204,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
         });
 
         auto refreshAndCompare = [&] {
-            ui::StringGrid reference("reference", 1, 1);
+            LapTable reference{1, 1};
             test::CopyCells(lap, reference, cols, height);
             ReferenceRefresh(f.passLog, reference);
             drive.Refresh();
@@ -212,7 +215,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
 
         for (int step = 0; step < 70; ++step) {
             widen();
-            const int stamped = f.passes.NextRow() - 1;
+            const int stamped = f.ride.NextRow() - 1;
             const int op = rng.Below(100);
             if (op < 40) {
                 // Each row's number and whether it held anything at all.
@@ -244,7 +247,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
                     EXPECT_TRUE(oldNumber == n || wasFree) << "row of \"" << oldNumber << "\"";
                 }
             } else if (op < 60) {
-                drive.Type(f.passes.NextRow() + rng.Below(4), rng.Number());
+                drive.Type(f.ride.NextRow() + rng.Below(4), rng.Number());
             } else if (op < 80) {
                 if (stamped >= 1) drive.Type(1 + rng.Below(stamped), rng.Number());
             } else if (op < 87) {
@@ -269,8 +272,8 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
     for (unsigned seed = 0; seed < kSeeds; ++seed) {
         SCOPED_TRACE(seed);
         Rng rng(seed);
-        ui::StringGrid log("log", 2, 5);
-        ui::StringGrid indexed("indexed", 1, 2), reference("reference", 1, 2);
+        test::RideCells log{2, 5};
+        LapTable indexed{1, 2}, reference{1, 2};
         int cols = 12, height = 12;  // the window compared: every cell either table was written in
         const auto grow = [&](int col, int row) {
             cols = std::max(cols, col + 1);
@@ -283,7 +286,7 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
             change(reference);
         };
         auto editLap = [&](int col, int row, const std::string& text) {
-            bothLaps([&](ui::StringGrid& g) { g.SetCell(col, row, text); });
+            bothLaps([&](LapTable& g) { g.SetCell(col, row, text); });
         };
         auto anyText = [&] { return rng.Chance(40) ? rng.Number() : rng.Chance(50) ? rng.Time() : ""; };
         // What the grids hold before the live lap table follows them.
@@ -293,7 +296,7 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
         }
         log.SetRowCount(1 + rng.Below(12));
         const int lapRows = 1 + rng.Below(10), lapCols = 1 + rng.Below(6);
-        bothLaps([&](ui::StringGrid& g) {
+        bothLaps([&](LapTable& g) {
             g.SetRowCount(lapRows);
             g.SetColCount(lapCols);
         });
@@ -323,16 +326,16 @@ TEST(LapTableLive, TheIndexPlacesAsTheWholeGridsDo) {
                         1 + rng.Below(indexed.RowCount() + (beyond ? 3 : 0)), anyText());
             } else if (op < 86) {
                 const int rowCount = 1 + rng.Below(indexed.RowCount() + 3);
-                bothLaps([&](ui::StringGrid& g) { g.SetRowCount(rowCount); });
+                bothLaps([&](LapTable& g) { g.SetRowCount(rowCount); });
             } else if (op < 89) {
                 const int row = 1 + rng.Below(indexed.RowCount() + 1);
-                bothLaps([&](ui::StringGrid& g) { g.ClearRow(row); });
+                bothLaps([&](LapTable& g) { g.ClearRow(row); });
             } else if (op < 97) {
                 table.Rebuild();
                 ReferenceRefresh(log, reference);
             } else {
-                ClearPassLog(log);
-                bothLaps([](ui::StringGrid& g) { ClearLapTable(g); });
+                log.Passes().Reset();
+                bothLaps([](LapTable& g) { g.Clear(); });
                 table.ResetCounts();
                 referenceLive = {};
                 next = 1;

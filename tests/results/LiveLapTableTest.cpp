@@ -4,9 +4,10 @@
 
 #include <memory>
 
-#include "race/ResetRace.h"
+#include "results/LapTable.h"
 #include "results/PassLogDriver.h"
 #include "support/FormFixture.h"
+#include "support/RideCells.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -73,8 +74,8 @@ class Drive {
     virtual int Pass(const std::string& time) = 0;
     virtual void EraseTime(int row) = 0;
     virtual void Refresh() = 0;
-    virtual ui::StringGrid& PassLog() = 0;
-    virtual ui::StringGrid& LapTable() = 0;
+    virtual const Ride& PassLog() = 0;
+    virtual korvane::LapTable& LapTable() = 0;
     virtual const LiveLapTable::Counts& Live() = 0;
 };
 
@@ -82,29 +83,24 @@ class Drive {
 // stamps it: one pass-log row more, the time into the next row, then the placement.
 class GridsDrive : public Drive {
   public:
-    GridsDrive() {
-        ClearPassLog(log_);
-        ClearLapTable(lap_);
-    }
-    void Type(int row, const std::string& number) override { log_.SetCell(0, row, number); }
+    void Type(int row, const std::string& number) override { test::RideCells(log_).SetCell(0, row, number); }
     int Pass(const std::string& time) override {
-        log_.SetRowCount(log_.RowCount() + 1);
-        log_.SetCell(1, next_, time);
-        table_.PlaceLive(next_);
-        return next_++;
+        const int row = log_.NextRow();
+        log_.Stamp(ParsePassTime(time).value_or(0), std::nullopt);
+        table_.PlaceLive(row);
+        return row;
     }
-    void EraseTime(int row) override { log_.SetCell(1, row, ""); }
+    void EraseTime(int row) override { test::RideCells(log_).SetCell(1, row, ""); }
     void Refresh() override { table_.Rebuild(); }
-    ui::StringGrid& PassLog() override { return log_; }
-    ui::StringGrid& LapTable() override { return lap_; }
+    const Ride& PassLog() override { return log_; }
+    korvane::LapTable& LapTable() override { return lap_; }
     const LiveLapTable::Counts& Live() override { return table_.Live(); }
     LiveLapTable& Table() { return table_; }
 
   private:
-    ui::StringGrid log_{"passLog", 2, 5};
-    ui::StringGrid lap_{"lapTable", 3, 5};
+    Ride log_;
+    korvane::LapTable lap_;
     LiveLapTable table_{log_, lap_};
-    int next_ = 1;
 };
 
 // The form: passes stamped by its detector tick, Refresh by its button.
@@ -114,8 +110,8 @@ class FormDrive : public Drive {
     int Pass(const std::string& time) override { return drive_.Pass(time); }
     void EraseTime(int row) override { drive_.EraseTime(row); }
     void Refresh() override { drive_.Refresh(); }
-    ui::StringGrid& PassLog() override { return fx_.form->passLog; }
-    ui::StringGrid& LapTable() override { return fx_.form->lapTable; }
+    const Ride& PassLog() override { return fx_.form->ride; }
+    korvane::LapTable& LapTable() override { return fx_.form->laps; }
     const LiveLapTable::Counts& Live() override { return fx_.form->liveLapTable.Live(); }
 
   private:
@@ -285,7 +281,7 @@ TEST_P(LapTableLive, WorkedExamplePassByPass) {
     const std::string times[] = {t1, t2, t3, t4, t5};
 
     const std::unique_ptr<Drive> drive = MakeDrive(GetParam());
-    const ui::StringGrid& lap = drive->LapTable();
+    const korvane::LapTable& lap = drive->LapTable();
     for (int i = 0; i < 5; ++i) {
         drive->Type(i + 1, numbers[i]);
         drive->Pass(times[i]);
@@ -301,7 +297,7 @@ TEST_P(LapTableLive, WorkedExamplePassByPass) {
 // Lap headers are rewritten by every placement, so a header shown over a column always names it.
 TEST_P(LapTableLive, RewritesTheHeadersItPlacesUnder) {
     const std::unique_ptr<Drive> drive = MakeDrive(GetParam());
-    ui::StringGrid& lap = drive->LapTable();
+    korvane::LapTable& lap = drive->LapTable();
     lap.SetCell(1, 0, "x");
     lap.SetCell(2, 0, "y");
     drive->Type(1, "1");

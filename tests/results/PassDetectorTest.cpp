@@ -7,6 +7,7 @@
 #include "support/CaseNames.h"
 #include "support/FormFixture.h"
 #include "support/HeardSound.h"
+#include "support/RideCells.h"
 
 namespace korvane {
 namespace {
@@ -76,18 +77,19 @@ class Rig {
         SCOPED_TRACE(testing::Message() << "tick " << tick);
         f.elapsedLabel.SetCaption(ElapsedText(tick));
         f.elapsedHundredthsLabel.SetCaption(HundredthsText(tick));
-        const int row = f.passes.NextRow();
+        f.clock.RestoreShown(ParsePassTime(ElapsedText(tick) + HundredthsText(tick)).value_or(0));
+        const int row = f.ride.NextRow();
         const std::string number = f.passLog.Cell(0, row);
         const bool moved = f.heard.Pending();
 
         f.OnDetectorTick();
 
-        const bool passed = f.passes.NextRow() != row;
+        const bool passed = f.ride.NextRow() != row;
         EXPECT_EQ(f.signalLamp.Checked(), moved);
         EXPECT_EQ(f.passLamp.Checked(), passed);
-        EXPECT_EQ(f.passLog.RowCount(), f.passes.NextRow() + 4);
+        EXPECT_EQ(f.passLog.RowCount(), f.ride.NextRow() + 4);
         if (passed) {
-            EXPECT_EQ(f.passes.NextRow(), row + 1);
+            EXPECT_EQ(f.ride.NextRow(), row + 1);
             EXPECT_EQ(f.passLog.Cell(1, row), ElapsedText(tick) + HundredthsText(tick));
             EXPECT_EQ(f.passLog.Cell(0, row), number);
             passes.push_back(tick);
@@ -494,8 +496,8 @@ INSTANTIATE_TEST_SUITE_P(K, DeadTimeAcrossStop, ::testing::Range(0, 5),
 
 TEST(PassDetector, StampsTheRowWithItsTypedNumberAndLetsTheLapTableFollow) {
     Rig rig(1, false, kQuiet);
-    rig.f.passLog.SetCell(0, 1, "12");
-    rig.f.passLog.SetCell(0, 3, "12");
+    test::RideCells(rig.f.ride).SetCell(0, 1, "12");
+    test::RideCells(rig.f.ride).SetCell(0, 3, "12");
     rig.Start();
     rig.Buffer(2, 5, kQuiet);
     rig.Buffer(4, 5, kQuiet);

@@ -5,28 +5,39 @@
 
 #include "app/MainForm.h"
 #include "support/HeardSound.h"
+#include "support/RideCells.h"
 
 namespace korvane::test {
 
 using Table = std::vector<std::vector<std::string>>;
 
-// What a grid shows: its rows 0..RowCount-1, each with columns 0..ColCount-1.
-inline Table Shown(const ui::StringGrid& g) {
+// What a grid or the lap table shows: its rows 0..RowCount-1, each with columns 0..ColCount-1.
+template <class Grid>
+Table Shown(const Grid& g) {
     Table t(static_cast<std::size_t>(g.RowCount()));
     for (int r = 0; r < g.RowCount(); ++r)
         for (int c = 0; c < g.ColCount(); ++c) t[r].push_back(g.Cell(c, r));
     return t;
 }
 
+// What the pass log shows of a ride: its header and rows 1..RowCount-1, number and time.
+inline Table Shown(const Ride& ride) {
+    Table t{{"Участник №", "Время"}};
+    for (int r = 1; r < ride.RowCount(); ++r) t.push_back({ride.Row(r).number, ride.TimeText(r)});
+    return t;
+}
+
 // Every stored cell of a grid inside a window larger than anything the test writes.
-inline Table Stored(const ui::StringGrid& g, int cols, int rows) {
+template <class Grid>
+Table Stored(const Grid& g, int cols, int rows) {
     Table t(static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) t[r].push_back(g.Cell(c, r));
     return t;
 }
 
-inline void CopyCells(const ui::StringGrid& from, ui::StringGrid& to, int cols, int rows) {
+template <class From, class To>
+void CopyCells(const From& from, To& to, int cols, int rows) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) to.SetCell(c, r, from.Cell(c, r));
     to.SetColCount(from.ColCount());
@@ -39,15 +50,16 @@ class PassLogDriver {
   public:
     explicit PassLogDriver(MainForm& form) : f_(form) { f_.deadTimeSlider.SetPosition(1); }
 
-    void Type(int row, const std::string& number) { f_.passLog.SetCell(0, row, number); }
-    void EraseTime(int row) { f_.passLog.SetCell(1, row, ""); }
+    void Type(int row, const std::string& number) { test::RideCells(f_.ride).SetCell(0, row, number); }
+    void EraseTime(int row) { test::RideCells(f_.ride).SetCell(1, row, ""); }
     void Refresh() { f_.refreshButton.Click(); }
 
     // Returns the pass-log row that was stamped.
     int Pass(const std::string& time) {
         f_.elapsedLabel.SetCaption(time.substr(0, 8));
         f_.elapsedHundredthsLabel.SetCaption(time.substr(8));
-        const int row = f_.passes.NextRow();
+        f_.clock.RestoreShown(ParsePassTime(time).value_or(0));
+        const int row = f_.ride.NextRow();
         test::Hear(f_.heard, 1, 900);
         f_.OnDetectorTick();
         f_.OnDetectorTick();

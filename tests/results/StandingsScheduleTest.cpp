@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "results/LapTable.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
 #include "ui/StringGrid.h"
@@ -42,7 +43,7 @@ struct StandingsScheduleAlone : ::testing::Test {
 
     ui::SimClock clock;
     ui::EventLoop loop{clock};
-    ui::StringGrid table{"lapTable", 1, 2};
+    LapTable table{1, 2};
     bool inRun = false;
     int recomputes = 0;
     StandingsSchedule schedule{loop, table, [this] { ++recomputes; }};
@@ -103,7 +104,7 @@ TEST_F(StandingsScheduleAlone, UnwatchedNothingIsRecomputedAndWatchedAgainTheyCa
 TEST(StandingsScheduleGone, AQueuedRecomputeDoesNothing) {
     ui::SimClock clock;
     ui::EventLoop loop(clock);
-    ui::StringGrid table("lapTable", 2, 2);
+    LapTable table{2, 2};
     table.SetCell(0, 1, "7");
     table.SetCell(1, 1, "00:01:09:84");
     int recomputes = 0;

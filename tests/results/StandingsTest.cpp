@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "race/RideSamples.h"
+#include "results/LapTable.h"
 #include "results/LiveLapTable.h"
+#include "support/RideCells.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -21,8 +23,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // A lap table as the builder leaves it: the header, then a row per competitor (number, then pass
 // times). The counts are those of the rows unless a case narrows them.
-struct LapTable {
-    explicit LapTable(const Rows& rows, int colCount = 0, int rowCount = 0) {
+struct TableOf {
+    explicit TableOf(const Rows& rows, int colCount = 0, int rowCount = 0) {
         int widest = 1;
         for (const auto& row : rows) widest = std::max(widest, static_cast<int>(row.size()));
         grid.SetCell(0, 0, "Участник №");
@@ -35,7 +37,7 @@ struct LapTable {
         grid.SetColCount(colCount > 0 ? colCount : widest);
         grid.SetRowCount(rowCount > 0 ? rowCount : static_cast<int>(rows.size()) + 1);
     }
-    ui::StringGrid grid{"lapTable", 1, 2};
+    korvane::LapTable grid{1, 2};
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -65,7 +67,7 @@ class StandingsOfLapTable : public ::testing::TestWithParam<StandingsCase> {};
 
 TEST_P(StandingsOfLapTable, RanksAndTimesEveryCompetitor) {
     const StandingsCase& c = GetParam();
-    const LapTable table(c.rows, c.colCount, c.rowCount);
+    const TableOf table{c.rows, c.colCount, c.rowCount};
     const Standings s = ComputeStandings(table.grid);
 
     std::vector<std::string> lines = Lines(FormatStandingsTsv(s));
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Standings, TabsAndLineBreaksInANumberDoNotSplitItsLine) {
     // A lone CR ends a line for many readers of the file, so it must not stay either.
-    const LapTable table(Rows{{"1\t2\n3\r4", "00:01:00:00"}});
+    const TableOf table{Rows{{"1\t2\n3\r4", "00:01:00:00"}}};
     const std::string text = FormatStandingsTsv(ComputeStandings(table.grid));
     EXPECT_EQ(text.find('\r'), std::string::npos);
     const std::vector<std::string> lines = Lines(text);
@@ -179,7 +181,7 @@ TEST(Standings, HugeTimesTypedOutOfOrderStayInRange) {
         row.push_back("999999999999:59:59:99");
         row.push_back("00:00:00:01");
     }
-    const LapTable table(Rows{row});
+    const TableOf table{Rows{row}};
     const Standings s = ComputeStandings(table.grid);
     const std::vector<std::string> lines = Lines(FormatStandingsTsv(s));
     ASSERT_EQ(lines.size(), 2u);
@@ -188,7 +190,7 @@ TEST(Standings, HugeTimesTypedOutOfOrderStayInRange) {
 }
 
 TEST(Standings, ChartDataKeepsEveryPassWithItsColumn) {
-    const LapTable table(Rows{{"4", "00:01:00:00", "x", "00:02:30:00", "00:02:00:00"}});
+    const TableOf table{Rows{{"4", "00:01:00:00", "x", "00:02:30:00", "00:02:00:00"}}};
     const Standings s = ComputeStandings(table.grid);
     ASSERT_EQ(s.competitors.size(), 1u);
     const auto& laps = s.competitors[0].laps;
@@ -299,8 +301,8 @@ std::int64_t At(double seconds) {
 }
 
 // The pass log, and the lap table built from it as Refresh builds it.
-struct Ride {
-    explicit Ride(const std::vector<Logged>& rows) {
+struct LoggedRide {
+    explicit LoggedRide(const std::vector<Logged>& rows) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int row = static_cast<int>(i) + 1;
             log.SetCell(0, row, rows[i].number);
@@ -311,8 +313,8 @@ struct Ride {
         log.SetRowCount(static_cast<int>(rows.size()) + 1);
         RebuildLapTable(log, lapTable);
     }
-    ui::StringGrid log{"passLog", 2, 1};
-    ui::StringGrid lapTable{"lapTable", 1, 2};
+    test::RideCells log{2, 1};
+    korvane::LapTable lapTable{1, 2};
 };
 
 // "<number>: <each lap's exact duration> | <best> | <average>".
@@ -337,7 +339,7 @@ class ExactStandings : public ::testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactStandings, MeasureEveryLapBetweenItsPassesOnsets) {
     const ExactCase& c = GetParam();
-    Ride ride(c.log);
+    LoggedRide ride(c.log);
     for (const auto& [col, row, text] : c.lapTableEdits) ride.lapTable.SetCell(col, row, text);
     const Standings s = ComputeStandings(ride.lapTable, ride.log);
     std::vector<std::string> lines;
@@ -444,7 +446,7 @@ class ExactRecord : public ::testing::TestWithParam<ExactRecordCase> {};
 // the standings and whichever the stamped times prefer, as for the stamped record.
 TEST_P(ExactRecord, OnAnEqualTimeIsHeldByTheLapThatEndedFirst) {
     const ExactRecordCase& c = GetParam();
-    Ride ride(c.log);
+    LoggedRide ride(c.log);
     const Standings s = ComputeStandings(ride.lapTable, ride.log);
     EXPECT_EQ(BestOf(s), c.best);
     EXPECT_EQ(BestExactOf(s), c.bestExact);
@@ -511,7 +513,7 @@ TEST_P(ExactMean, IsRoundedHalfUpToTheMicrosecond) {
         log.push_back(
             {"5", FormatPassTime(text), c.heard ? std::optional<std::int64_t>(onset) : std::nullopt});
     }
-    Ride ride(log);
+    LoggedRide ride(log);
     const Standings s = ComputeStandings(ride.lapTable, ride.log);
     ASSERT_EQ(s.competitors.size(), 1u);
     EXPECT_EQ(s.competitors[0].averageLapExact, c.mean);
@@ -536,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Standings, ExactTimesWithoutAPassLogAreTheTimeTextsMarked) {
-    const LapTable table(Rows{{"4", "00:01:00:00", "00:02:30:00"}});
+    const TableOf table{Rows{{"4", "00:01:00:00", "00:02:30:00"}}};
     const Standings s = ComputeStandings(table.grid);
     ASSERT_EQ(s.competitors.size(), 1u);
     EXPECT_EQ(ExactLine(s.competitors[0]), "4: 1:00.000* 1:30.000* | 1:00.000* | 1:15.000*");
@@ -544,9 +546,9 @@ TEST(Standings, ExactTimesWithoutAPassLogAreTheTimeTextsMarked) {
 }
 
 TEST(Standings, OnsetsNoRideCanReachAreNoneAndHugeTimesStayInRange) {
-    Ride ride({{"1", "00:00:01:00", kMaxRideSample},
-               {"1", "00:00:02:00", std::numeric_limits<std::int64_t>::max()},
-               {"1", "999999999999:59:59:99", At(3.0)}});
+    LoggedRide ride({{"1", "00:00:01:00", kMaxRideSample},
+                     {"1", "00:00:02:00", std::numeric_limits<std::int64_t>::max()},
+                     {"1", "999999999999:59:59:99", At(3.0)}});
     const Standings s = ComputeStandings(ride.lapTable, ride.log);
     ASSERT_EQ(s.competitors.size(), 1u);
     const auto& laps = s.competitors[0].laps;
@@ -576,13 +578,13 @@ TEST(Standings, ExactLapsShowAsMinutesSecondsAndMilliseconds) {
 }
 
 TEST(Standings, TheExactColumnsFollowTheOthersWithTheLegendWhenAnyIsMarked) {
-    Ride heard({{"5", "00:00:00:79", At(0.739)}, {"5", "00:00:03:00", At(2.950)}});
+    LoggedRide heard({{"5", "00:00:00:79", At(0.739)}, {"5", "00:00:03:00", At(2.950)}});
     EXPECT_EQ(
         Lines(FormatStandingsTsv(ComputeStandings(heard.lapTable, heard.log), true)),
         (std::vector<std::string>{"Место\tУчастник №\tКругов\tПоследний круг\tЛучший круг\tСредний "
                                   "круг\tОтставание\tЛучший круг, точно\tСредний круг, точно",
                                   "1\t5\t2\t00:00:02:21\t00:00:00:79\t00:00:01:50\t\t0:00.739\t0:01.475"}));
-    Ride byHand({{"5", "00:00:00:79", At(0.739)}, {"5", "00:00:03:00", std::nullopt}});
+    LoggedRide byHand({{"5", "00:00:00:79", At(0.739)}, {"5", "00:00:03:00", std::nullopt}});
     const std::vector<std::string> lines =
         Lines(FormatStandingsTsv(ComputeStandings(byHand.lapTable, byHand.log), true));
     ASSERT_EQ(lines.size(), 3u);

@@ -6,6 +6,7 @@
 
 #include "export/ResultsCsv.h"
 #include "replay/Replay.h"
+#include "results/LapTable.h"
 #include "results/Standings.h"
 #include "results/StartList.h"
 #include "support/ClickTrack.h"
@@ -20,7 +21,7 @@ const std::vector<double> kClicks = {1.0, 2.5, 4.04, 6.2, 8.0, 9.53};
 const char* const kNumbers = "7\n12\n7\n\n12\n7\n";
 
 Standings NamedStandings(const StartList& riders) {
-    ui::StringGrid grid("lapTable", 4, 3);
+    LapTable grid{4, 3};
     const std::vector<std::vector<std::string>> rows = {{"Участник №", "Круг 1", "Круг 2", "Круг 3"},
                                                         {"7", "00:00:01:09", "00:00:04:09", "00:00:09:59"},
                                                         {"12", "00:00:02:59", "00:00:08:09", ""}};

@@ -15,10 +15,10 @@
 #include "export/TextExport.h"
 #include "export/WorkbookExport.h"
 #include "replay/ReplayOptions.h"
+#include "results/LapTable.h"
 #include "results/Standings.h"
 #include "support/ClickTrack.h"
 #include "support/TempDir.h"
-#include "ui/StringGrid.h"
 
 namespace korvane::replay {
 namespace {
@@ -42,8 +42,8 @@ const char* const kLapTable =
     "12\t00:00:02:59\t00:00:08:09\t\n";
 
 // The lap table above as the form's grid holds it.
-struct ExpectedLapGrid : ui::StringGrid {
-    ExpectedLapGrid() : ui::StringGrid("lapTable", 4, 3) {
+struct ExpectedLapGrid : LapTable {
+    ExpectedLapGrid() : LapTable(4, 3) {
         const std::vector<std::vector<std::string>> rows = {
             {"Участник №", "Круг 1", "Круг 2", "Круг 3"},
             {"7", "00:00:01:09", "00:00:04:09", "00:00:09:59"},
@@ -103,7 +103,7 @@ TEST_F(Replay, StandingsFollowTheLapTable) {
     const Outcome o = Run({Wav(), "--numbers", Numbers(), "--delay", "3", "--standings"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, std::string(kPassLog) + "\n" + kLapTable + "\n" +
-                         FormatStandingsTsv(ComputeStandings(ExpectedLapGrid())));
+                         FormatStandingsTsv(ComputeStandings(*std::make_unique<ExpectedLapGrid>())));
 }
 
 // With --exact the standings carry the exact columns, measured between the clicks' first samples.

@@ -117,10 +117,12 @@ std::string TablesText(const MainForm& f, const std::vector<std::optional<double
     const bool named = !f.Riders().Empty();
     const std::string kStrikeLine = Retiming::kStrikeLine;
     std::string text;
-    for (int row = 0; row < f.passes.NextRow(); ++row) {
-        text += f.passLog.RowStruck(row) ? std::string(kStrikeLine) : f.passLog.Cell(0, row);
+    text += "Участник №\tВремя\n";
+    for (int row = 1; row < f.ride.NextRow(); ++row) {
+        const Pass& pass = f.ride.Row(row);
+        text += pass.struck ? std::string(kStrikeLine) : pass.number;
         text += '\t';
-        text += f.passLog.Cell(1, row);
+        text += pass.time.Text();
         if (row > 0 && static_cast<std::size_t>(row) < exact.size() && exact[row]) {
             text += '\t';
             text += Fixed6(*exact[row]);
@@ -128,16 +130,16 @@ std::string TablesText(const MainForm& f, const std::vector<std::optional<double
         text += '\n';
     }
     text += '\n';
-    for (int row = 0; row < f.lapTable.RowCount(); ++row) {
-        for (int col = 0; col < f.lapTable.ColCount(); ++col) {
+    for (int row = 0; row < f.laps.RowCount(); ++row) {
+        for (int col = 0; col < f.laps.ColCount(); ++col) {
             if (col > 0) text += '\t';
-            text += f.lapTable.Cell(col, row);
+            text += f.laps.Cell(col, row);
         }
         text += '\n';
     }
     if (standings) {
         text += '\n';
-        Standings s = ComputeStandings(f.lapTable, f.passLog);
+        Standings s = ComputeStandings(f.laps, f.ride);
         NameCompetitors(s, f.Riders());
         text += named ? FormatNamedStandingsTsv(s, exactStandings) : FormatStandingsTsv(s, exactStandings);
     }
@@ -265,7 +267,7 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
     save(o.xlsFile, retiming.Form().saveWorkbookButton);
 
     if (o.csvFile || o.pdfFile) {
-        Standings standings = ComputeStandings(form.lapTable, form.passLog);
+        Standings standings = ComputeStandings(form.laps, form.ride);
         NameCompetitors(standings, form.Riders());
         if (o.csvFile && !SaveResults(*o.csvFile, StandingsCsv(standings, !form.Riders().Empty()), err))
             status = kReplayExportFailed;
@@ -274,7 +276,7 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
             info.eventName = CleanEventName(o.eventName);
             info.started = StartedText(o.recording);
             info.rideMinutes = form.clock.RideMinutes();
-            const ResultsSheet sheet = MakeResultsSheet(standings, form.lapTable, info);
+            const ResultsSheet sheet = MakeResultsSheet(standings, form.laps, info);
             std::string bytes;
             std::string error = "this korvane-replay was built without the window's drawing, which makes PDF";
             if (!ThePdfMaker() || !ThePdfMaker()(sheet, bytes, error)) {
