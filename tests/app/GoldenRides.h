@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,10 @@ struct GoldenRide {
     const char* name;  // the folder of its files under tests/golden/rides
     void (*play)(FormFixture&);
 };
+
+inline void PrintTo(const GoldenRide& ride, std::ostream* os) {
+    *os << ride.name;
+}
 
 inline const std::vector<GoldenRide>& GoldenRides() {
     static const std::vector<GoldenRide> rides = {
