@@ -134,5 +134,17 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 400; ++i) std::fprintf(f, "%s\n", riders[i % 13]);
         std::fclose(f);
     }
+    // The start list, as the window saves it: names for three of those numbers, 105 left off.
+    {
+        std::FILE* f = std::fopen((folder + "/riders.csv").c_str(), "wb");
+        if (!f) return 1;
+        std::fputs(
+            "\xEF\xBB\xBFНомер,Имя,Класс/команда\r\n"
+            "7,\"Ёлкин, Пётр\",Юниоры\r\n"
+            "12,Щукина Юлия,\r\n"
+            "3,Жуков мл.,\"Клуб \"\"Вираж\"\"\"\r\n",
+            f);
+        std::fclose(f);
+    }
     return 0;
 }

@@ -15,6 +15,7 @@ failed=0
 while read -r name track args; do
     [[ -z "$name" || "$name" == \#* ]] && continue
     args=${args//@NUMBERS/$work/numbers.txt}
+    args=${args//@RIDERS/$work/riders.csv}
     args=${args//@OUT/$work/got/$name}
     status=0
     # shellcheck disable=SC2086
