@@ -187,6 +187,8 @@ void MainForm::SetUpWindow() {
     soundNotice.SetVisible(false);
     ride.Reset();
     laps.Clear();
+    // The cleared table is the first the standings show, as for every table set up anew.
+    StandingsTableChanged();
 }
 
 void MainForm::OnCreate() {

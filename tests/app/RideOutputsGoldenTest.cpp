@@ -73,8 +73,8 @@ std::string GridDump(const ui::StringGrid& grid, int lastRow = 0) {
 }
 
 std::string PassLogDump(const MainForm& f) {
-    return "next pass row " + std::to_string(f.passes.NextRow()) + "\n" +
-           GridDump(f.passLog, f.passes.NextRow() + 1);
+    return "next pass row " + std::to_string(f.ride.NextRow()) + "\n" +
+           GridDump(f.passLog, f.ride.NextRow() + 1);
 }
 
 std::string InformationDump(const MainForm& f) {
