@@ -146,20 +146,19 @@ Settings ParseSettings(std::string_view text) {
 std::string SettingsText(std::string_view text, const Settings& s) {
     IniFile ini(text);
     const std::span<const SettingRow> rows = SettingRows();
-    bool groupWritten = false;
+    bool written = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const SettingRow& row = rows[i];
         const SettingValue value = WrittenValue(row, row.options.get(s));
         // A group is decided at its first row, before any of its keys is written.
         if (row.group.empty()) {
-            groupWritten = IsWritten(ini, row, value);
+            written = IsWritten(ini, row, value);
         } else if (i == 0 || rows[i - 1].group != row.group) {
-            groupWritten = false;
+            written = false;
             for (std::size_t k = i; k < rows.size() && rows[k].group == row.group; ++k)
-                groupWritten =
-                    groupWritten || IsWritten(ini, rows[k], WrittenValue(rows[k], rows[k].options.get(s)));
+                written = written || IsWritten(ini, rows[k], WrittenValue(rows[k], rows[k].options.get(s)));
         }
-        if (groupWritten) WriteSetting(ini, row, value);
+        if (written) WriteSetting(ini, row, value);
     }
     return ini.Text();
 }
