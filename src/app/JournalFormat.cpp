@@ -4,11 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include "app/JournalFile.h"
-#include "app/Settings.h"
-#include "audio/InputChoice.h"
+#include "app/SettingsSchema.h"
 #include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/RideSamples.h"
@@ -32,10 +33,6 @@ constexpr std::int64_t kMaxClockHours = std::numeric_limits<std::int32_t>::max()
 // Real times from 2000-01-01 to the end of 9999: what a computer's clock gives.
 constexpr std::int64_t kMinRealMs = 946'684'800'000;
 constexpr std::int64_t kMaxRealMs = 253'402'300'799'999;
-// The sliders' ranges: buffer, sensitivity and delay.
-constexpr std::int32_t kMaxBuffer = 10;
-constexpr std::int32_t kMaxSensitivity = 10;
-constexpr std::int32_t kMaxDelay = 10;
 
 std::string Number(std::int64_t value) {
     return std::to_string(value);
@@ -197,46 +194,51 @@ bool ParseOptionalRealTime(const std::vector<std::string_view>& f, std::size_t a
     return true;
 }
 
-bool ParseSettings(const std::vector<std::string_view>& f, JournalContents::Settings& s) {
-    if (f.size() != 6) return false;
-    std::int32_t filter = 0;
-    const struct {
-        std::string_view key;
-        std::int32_t* value;
-        std::int32_t low;
-        std::int32_t high;
-    } keys[] = {{"ride=", &s.rideMinutes, 0, std::numeric_limits<std::int32_t>::max()},
-                {"buffer=", &s.buffer, 0, kMaxBuffer},
-                {"sensitivity=", &s.sensitivity, 1, kMaxSensitivity},
-                {"delay=", &s.delay, 1, kMaxDelay},
-                {"filter=", &filter, 0, 1}};
-    for (std::size_t i = 0; i < 5; ++i) {
-        const std::string_view field = f[i + 1];
-        if (!field.starts_with(keys[i].key)) return false;
-        if (!ParseInt(field.substr(keys[i].key.size()), *keys[i].value)) return false;
-        if (!InRange(*keys[i].value, keys[i].low, keys[i].high)) return false;
+// A record's field: its key followed by the value, as the list declares it.
+std::string RecordField(const SettingRow& row, const SettingValue& value) {
+    std::string field(row.rideKey);
+    if (const auto* number = std::get_if<std::int32_t>(&value)) field += Number(*number);
+    if (const auto* on = std::get_if<bool>(&value)) field += *on ? "1" : "0";
+    if (const auto* text = std::get_if<std::string>(&value)) field += EscapeJournalText(*text);
+    return field;
+}
+
+// The value of a record's field; nothing for a field of another key or a value the form could not have
+// been running with (for a text: one the setting accepts, and as the form keeps it).
+std::optional<SettingValue> RecordValue(const SettingRow& row, std::string_view field) {
+    if (!field.starts_with(row.rideKey)) return std::nullopt;
+    field.remove_prefix(row.rideKey.size());
+    if (row.type == SettingType::Text) {
+        std::string text = UnescapeJournalText(field);
+        if (!AcceptableText(row, text) || (row.clean && row.clean(text) != text)) return std::nullopt;
+        return text;
     }
-    s.filter = filter != 0;
-    return true;
+    std::int32_t number = 0;
+    if (!ParseInt(field, number) || !row.rideRange.Holds(number)) return std::nullopt;
+    if (row.type == SettingType::Switch) return number != 0;
+    return number;
 }
 
-// The field `key` followed by its text; false for a field of another key.
-bool KeyedText(std::string_view field, std::string_view key, std::string& out) {
-    if (!field.starts_with(key)) return false;
-    out = UnescapeJournalText(field.substr(key.size()));
-    return true;
+// The settings or the setup record: every field of the list's record, in its order.
+template <class Record>
+std::string RecordLine(std::string_view kind, RideRecord record, SettingField<Record> SettingRow::*field,
+                       const Record& values) {
+    LineWriter line(kind);
+    for (const SettingRow* row : RecordRows(record)) line.Raw(RecordField(*row, (row->*field).get(values)));
+    return line.Line();
 }
 
-// Only what the form could have been running with: an input name the sound server could give, an event
-// name as the form keeps it, a port a server can listen on.
-bool ParseSetup(const std::vector<std::string_view>& f, JournalContents::Setup& s) {
-    std::int32_t web = 0;
-    if (f.size() != 5 || !KeyedText(f[1], "input=", s.input) || !KeyedText(f[2], "event=", s.eventName) ||
-        !f[3].starts_with("web=") || !ParseInt(f[3].substr(4), web) || !InRange(web, 0, 1) ||
-        !f[4].starts_with("port=") || !ParseInt(f[4].substr(5), s.webPort) || !ValidWebPort(s.webPort))
-        return false;
-    s.webResults = web != 0;
-    return (s.input.empty() || audio::ValidInputName(s.input)) && CleanEventName(s.eventName) == s.eventName;
+template <class Record>
+bool ParseRecord(const std::vector<std::string_view>& f, RideRecord record,
+                 SettingField<Record> SettingRow::*field, Record& values) {
+    const auto rows = RecordRows(record);
+    if (f.size() != rows.size() + 1) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<SettingValue> value = RecordValue(*rows[i], f[i + 1]);
+        if (!value) return false;
+        (rows[i]->*field).set(values, *value);
+    }
+    return true;
 }
 
 bool ValidCell(std::int32_t col, std::int32_t row) {
@@ -372,13 +374,13 @@ bool ApplyLine(std::string_view line, JournalContents& j) {
     }
     if (kind == "settings") {
         JournalContents::Settings settings;
-        if (!ParseSettings(f, settings)) return false;
+        if (!ParseRecord(f, RideRecord::Settings, &SettingRow::rideSettings, settings)) return false;
         j.settings = settings;
         return true;
     }
     if (kind == "setup") {
         JournalContents::Setup setup;
-        if (!ParseSetup(f, setup)) return false;
+        if (!ParseRecord(f, RideRecord::Setup, &SettingRow::rideSetup, setup)) return false;
         j.setup = std::move(setup);
         return true;
     }
@@ -462,22 +464,11 @@ std::string JournalHeaderLine(std::string_view started) {
 }
 
 std::string JournalSettingsLine(const JournalContents::Settings& s) {
-    return LineWriter("settings")
-        .Raw("ride=" + Number(s.rideMinutes))
-        .Raw("buffer=" + Number(s.buffer))
-        .Raw("sensitivity=" + Number(s.sensitivity))
-        .Raw("delay=" + Number(s.delay))
-        .Raw(s.filter ? "filter=1" : "filter=0")
-        .Line();
+    return RecordLine("settings", RideRecord::Settings, &SettingRow::rideSettings, s);
 }
 
 std::string JournalSetupLine(const JournalContents::Setup& s) {
-    return LineWriter("setup")
-        .Raw("input=" + EscapeJournalText(s.input))
-        .Raw("event=" + EscapeJournalText(s.eventName))
-        .Raw(s.webResults ? "web=1" : "web=0")
-        .Raw("port=" + Number(s.webPort))
-        .Line();
+    return RecordLine("setup", RideRecord::Setup, &SettingRow::rideSetup, s);
 }
 
 std::string JournalStartLine(bool resume, std::string_view localTime, std::string_view recording,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ExportJobs.h"
@@ -15,6 +16,7 @@
 #include "app/PassLogView.h"
 #include "app/RideJournal.h"
 #include "app/Settings.h"
+#include "app/SettingsSchema.h"
 #include "audio/CaptureSession.h"
 #include "audio/HitCounters.h"
 #include "audio/InputChoice.h"
@@ -241,6 +243,11 @@ class MainForm {
     // (app/MainFormJournal.cpp).
     void ShowSettings(const Settings& settings);
     Settings SettingsShown() const;
+    // A setting as the form holds it, and shown in the form, by the name the settings list binds it to:
+    // a control's name or one of the form's own values. A shown value raises the control's event, as
+    // the operator's change would.
+    SettingValue TakeSetting(std::string_view binding) const;
+    void ShowSetting(std::string_view binding, const SettingValue& value);
     // A setting changed, by the operator or the program: saved within settingsSave's interval.
     void SettingChanged();
     // Writes the settings that differ from the last saved ones into options.ini (when the form saves

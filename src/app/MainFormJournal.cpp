@@ -3,10 +3,14 @@
 #include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+#include <variant>
 
 #include "app/MainForm.h"
 #include "app/MainFormJournalHost.h"
 #include "app/Settings.h"
+#include "app/SettingsSchema.h"
 #include "race/RideSamples.h"
 #include "ui/EventLoop.h"
 
@@ -26,20 +30,15 @@ JournalContents::Clock MainFormJournalHost::Clock() const {
 
 JournalContents::Settings MainFormJournalHost::RideSettings() const {
     JournalContents::Settings s;
-    s.rideMinutes = form_.clock.RideMinutes();
-    s.buffer = form_.bufferSlider.Position();
-    s.sensitivity = form_.sensitivitySlider.Position();
-    s.delay = form_.deadTimeSlider.Position();
-    s.filter = form_.lengthFilterBox.Checked();
+    for (const SettingRow* row : RecordRows(RideRecord::Settings))
+        row->rideSettings.set(s, form_.TakeSetting(row->rideControl));
     return s;
 }
 
 JournalContents::Setup MainFormJournalHost::RideSetup() const {
     JournalContents::Setup s;
-    s.input = form_.inputChoice.Chosen();
-    s.eventName = form_.EventName();
-    s.webResults = form_.webResults;
-    s.webPort = form_.webPort;
+    for (const SettingRow* row : RecordRows(RideRecord::Setup))
+        row->rideSetup.set(s, form_.TakeSetting(row->rideControl));
     return s;
 }
 
@@ -84,28 +83,138 @@ void MainForm::PassOnsetSet(int row, double exactSeconds) {
     ride.SetOnset(row, exactSeconds);
 }
 
+namespace {
+
+// The settings the form holds outside its controls, by the names the settings list binds them to.
+struct FormValue {
+    std::string_view name;
+    SettingValue (*take)(const MainForm&);
+    void (*show)(MainForm&, const SettingValue&);
+};
+
+const FormValue kFormValues[] = {
+    {"Window.Left", [](const MainForm& f) -> SettingValue { return f.Window.Left(); },
+     [](MainForm& f, const SettingValue& v) {
+         f.Window.SetLeft(std::get<std::int32_t>(v));
+         // The view moves the window to a stored position instead of letting the desktop place it.
+         f.Window.SetPositionSet(true);
+     }},
+    {"Window.Top", [](const MainForm& f) -> SettingValue { return f.Window.Top(); },
+     [](MainForm& f, const SettingValue& v) {
+         f.Window.SetTop(std::get<std::int32_t>(v));
+         f.Window.SetPositionSet(true);
+     }},
+    // The length the race runs with, shown in the box. A text (a re-timing's command line) goes into the
+    // box as it was typed, and Start reads it.
+    {"clock.RideMinutes", [](const MainForm& f) -> SettingValue { return f.clock.RideMinutes(); },
+     [](MainForm& f, const SettingValue& v) {
+         if (const auto* text = std::get_if<std::string>(&v)) {
+             f.rideLengthEdit.SetText(*text);
+             return;
+         }
+         const std::int32_t minutes = std::get<std::int32_t>(v);
+         // A new ride length resets the race through OnRideLengthChanged.
+         f.rideLengthEdit.SetText(std::to_string(minutes));
+         f.clock.SetRideMinutes(minutes);
+     }},
+    // A capture already open keeps its own input.
+    {"inputChoice", [](const MainForm& f) -> SettingValue { return f.inputChoice.Chosen(); },
+     [](MainForm& f, const SettingValue& v) {
+         if (f.InputChoosable()) f.UseInput(std::get<std::string>(v));
+     }},
+    {"eventName", [](const MainForm& f) -> SettingValue { return f.EventName(); },
+     [](MainForm& f, const SettingValue& v) { f.SetEventName(std::get<std::string>(v)); }},
+    {"webResults", [](const MainForm& f) -> SettingValue { return f.webResults; },
+     [](MainForm& f, const SettingValue& v) { f.SetWebResults(std::get<bool>(v), f.webPort, f.webAddress); }},
+    {"webPort", [](const MainForm& f) -> SettingValue { return f.webPort; },
+     [](MainForm& f, const SettingValue& v) {
+         f.SetWebResults(f.webResults, std::get<std::int32_t>(v), f.webAddress);
+     }},
+    {"webAddress", [](const MainForm& f) -> SettingValue { return f.webAddress; },
+     [](MainForm& f, const SettingValue& v) {
+         f.SetWebResults(f.webResults, f.webPort, std::get<std::string>(v));
+     }},
+};
+
+const FormValue* FormValueNamed(std::string_view name) {
+    for (const FormValue& value : kFormValues)
+        if (value.name == name) return &value;
+    return nullptr;
+}
+
+ui::Control& ControlNamed(MainForm& f, std::string_view name) {
+    for (ui::Control* control : f.Controls())
+        if (control->Name() == name) return *control;
+    throw std::logic_error("no setting is bound to " + std::string(name));
+}
+
+SettingValue ControlValue(const ui::Control& c) {
+    switch (c.Kind()) {
+        case ui::ControlKind::TrackBar:
+            return static_cast<const ui::TrackBar&>(c).Position();
+        case ui::ControlKind::UpDown:
+            return static_cast<const ui::UpDown&>(c).Position();
+        case ui::ControlKind::CheckBox:
+            return static_cast<const ui::CheckBox&>(c).Checked();
+        case ui::ControlKind::Edit:
+            return static_cast<const ui::Edit&>(c).Text();
+        default:
+            throw std::logic_error("no setting is held by " + c.Name());
+    }
+}
+
+// Each change raises the control's event, as the operator's would (the read-outs, the race reset).
+void ShowInControl(ui::Control& c, const SettingValue& v) {
+    switch (c.Kind()) {
+        case ui::ControlKind::TrackBar:
+            static_cast<ui::TrackBar&>(c).SetPosition(std::get<std::int32_t>(v));
+            return;
+        case ui::ControlKind::UpDown:
+            static_cast<ui::UpDown&>(c).SetPosition(std::get<std::int32_t>(v));
+            return;
+        case ui::ControlKind::CheckBox:
+            static_cast<ui::CheckBox&>(c).SetChecked(std::get<bool>(v));
+            return;
+        case ui::ControlKind::Edit:
+            static_cast<ui::Edit&>(c).SetText(std::get<std::string>(v));
+            return;
+        default:
+            throw std::logic_error("no setting is held by " + c.Name());
+    }
+}
+
+}  // namespace
+
+SettingValue MainForm::TakeSetting(std::string_view binding) const {
+    if (const FormValue* value = FormValueNamed(binding)) return value->take(*this);
+    // Only reads the control: the form lists its controls for binding, reading and writing alike.
+    return ControlValue(ControlNamed(const_cast<MainForm&>(*this), binding));
+}
+
+void MainForm::ShowSetting(std::string_view binding, const SettingValue& value) {
+    if (const FormValue* formValue = FormValueNamed(binding)) {
+        formValue->show(*this, value);
+        return;
+    }
+    ShowInControl(ControlNamed(*this, binding), value);
+}
+
 void MainForm::ShowSettings(const Settings& s) {
-    Window.SetLeft(s.left.value_or(Window.Left()));
-    Window.SetTop(s.top.value_or(Window.Top()));
-    // The view moves the window to a stored position instead of letting the desktop place it.
-    if (s.left || s.top) Window.SetPositionSet(true);
-    // Each change raises the control's event, as the operator's would (the read-outs, the race reset).
-    bufferSlider.SetPosition(s.bufferSize);
-    sensitivitySlider.SetPosition(s.sensitivity);
-    deadTimeSlider.SetPosition(s.delay);
-    rideLengthSpinner.SetPosition(s.rideMinutes);
-    lengthFilterBox.SetChecked(s.lengthFilter);
-    // Without a choice the devices keep the input they were made for.
-    if (!s.input.empty()) UseInput(s.input);
-    SetEventName(s.eventName);
-    SetWebResults(s.webResults, s.webPort, s.webAddress);
+    for (const SettingRow& row : SettingRows()) {
+        const SettingValue value = row.options.get(s);
+        // A position the file does not give, an input never chosen: the window and the devices keep
+        // their own.
+        if (std::holds_alternative<std::monostate>(value) ||
+            (row.written == IniWrite::WhenChosen && value == row.fallback))
+            continue;
+        ShowSetting(row.control, value);
+    }
 }
 
 void MainForm::ShowRideSetup(const JournalContents::Setup& s) {
-    // The ride goes on listening to its own input; a capture already open keeps its own.
-    if (InputChoosable()) UseInput(s.input);
-    SetEventName(s.eventName);
-    SetWebResults(s.webResults, s.webPort, webAddress);
+    // The window's address stays: the journal keeps none.
+    for (const SettingRow* row : RecordRows(RideRecord::Setup))
+        ShowSetting(row->rideControl, row->rideSetup.get(s));
     SettingsRestored.Emit();
 }
 
@@ -155,18 +264,7 @@ void MainForm::SaveSettings() {
 
 Settings MainForm::SettingsShown() const {
     Settings s;
-    s.left = Window.Left();
-    s.top = Window.Top();
-    s.bufferSize = bufferSlider.Position();
-    s.sensitivity = sensitivitySlider.Position();
-    s.delay = deadTimeSlider.Position();
-    s.rideMinutes = rideLengthSpinner.Position();
-    s.lengthFilter = lengthFilterBox.Checked();
-    s.input = inputChoice.Chosen();
-    s.eventName = eventName_;
-    s.webResults = webResults;
-    s.webPort = webPort;
-    s.webAddress = webAddress;
+    for (const SettingRow& row : SettingRows()) row.options.set(s, TakeSetting(row.control));
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/MainForm.h"
+#include "app/SettingsSchema.h"
 #include "audio/FileCaptureDevice.h"
 #include "race/RideSamples.h"
 #include "ui/EventLoop.h"
@@ -133,11 +134,8 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     form.SetStandingsWatched(false);
     form.SetUpWindow();
 
-    form.bufferSlider.SetPosition(settings.buffer);
-    form.sensitivitySlider.SetPosition(settings.sensitivity);
-    form.deadTimeSlider.SetPosition(settings.delay);
-    form.lengthFilterBox.SetChecked(settings.filter);
-    form.rideLengthEdit.SetText(settings.rideMinutes);
+    for (const SettingRow* row : RecordRows(RideRecord::Settings))
+        form.ShowSetting(row->rideControl, row->retiming.get(settings));
     auto click = form.startButton.OnClick;
     form.startButton.OnClick = [&d, click] {
         if (!d.raceStart) d.raceStart = d.loop.Now();

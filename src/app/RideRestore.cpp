@@ -10,6 +10,7 @@
 #include "app/RideToRestore.h"
 #include "app/RidesFolder.h"
 #include "app/RunningRide.h"
+#include "app/SettingsSchema.h"
 #include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/RideSamples.h"
@@ -97,14 +98,10 @@ std::string RestoreQuestion(const JournalContents& j) {
 }
 
 void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<JournalContents::Clock>& clock) {
+    // A new ride length resets the race through OnRideLengthChanged; the reset below does it anyway.
     if (j.settings) {
-        // A new ride length resets the race through OnRideLengthChanged; the reset below does it anyway.
-        f.rideLengthEdit.SetText(std::to_string(j.settings->rideMinutes));
-        f.bufferSlider.SetPosition(j.settings->buffer);
-        f.sensitivitySlider.SetPosition(j.settings->sensitivity);
-        f.deadTimeSlider.SetPosition(j.settings->delay);
-        f.lengthFilterBox.SetChecked(j.settings->filter);
-        f.clock.SetRideMinutes(j.settings->rideMinutes);
+        for (const SettingRow* row : RecordRows(RideRecord::Settings))
+            f.ShowSetting(row->rideControl, row->rideSettings.get(*j.settings));
     }
     // A journal of an older version keeps the input, event name and live results the window has.
     if (j.setup) f.ShowRideSetup(*j.setup);

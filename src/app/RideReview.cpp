@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "app/RideRestore.h"
 #include "app/RidesFolder.h"
+#include "app/SettingsSchema.h"
 #include "audio/FakeCaptureDevice.h"
 #include "race/RideSamples.h"
 #include "results/Standings.h"
@@ -107,11 +108,8 @@ ReviewedRide OpenReviewedRide(const std::filesystem::path& journal) {
     if (!stem) throw Error("Файл «" + journal.string() + "» не журнал заезда");
     ride.recording = RecordingPath(journal.parent_path(), *stem, 1);
     if (const auto& s = ride.contents.settings) {
-        ride.settings.rideMinutes = std::to_string(s->rideMinutes);
-        ride.settings.buffer = s->buffer;
-        ride.settings.sensitivity = s->sensitivity;
-        ride.settings.delay = s->delay;
-        ride.settings.filter = s->filter;
+        for (const SettingRow* row : RecordRows(RideRecord::Settings))
+            row->retiming.set(ride.settings, row->rideSettings.get(*s));
     }
     RetimeAsTheRideRan(ride.contents, ride.settings);
     ride.passes = LoggedPasses(ride.contents);

@@ -1,6 +1,5 @@
 #include "app/Settings.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/IniFile.h"
-#include "audio/InputChoice.h"
+#include "app/SettingsSchema.h"
 #include "io/AtomicFile.h"
 #include "ui/Error.h"
 
@@ -24,14 +25,6 @@ namespace {
 
 const char* const kFileName = "options.ini";
 const char* const kPath = "./options.ini";
-const char* const kSection = "Options";
-const char* const kEventNameKey = "EventName";
-
-// Whether the text is an address the live results can be served on.
-bool IsAddress(const std::string& text) {
-    unsigned char bytes[16];
-    return ::inet_pton(AF_INET, text.c_str(), bytes) == 1 || ::inet_pton(AF_INET6, text.c_str(), bytes) == 1;
-}
 
 // The bytes of a regular file, or nothing when it cannot be read. Anything else under the name (a
 // folder, a pipe, a device) is refused without being opened for long, so that it can never block.
@@ -70,9 +63,60 @@ bool IsSymbolicLink(const char* path) {
     return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::optional<std::int32_t> ReadKey(const IniFile& ini, const char* key) {
-    const auto text = ini.ReadString(kSection, key);
-    return text ? IniFile::ParseInteger(*text) : std::nullopt;
+// The setting as the file gives it: what its key holds, within what the setting can be; else its default.
+SettingValue ReadSetting(const IniFile& ini, const SettingRow& row) {
+    const std::optional<std::string> text = ini.ReadString(kSettingsSection, row.key);
+    switch (row.type) {
+        case SettingType::Position: {
+            const auto number = text ? IniFile::ParseInteger(*text) : std::nullopt;
+            return number ? SettingValue(*number) : SettingValue();
+        }
+        case SettingType::Number: {
+            std::int32_t number =
+                ini.ReadInteger(kSettingsSection, row.key, std::get<std::int32_t>(row.fallback));
+            if (row.sixteenBits) number = static_cast<std::int16_t>(static_cast<std::uint16_t>(number));
+            if (row.clamped) return std::clamp(number, row.range.low, row.range.high);
+            return row.range.Holds(number) ? number : row.fallback;
+        }
+        case SettingType::Switch:
+            return ini.ReadBool(kSettingsSection, row.key, std::get<bool>(row.fallback));
+        case SettingType::Text: {
+            std::string value = text.value_or(std::get<std::string>(row.fallback));
+            if (row.clean) value = row.clean(value);
+            return AcceptableText(row, value) ? SettingValue(value) : row.fallback;
+        }
+    }
+    return row.fallback;
+}
+
+// The value as the file gets it: a text as the setting holds it.
+SettingValue WrittenValue(const SettingRow& row, SettingValue value) {
+    if (row.clean) value = row.clean(std::get<std::string>(value));
+    return value;
+}
+
+bool IsWritten(const IniFile& ini, const SettingRow& row, const SettingValue& value) {
+    switch (row.written) {
+        case IniWrite::Always:
+            return true;
+        case IniWrite::WhenGiven:
+            return !std::holds_alternative<std::monostate>(value);
+        case IniWrite::WhenChosen:
+            return value != row.fallback;
+        case IniWrite::WhenChangedOrKept:
+            return value != row.fallback || ini.ReadString(kSettingsSection, row.key).has_value();
+    }
+    return true;
+}
+
+void WriteSetting(IniFile& ini, const SettingRow& row, const SettingValue& value) {
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        ini.WriteInteger(kSettingsSection, row.key, *number);
+    } else if (const auto* on = std::get_if<bool>(&value)) {
+        ini.WriteBool(kSettingsSection, row.key, *on);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        ini.WriteString(kSettingsSection, row.key, *text);
+    }
 }
 
 }  // namespace
@@ -94,53 +138,28 @@ std::string CleanEventName(std::string_view text) {
 
 Settings ParseSettings(std::string_view text) {
     const IniFile ini(text);
-    const Settings defaults;
     Settings s;
-    s.left = ReadKey(ini, "X");
-    s.top = ReadKey(ini, "Y");
-    s.bufferSize = std::clamp(ini.ReadInteger(kSection, "BufferSize", defaults.bufferSize), 0, 10);
-    s.sensitivity = std::clamp(ini.ReadInteger(kSection, "Sensivity", defaults.sensitivity), 1, 10);
-    s.delay = std::clamp(ini.ReadInteger(kSection, "Delay", defaults.delay), 1, 10);
-    // The up-down holds a 16-bit position: only the low 16 bits reach it, taken as signed.
-    const std::int32_t rideTime = ini.ReadInteger(kSection, "RideTime", defaults.rideMinutes);
-    s.rideMinutes =
-        std::clamp<std::int32_t>(static_cast<std::int16_t>(static_cast<std::uint16_t>(rideTime)), 0, 1440);
-    s.lengthFilter = ini.ReadBool(kSection, "FilterConst", defaults.lengthFilter);
-    if (const auto input = ini.ReadString(kSection, "Input"); input && audio::ValidInputName(*input))
-        s.input = *input;
-    s.eventName = CleanEventName(ini.ReadString(kSection, kEventNameKey).value_or(""));
-    s.webResults = ini.ReadBool(kSection, "WebResults", defaults.webResults);
-    // A port no server can listen on is no choice: the default stands.
-    const std::int32_t port = ini.ReadInteger(kSection, "WebPort", defaults.webPort);
-    s.webPort = ValidWebPort(port) ? port : defaults.webPort;
-    // Anything but an address serves on all of them, as the choice's first entry does.
-    if (const auto address = ini.ReadString(kSection, "WebAddress"); address && IsAddress(*address))
-        s.webAddress = *address;
+    for (const SettingRow& row : SettingRows()) row.options.set(s, ReadSetting(ini, row));
     return s;
 }
 
 std::string SettingsText(std::string_view text, const Settings& s) {
     IniFile ini(text);
-    if (s.left) ini.WriteInteger(kSection, "X", *s.left);
-    if (s.top) ini.WriteInteger(kSection, "Y", *s.top);
-    ini.WriteInteger(kSection, "BufferSize", s.bufferSize);
-    ini.WriteInteger(kSection, "Sensivity", s.sensitivity);
-    ini.WriteInteger(kSection, "Delay", s.delay);
-    ini.WriteInteger(kSection, "RideTime", s.rideMinutes);
-    ini.WriteBool(kSection, "FilterConst", s.lengthFilter);
-    if (!s.input.empty()) ini.WriteString(kSection, "Input", s.input);
-    // A file that never had an event name gets no empty key.
-    const std::string eventName = CleanEventName(s.eventName);
-    if (!eventName.empty() || ini.ReadString(kSection, kEventNameKey))
-        ini.WriteString(kSection, kEventNameKey, eventName);
-    const Settings defaults;
-    if (s.webResults != defaults.webResults || s.webPort != defaults.webPort ||
-        ini.ReadString(kSection, "WebResults") || ini.ReadString(kSection, "WebPort")) {
-        ini.WriteBool(kSection, "WebResults", s.webResults);
-        ini.WriteInteger(kSection, "WebPort", s.webPort);
+    const std::span<const SettingRow> rows = SettingRows();
+    bool written = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SettingRow& row = rows[i];
+        const SettingValue value = WrittenValue(row, row.options.get(s));
+        // A group is decided at its first row, before any of its keys is written.
+        if (row.group.empty()) {
+            written = IsWritten(ini, row, value);
+        } else if (i == 0 || rows[i - 1].group != row.group) {
+            written = false;
+            for (std::size_t k = i; k < rows.size() && rows[k].group == row.group; ++k)
+                written = written || IsWritten(ini, rows[k], WrittenValue(rows[k], rows[k].options.get(s)));
+        }
+        if (written) WriteSetting(ini, row, value);
     }
-    if (s.webAddress != defaults.webAddress || ini.ReadString(kSection, "WebAddress"))
-        ini.WriteString(kSection, "WebAddress", s.webAddress);
     return ini.Text();
 }
 

@@ -9,36 +9,30 @@
 namespace korvane {
 
 // The values that survive from one run of the program to the next, and the file "options.ini" in the
-// working directory that keeps them. A plain value: the form maps it to its controls and back
-// (app/MainFormJournal.cpp). Each value holds what its control can hold.
+// working directory that keeps them. A plain value: the settings list (app/SettingsSchema.h) gives each
+// field's key, range and control, and the file and the form go through it.
 struct Settings {
     // The window's position, when the file gives it: the form keeps its own otherwise.
     std::optional<std::int32_t> left = std::nullopt;
     std::optional<std::int32_t> top = std::nullopt;
-    std::int32_t bufferSize = 0;    // 0..10
-    std::int32_t sensitivity = 8;   // 1..10
-    std::int32_t delay = 10;        // 1..10, in tenths of a second
-    std::int32_t rideMinutes = 60;  // 0..1440
+    std::int32_t bufferSize = 0;
+    std::int32_t sensitivity = 8;
+    // In tenths of a second.
+    std::int32_t delay = 10;
+    std::int32_t rideMinutes = 60;
     bool lengthFilter = false;
-    // The sound input chosen, by the sound server's name of it; empty for the server's default. Written
-    // after the other keys, and only once one was chosen.
+    // The sound input chosen, by the sound server's name of it; empty for the server's default.
     std::string input = {};
     // The event's name for the results sheet's title: one line, at most kMaxEventName bytes.
     std::string eventName = {};
-    // The live results on the local network: served or not, on which port (1..65535), and on which of
-    // the machine's addresses ("" for all of them, else an IPv4 or IPv6 address's text). Written once
-    // any differs from its default.
+    // The live results on the local network: served or not, on which port, and on which of the
+    // machine's addresses ("" for all of them, else an IPv4 or IPv6 address's text).
     bool webResults = false;
     std::int32_t webPort = 8080;
     std::string webAddress = {};
 
     bool operator==(const Settings&) const = default;
 };
-
-// A port a server can listen on: what the live results' port may be.
-inline constexpr bool ValidWebPort(std::int32_t port) {
-    return port >= 1 && port <= 65535;
-}
 
 inline constexpr std::size_t kMaxEventName = 200;
 // The event name as a settings value can hold it: line breaks and other control characters become

@@ -15,9 +15,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/IniFile.h"
+#include "app/JournalFormat.h"
+#include "app/SettingsSchema.h"
 #include "io/AtomicFile.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
@@ -915,6 +919,196 @@ TEST(SettingsOnChangeUnwritable, AreToldOnceAndWrittenOnceTheyCanBe) {
     EXPECT_EQ(ReadSettingsFile().sensitivity, 5);
     EXPECT_EQ(fx.dialogs.boxes.size(), 1u);
 }
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Every row of the settings list, against what the files and the form did before the list: each value
+// the setting can hold comes back unchanged through options.ini, through the journal (for a setting a
+// ride keeps) and through the form's control, and what lies beyond is refused as it always was.
+struct SchemaCase {
+    const char* key;
+    // Values the setting can hold: through options.ini, the journal and the form alike.
+    std::vector<SettingValue> held;
+    // Values only a ride's journal and its control hold.
+    std::vector<SettingValue> heldByRides;
+    // A key's text in options.ini and the value it gives.
+    std::vector<std::pair<std::string, SettingValue>> fileGives;
+    // A field's text (after its key) that makes the journal leave its record out.
+    std::vector<std::string> refusedByJournal;
+};
+
+void PrintTo(const SchemaCase& c, std::ostream* os) {
+    *os << c.key;
+}
+
+const std::string kLongestInput = "alsa_input.usb-0d8c_USB-00.mono-fallback";
+const std::string kEventName = "Кубок «Весна», этап 2";
+
+const SchemaCase kSchemaCases[] = {
+    {"X", {INT_MIN, 0, INT_MAX, SettingValue()}, {}, {{"abc", {}}, {"99999999999", {}}, {"$10", 16}}, {}},
+    {"Y", {INT_MIN, -3, INT_MAX, SettingValue()}, {}, {{"12abc", {}}, {"\"  -12\"", -12}}, {}},
+    {"BufferSize", {0, 4, 10}, {}, {{"25", 10}, {"-1", 0}, {"abc", 0}}, {"11", "-1", "x", ""}},
+    {"Sensivity", {1, 3, 10}, {}, {{"0", 1}, {"11", 10}, {"x", 8}}, {"0", "11"}},
+    {"Delay", {1, 7, 10}, {}, {{"-5", 1}, {"-2147483648", 1}, {"25", 10}}, {"0", "11"}},
+    {"RideTime",
+     {0, 45, 1440},
+     {100000, INT_MAX},
+     {{"2000", 1440}, {"-5", 0}, {"65581", 45}, {"32767", 1440}, {"abc", 60}},
+     {"-1", "2147483648", "45.5"}},
+    {"FilterConst", {false, true}, {}, {{"2", true}, {"-1", true}, {"true", false}}, {"2", "-1", "true"}},
+    {"Input",
+     {kLongestInput, std::string()},
+     {},
+     {{"USB Audio", std::string()},
+      {"../../etc/passwd", std::string()},
+      {std::string(128, 'a'), std::string()}},
+     {"USB Audio", "../x"}},
+    {"EventName",
+     {kEventName, std::string()},
+     {},
+     {{"a\x01"
+       "b",
+       std::string("a b")},
+      {"  Кубок ", std::string("Кубок")}},
+     {" Кубок", "a\\tb"}},
+    {"WebResults", {false, true}, {}, {{"on", false}, {"2", true}}, {"2", "on"}},
+    {"WebPort", {1, 8093, 65535}, {}, {{"0", 8080}, {"65536", 8080}, {"-8080", 8080}}, {"0", "65536", "-1"}},
+    {"WebAddress",
+     {std::string("192.168.1.5"), std::string("fd00::5"), std::string()},
+     {},
+     {{"my-laptop", std::string()}, {"192.168.1.5:80", std::string()}},
+     {}},
+};
+
+const SettingRow& RowOf(const char* key) {
+    for (const SettingRow& row : SettingRows())
+        if (row.key == key) return row;
+    throw std::logic_error(std::string("no setting ") + key);
+}
+
+TEST(SettingsList, EveryRowHasItsCase) {
+    std::set<std::string_view> keys;
+    for (const SettingRow& row : SettingRows()) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+    std::set<std::string_view> cases;
+    for (const SchemaCase& c : kSchemaCases) cases.insert(c.key);
+    EXPECT_EQ(keys, cases);
+}
+
+// The journal's records hold their rows in the order their lines have always had.
+TEST(SettingsList, RecordsKeepTheirFieldOrder) {
+    EXPECT_EQ(JournalSettingsLine({45, 2, 8, 10, true}),
+              "settings\tride=45\tbuffer=2\tsensitivity=8\tdelay=10\tfilter=1\n");
+    EXPECT_EQ(JournalSetupLine({"mic", "a\tb", true, 81}), "setup\tinput=mic\tevent=a\\tb\tweb=1\tport=81\n");
+}
+
+// A record of a ride with every setting at its default but `row`'s, which is `value`.
+template <class Record>
+Record RecordWith(RideRecord record, SettingField<Record> SettingRow::*field, const SettingRow& row,
+                  const SettingValue& value) {
+    Record r;
+    for (const SettingRow* other : RecordRows(record)) (other->*field).set(r, other->fallback);
+    (row.*field).set(r, value);
+    return r;
+}
+
+std::string JournalWith(const SettingRow& row, const SettingValue& value) {
+    std::string text = JournalHeaderLine("2026-12-22 14:03:05");
+    if (row.record == RideRecord::Settings)
+        return text + JournalSettingsLine(RecordWith(row.record, &SettingRow::rideSettings, row, value));
+    return text + JournalSetupLine(RecordWith(row.record, &SettingRow::rideSetup, row, value));
+}
+
+std::optional<SettingValue> JournalGives(const std::string& text, const SettingRow& row) {
+    const JournalContents j = ParseJournal(text);
+    if (row.record == RideRecord::Settings)
+        return j.settings ? std::optional(row.rideSettings.get(*j.settings)) : std::nullopt;
+    return j.setup ? std::optional(row.rideSetup.get(*j.setup)) : std::nullopt;
+}
+
+class SettingsListRow : public ::testing::TestWithParam<SchemaCase> {
+  protected:
+    const SettingRow& row = RowOf(GetParam().key);
+};
+
+TEST_P(SettingsListRow, RoundTripsThroughOptionsIni) {
+    for (const SettingValue& value : GetParam().held) {
+        Settings s;
+        row.options.set(s, value);
+        const std::string text = SettingsText("[Options]\r\nOther=1\r\n", s);
+        EXPECT_EQ(row.options.get(ParseSettings(text)), value) << text;
+        EXPECT_EQ(ParseSettings(text), s) << text;
+    }
+}
+
+TEST_P(SettingsListRow, RefusesWhatTheFileCannotGive) {
+    for (const auto& [given, value] : GetParam().fileGives) {
+        const std::string file = "[Options]\r\n" + std::string(row.key) + "=" + given + "\r\n";
+        EXPECT_EQ(row.options.get(ParseSettings(file)), value) << given;
+    }
+}
+
+TEST_P(SettingsListRow, RoundTripsThroughTheJournal) {
+    if (row.record == RideRecord::None) GTEST_SKIP() << "a ride does not keep it";
+    std::vector<SettingValue> values = GetParam().held;
+    values.insert(values.end(), GetParam().heldByRides.begin(), GetParam().heldByRides.end());
+    for (const SettingValue& value : values) {
+        const std::string text = JournalWith(row, value);
+        EXPECT_EQ(JournalGives(text, row), value) << text;
+    }
+}
+
+TEST_P(SettingsListRow, TheJournalLeavesOutARecordWithAValueBeyond) {
+    if (row.record == RideRecord::None) GTEST_SKIP() << "a ride does not keep it";
+    const std::string good = JournalWith(row, row.fallback);
+    ASSERT_TRUE(JournalGives(good, row));
+    const std::string field = "\t" + std::string(row.rideKey);
+    const std::size_t at = good.find(field);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = good.find_first_of("\t\n", at + field.size());
+    for (const std::string& refused : GetParam().refusedByJournal) {
+        const std::string text = good.substr(0, at + field.size()) + refused + good.substr(end);
+        EXPECT_EQ(JournalGives(text, row), std::nullopt) << text;
+        EXPECT_EQ(ParseJournal(text).skippedLines, 1) << text;
+    }
+}
+
+TEST_P(SettingsListRow, RoundTripsThroughTheFormsControls) {
+    test::TempWorkingDir dir;
+    test::FormFixture fx(",", false);
+    MainForm& f = *fx.form;
+    // A fresh form shows the list's defaults, and its control holds the list's range.
+    if (row.type != SettingType::Position) {
+        EXPECT_EQ(f.TakeSetting(row.control), row.fallback);
+    }
+    for (ui::Control* control : f.Controls()) {
+        if (control->Name() != row.control) continue;
+        if (const auto* slider = dynamic_cast<const ui::TrackBar*>(control)) {
+            EXPECT_EQ(std::pair(slider->Min(), slider->Max()), std::pair(row.range.low, row.range.high));
+        }
+        if (const auto* upDown = dynamic_cast<const ui::UpDown*>(control)) {
+            EXPECT_EQ(std::pair(upDown->Min(), upDown->Max()), std::pair(row.range.low, row.range.high));
+        }
+    }
+    for (const SettingValue& value : GetParam().held) {
+        if (std::holds_alternative<std::monostate>(value)) continue;
+        f.ShowSetting(row.control, value);
+        EXPECT_EQ(f.TakeSetting(row.control), value);
+    }
+    if (row.record == RideRecord::None) return;
+    std::vector<SettingValue> values = GetParam().held;
+    values.insert(values.end(), GetParam().heldByRides.begin(), GetParam().heldByRides.end());
+    for (const SettingValue& value : values) {
+        f.ShowSetting(row.rideControl, value);
+        EXPECT_EQ(f.TakeSetting(row.rideControl), value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsListRow, ::testing::ValuesIn(kSchemaCases),
+                         [](const auto& info) { return std::string(info.param.key); });
 
 }  // namespace
 }  // namespace korvane
