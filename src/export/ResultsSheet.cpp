@@ -1,5 +1,8 @@
 #include "export/ResultsSheet.h"
 
+#include <algorithm>
+
+#include "results/Columns.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {
@@ -11,6 +14,13 @@ std::string LocalDateText(const std::string& journal) {
     if (journal.size() != 19 || journal[4] != '-' || journal[7] != '-' || journal[10] != ' ') return journal;
     return journal.substr(8, 2) + "." + journal.substr(5, 2) + "." + journal.substr(0, 4) +
            journal.substr(10);
+}
+
+// The columns from the left that tell whose row it is.
+int KeyColumns(const ColumnChoice& columns) {
+    const auto end = std::find_if(columns.begin(), columns.end(),
+                                  [](const StandingsColumn* column) { return !column->identifies; });
+    return static_cast<int>(end - columns.begin());
 }
 
 }  // namespace
@@ -25,10 +35,11 @@ ResultsSheet MakeResultsSheet(const Standings& s, const ui::StringGrid& lapTable
     sheet.subtitle.push_back(when);
 
     sheet.standings.caption = "Итоги";
-    sheet.standings.header = StandingsHeaderRow(true, true);
-    sheet.standings.keyColumns = static_cast<int>(kNameColumn) + 1;
+    const ColumnChoice columns = StandingsColumns(true, true);
+    sheet.standings.header = StandingsHeaderRow(columns);
+    sheet.standings.keyColumns = KeyColumns(columns);
     for (const Standings::Competitor& c : s.competitors)
-        sheet.standings.rows.push_back(StandingsRow(c, true, true));
+        sheet.standings.rows.push_back(StandingsRow(c, columns));
     if (AnyExactLapMarked(s)) sheet.standings.note = ExactLapLegend();
 
     sheet.laps.caption = "Время прохождения кругов";

@@ -514,7 +514,7 @@ class StatisticsPageTest : public QObject {
                 const QJsonValue v = json[QString::fromUtf8(key)];
                 return v.isDouble() ? QString::number(v.toInt()) : v.toString();
             };
-            for (const auto& [key, cls, which, name] : test::kLiveFields) {
+            for (const auto& [key, cls, which, name] : test::LiveFields()) {
                 const QString table = ValueOf(shown(row, name));
                 const QString label = QStringLiteral("row %1, %2").arg(row).arg(QString::fromUtf8(key));
                 const QString fromJson = ValueOf(jsonText(key));
