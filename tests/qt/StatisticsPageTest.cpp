@@ -24,6 +24,7 @@
 #include "net/RacePage.h"
 #include "qt/StandingsModel.h"
 #include "qt/StatisticsPage.h"
+#include "results/Columns.h"
 #include "results/LiveLapTable.h"
 #include "results/StartList.h"
 #include "support/FormFixture.h"
