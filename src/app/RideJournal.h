@@ -29,7 +29,7 @@ enum class RideEnd { Reset, RideLength, WindowClosed, Declined, Superseded };
 // here stops the timing: when the disk refuses a write (full, failing), the lines wait in memory, in
 // order, and go down with the next write that succeeds, tried at every step and every second; the
 // window shows a notice (DiskNotice) meanwhile, never a box that would keep the operator from typing.
-class RideJournal final : public RideRecord {
+class RideJournal final : public PassJournal {
   public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 

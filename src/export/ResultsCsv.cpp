@@ -1,6 +1,9 @@
 #include "export/ResultsCsv.h"
 
+#include <cstddef>
+
 #include "export/Csv.h"
+#include "results/Columns.h"
 #include "results/LapTable.h"
 
 namespace korvane {
@@ -16,19 +19,20 @@ std::string SpreadsheetLine(std::vector<std::string> cells) {
 
 // The gap without the plus the window puts before it: a spreadsheet would take "+1 круг" for a formula,
 // and under "Отставание" the sign says nothing more.
-std::vector<std::string> StandingsCsvRow(const Standings::Competitor& c, bool names) {
-    std::vector<std::string> cells = StandingsRow(c, names, true);
-    std::string& gap = cells[StandingsHeader().size() - 1 + (names ? 1 : 0)];
-    if (gap.starts_with('+')) gap.erase(0, 1);
+std::vector<std::string> StandingsCsvRow(const Standings::Competitor& c, const ColumnChoice& columns) {
+    std::vector<std::string> cells = StandingsRow(c, columns);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i]->kind == CellKind::kGap && cells[i].starts_with('+')) cells[i].erase(0, 1);
     return cells;
 }
 
 }  // namespace
 
 std::string StandingsCsv(const Standings& s, bool names) {
+    const ColumnChoice columns = StandingsColumns(names, true);
     std::string out(kUtf8Bom);
-    out += SpreadsheetLine(StandingsHeaderRow(names, true));
-    for (const Standings::Competitor& c : s.competitors) out += SpreadsheetLine(StandingsCsvRow(c, names));
+    out += SpreadsheetLine(StandingsHeaderRow(columns));
+    for (const Standings::Competitor& c : s.competitors) out += SpreadsheetLine(StandingsCsvRow(c, columns));
     return out;
 }
 

@@ -1,5 +1,8 @@
 #include "export/ResultsSheet.h"
 
+#include <algorithm>
+
+#include "results/Columns.h"
 #include "results/LapTable.h"
 
 namespace korvane {
@@ -13,6 +16,13 @@ std::string LocalDateText(const std::string& journal) {
            journal.substr(10);
 }
 
+// The columns from the left that tell whose row it is.
+int KeyColumns(const ColumnChoice& columns) {
+    const auto end = std::find_if(columns.begin(), columns.end(),
+                                  [](const StandingsColumn* column) { return !column->identifies; });
+    return static_cast<int>(end - columns.begin());
+}
+
 }  // namespace
 
 ResultsSheet MakeResultsSheet(const Standings& s, const LapTable& lapTable, const ResultsSheetInfo& info) {
@@ -24,10 +34,11 @@ ResultsSheet MakeResultsSheet(const Standings& s, const LapTable& lapTable, cons
     sheet.subtitle.push_back(when);
 
     sheet.standings.caption = "Итоги";
-    sheet.standings.header = StandingsHeaderRow(true, true);
-    sheet.standings.keyColumns = static_cast<int>(kNameColumn) + 1;
+    const ColumnChoice columns = StandingsColumns(true, true);
+    sheet.standings.header = StandingsHeaderRow(columns);
+    sheet.standings.keyColumns = KeyColumns(columns);
     for (const Standings::Competitor& c : s.competitors)
-        sheet.standings.rows.push_back(StandingsRow(c, true, true));
+        sheet.standings.rows.push_back(StandingsRow(c, columns));
     if (AnyExactLapMarked(s)) sheet.standings.note = ExactLapLegend();
 
     sheet.laps.caption = "Время прохождения кругов";

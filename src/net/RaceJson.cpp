@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "results/Columns.h"
+
 namespace korvane {
 
 namespace {
@@ -47,17 +49,70 @@ std::string ClockObject(const RaceSnapshot::Clock& c) {
            ",\"rideMinutes\":" + std::to_string(c.rideMinutes) + "}";
 }
 
+const char* KindName(CellKind kind) {
+    switch (kind) {
+        case CellKind::kCount:
+            return "count";
+        case CellKind::kPlace:
+            return "place";
+        case CellKind::kLapTime:
+            return "lapTime";
+        case CellKind::kGap:
+            return "gap";
+        case CellKind::kText:
+            break;
+    }
+    return "text";
+}
+
+// A cell as its kind is written: a count as a number, a lap time not known as null.
+std::string CellValue(CellKind kind, const std::string& cell) {
+    switch (kind) {
+        case CellKind::kCount:
+        case CellKind::kPlace:
+            return cell.empty() ? std::string("0") : cell;
+        case CellKind::kLapTime:
+            return cell.empty() ? std::string("null") : JsonString(cell);
+        case CellKind::kText:
+        case CellKind::kGap:
+            break;
+    }
+    return JsonString(cell);
+}
+
+// The live page's columns in its order, with what the page needs to show them.
+std::string ColumnsArray() {
+    std::string out = "[";
+    for (const StandingsColumn* column : LiveColumns()) {
+        if (out.size() > 1) out += ',';
+        out += "{\"key\":" + JsonString(column->key) + ",\"title\":" + JsonString(column->title) +
+               ",\"heading\":" + JsonString(column->Heading()) +
+               ",\"expansion\":" + JsonString(column->expansion ? column->expansion : "") +
+               ",\"class\":" + JsonString(column->pageClass) + ",\"kind\":\"" + KindName(column->kind) +
+               "\"}";
+    }
+    return out + "]";
+}
+
+// The columns never change while the program runs.
+const std::string& LiveColumnsJson() {
+    static const std::string json = ColumnsArray();
+    return json;
+}
+
+// A competitor's cells by their columns' keys, in the list's order. The gap is followed by its parts,
+// for programs that reckon with them.
 std::string CompetitorObject(const Standings::Competitor& c) {
-    std::string out = "{\"place\":" + std::to_string(c.place) + ",\"number\":" + JsonString(c.number) +
-                      ",\"name\":" + JsonString(c.name) + ",\"laps\":" + std::to_string(c.LapCount()) +
-                      ",\"last\":" + Time(c.lastLap) + ",\"best\":" + Time(c.bestLap) +
-                      ",\"gap\":" + JsonString(FormatGap(c)) +
-                      ",\"lapsBehind\":" + std::to_string(c.lapsBehind) +
-                      ",\"timeBehind\":" + Time(c.timeBehind);
-    // The laps measured from the sound, as M:SS.mmm; a trailing mark: timed by time texts.
-    const std::vector<std::string> exact = ExactStandingsCells(c);
-    out += ",\"bestExact\":" + JsonString(exact[0]) + ",\"averageExact\":" + JsonString(exact[1]) + "}";
-    return out;
+    std::string out = "{";
+    for (const StandingsColumn& column : AllStandingsColumns()) {
+        if (column.live == LivePlace::kNone) continue;
+        if (out.size() > 1) out += ',';
+        out += JsonString(column.key) + ":" + CellValue(column.kind, column.cell(c));
+        if (column.kind == CellKind::kGap)
+            out +=
+                ",\"lapsBehind\":" + std::to_string(c.lapsBehind) + ",\"timeBehind\":" + Time(c.timeBehind);
+    }
+    return out + "}";
 }
 
 std::string Row(const std::vector<std::string>& cells) {
@@ -114,7 +169,7 @@ std::string JsonString(std::string_view text) {
 std::string RaceJson(const RaceSnapshot& s) {
     const Standings& standings = s.results->standings;
     std::string out = "{\"version\":" + std::to_string(s.version) + ",\"clock\":" + ClockObject(s.clock) +
-                      ",\"standings\":[";
+                      ",\"standingsColumns\":" + LiveColumnsJson() + ",\"standings\":[";
     for (std::size_t i = 0; i < standings.competitors.size(); ++i) {
         if (i > 0) out += ',';
         out += CompetitorObject(standings.competitors[i]);

@@ -8,9 +8,10 @@
 
 namespace korvane {
 
-// The race as the JSON interface gives it: {"version", "clock", "standings", "bestLap", "lapTable"}
-// (the README shows an example). Times are texts in the window's form, HH:MM:SS:hh; a time not known
-// is null.
+// The race as the JSON interface gives it: {"version", "clock", "standingsColumns", "standings",
+// "bestLap", "lapTable"} (the README shows an example). The standings' columns are the live page's, in
+// its order, each with its key, by which a competitor's object gives its cell. Times are texts in the
+// window's form, HH:MM:SS:hh; a time not known is null.
 std::string RaceJson(const RaceSnapshot& snapshot);
 // The clock alone: {"version", "clock"}.
 std::string ClockJson(const RaceSnapshot& snapshot);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "results/Columns.h"
+
 namespace korvane {
 
 namespace {
@@ -13,10 +15,6 @@ bool Digits(std::string_view text) {
     for (const char c : text)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-std::string Time(const std::optional<Hundredths>& time) {
-    return time ? DurationText(FormatPassTime(*time)) : std::string("—");
 }
 
 struct Cell {
@@ -42,22 +40,45 @@ std::string Row(const std::vector<Cell>& cells, std::string_view tag) {
     return out + "</tr>";
 }
 
-// The columns in the order the page shows them: what a phone's first screen holds comes first.
-std::string StandingsRow(const Standings::Competitor& c) {
-    const std::vector<std::string> exact = ExactStandingsCells(c);
-    const std::string gap = FormatGap(c);
-    std::string row = Row({{c.place ? std::to_string(c.place) : std::string(), "place"},
-                           {c.number, "number"},
-                           {c.name, "name"},
-                           {std::to_string(c.LapCount()), "laps"},
-                           {Time(c.lastLap), "last"},
-                           {gap.empty() ? std::string() : DurationText(gap), "gap"},
-                           {Time(c.bestLap), "bestlap"},
-                           {exact[0], "exact"},
-                           {exact[1], "exact"}},
-                          "td");
+// A cell as the page shows it: lap times and gaps as durations, a lap time not known as "—".
+std::string PageText(CellKind kind, const std::string& cell) {
+    switch (kind) {
+        case CellKind::kLapTime:
+            return cell.empty() ? std::string("—") : DurationText(cell);
+        case CellKind::kGap:
+            return DurationText(cell);
+        case CellKind::kText:
+        case CellKind::kCount:
+        case CellKind::kPlace:
+            break;
+    }
+    return cell;
+}
+
+std::string PageRow(const Standings::Competitor& c, const ColumnChoice& columns) {
+    std::vector<Cell> cells;
+    cells.reserve(columns.size());
+    for (const StandingsColumn* column : columns)
+        cells.push_back({PageText(column->kind, column->cell(c)), column->pageClass});
+    const std::string row = Row(cells, "td");
     // The script finds a competitor's row by its number.
     return "<tr data-number=\"" + HtmlEscaped(c.number) + "\"" + row.substr(3);
+}
+
+// A short heading spells out what it abbreviates.
+std::string StandingsHead(const ColumnChoice& columns) {
+    std::string out = "<tr>";
+    for (const StandingsColumn* column : columns) {
+        out += "<th scope=\"col\"";
+        if (*column->pageClass) out += " class=\"" + std::string(column->pageClass) + "\"";
+        out += '>';
+        const std::string heading = HtmlEscaped(column->Heading());
+        out += column->expansion
+                   ? "<abbr title=\"" + HtmlEscaped(column->expansion) + "\">" + heading + "</abbr>"
+                   : heading;
+        out += "</th>";
+    }
+    return out + "</tr>";
 }
 
 std::string BestLapText(const Standings& standings) {
@@ -159,14 +180,16 @@ std::string HtmlEscaped(std::string_view text) {
 
 std::string RacePageHtml(std::string_view page, const RaceSnapshot& s) {
     const Standings& standings = s.results->standings;
+    const ColumnChoice columns = LiveColumns();
     std::string rows;
-    for (const Standings::Competitor& c : standings.competitors) rows += StandingsRow(c);
+    for (const Standings::Competitor& c : standings.competitors) rows += PageRow(c, columns);
     const auto value = [&](std::string_view mark) -> std::optional<std::string> {
         if (mark == "elapsed") return HtmlEscaped(s.clock.elapsed);
         if (mark == "remaining") return HtmlEscaped(s.clock.remaining);
         if (mark == "state") return RaceStateText(s.clock);
         if (mark == "best") return HtmlEscaped(BestLapText(standings));
         if (mark == "body-class") return AnyNamed(standings) ? "named" : "";
+        if (mark == "standings-head") return StandingsHead(columns);
         if (mark == "standings") return rows;
         if (mark == "none-hidden") return standings.competitors.empty() ? "" : " hidden";
         if (mark == "laps-head") return LapHead(s.results->lapTable);

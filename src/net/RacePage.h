@@ -21,7 +21,8 @@ std::string RaceStateText(const RaceSnapshot::Clock& clock);
 // Text with the characters HTML gives a meaning to written as references.
 std::string HtmlEscaped(std::string_view text);
 
-// `page` with its marks ({{elapsed}}, {{standings}}...) replaced by the snapshot's texts and rows.
+// `page` with its marks ({{elapsed}}, {{standings-head}}, {{standings}}...) replaced by the snapshot's texts
+// and rows.
 std::string RacePageHtml(std::string_view page, const RaceSnapshot& snapshot);
 
 }  // namespace korvane

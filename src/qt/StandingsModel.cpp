@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace korvane {
 
 QColor CompetitorColour(int lapTableRow) {
@@ -21,15 +23,15 @@ void StandingsModel::SetNamed(bool named) {
     if (named == named_) return;
     beginResetModel();
     named_ = named;
+    columns_ = StandingsColumns(named, true);
     endResetModel();
 }
 
-std::vector<std::string> StandingsModel::Header() const {
-    return StandingsHeaderRow(named_, true);
-}
-
-std::vector<std::string> StandingsModel::Cells(const Standings::Competitor& c) const {
-    return StandingsRow(c, named_, true);
+int StandingsModel::ExactColumn() const {
+    const auto exact = std::find_if(columns_.begin(), columns_.end(), [](const StandingsColumn* column) {
+        return column->group == ColumnGroup::kExact;
+    });
+    return static_cast<int>(exact - columns_.begin());
 }
 
 int StandingsModel::rowCount(const QModelIndex& parent) const {
@@ -37,7 +39,7 @@ int StandingsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int StandingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(Header().size());
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 bool StandingsModel::IsBestLap(const QModelIndex& index) const {
@@ -48,7 +50,7 @@ bool StandingsModel::IsBestLap(const QModelIndex& index) const {
 }
 
 std::string StandingsModel::CellText(const Standings::Competitor& c, int column) const {
-    return Cells(c)[static_cast<std::size_t>(column)];
+    return columns_[static_cast<std::size_t>(column)]->cell(c);
 }
 
 QVariant StandingsModel::data(const QModelIndex& index, int role) const {
@@ -58,7 +60,7 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return QString::fromStdString(CellText(c, index.column()));
         case Qt::TextAlignmentRole:
-            return index.column() == 1 || (named_ && index.column() == static_cast<int>(kNameColumn))
+            return columns_[static_cast<std::size_t>(index.column())]->leftAligned
                        ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                        : QVariant(Qt::AlignCenter);
         case Qt::FontRole:
@@ -73,7 +75,8 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
             return IsBestLap(index) ? QVariant(QColor(Qt::black)) : QVariant();
         case Qt::DecorationRole:
-            if (index.column() == 1 && index.row() < charted_ && !c.laps.empty())
+            if (index.column() == ColumnIndex(columns_, "number") && index.row() < charted_ &&
+                !c.laps.empty())
                 return CompetitorColour(c.row);
             return {};
         case Qt::ToolTipRole: {
@@ -83,7 +86,8 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
                     index.column() == BestLapColumn() ? standings_.best->lap : standings_.bestExact->lap;
                 tips << QStringLiteral("Лучший круг заезда: круг %1").arg(lap);
             }
-            if (index.column() >= ExactColumn() && CellText(c, index.column()).ends_with(kExactLapMark))
+            if (columns_[static_cast<std::size_t>(index.column())]->group == ColumnGroup::kExact &&
+                CellText(c, index.column()).ends_with(kExactLapMark))
                 tips << QString::fromStdString(ExactLapLegend());
             return tips.isEmpty() ? QVariant() : QVariant(tips.join('\n'));
         }
@@ -97,8 +101,9 @@ QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     // Two short lines instead of one long one: the page is narrow, and the times below are shorter
     // than their column names.
-    const QString name = QString::fromStdString(Header()[static_cast<std::size_t>(section)]);
-    if (section < ExactColumn()) return QString(name).replace(' ', '\n');
+    const StandingsColumn& column = *columns_[static_cast<std::size_t>(section)];
+    const QString name = QString::fromUtf8(column.title);
+    if (column.group != ColumnGroup::kExact) return QString(name).replace(' ', '\n');
     // "Лучший" over "круг, точно": two lines like the others.
     return QString(name).replace(name.indexOf(' '), 1, '\n');
 }

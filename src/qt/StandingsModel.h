@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
+#include "results/Columns.h"
 #include "results/Standings.h"
 
 namespace korvane {
@@ -24,14 +25,13 @@ class StandingsModel : public QAbstractTableModel {
     // Competitors in the chart get their colour swatch beside the number.
     void SetChartedCount(int count) { charted_ = count; }
 
-    static constexpr int kBestLapColumn = 4;
     // With names, the name column follows the number and the columns after it move one on.
     void SetNamed(bool named);
     bool Named() const { return named_; }
-    int BestLapColumn() const { return kBestLapColumn + (named_ ? 1 : 0); }
+    int BestLapColumn() const { return ColumnIndex(columns_, "best"); }
     // The exact columns follow the others.
-    int ExactColumn() const { return static_cast<int>(StandingsHeader().size()) + (named_ ? 1 : 0); }
-    int BestExactLapColumn() const { return ExactColumn(); }
+    int ExactColumn() const;
+    int BestExactLapColumn() const { return ColumnIndex(columns_, "bestExact"); }
     static QColor BestLapBackground() { return QColor(255, 214, 102); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -47,8 +47,7 @@ class StandingsModel : public QAbstractTableModel {
     Standings standings_;
     int charted_ = 0;
     bool named_ = false;
-    std::vector<std::string> Header() const;
-    std::vector<std::string> Cells(const Standings::Competitor& c) const;
+    ColumnChoice columns_ = StandingsColumns(false, true);
 };
 
 }  // namespace korvane

@@ -29,6 +29,7 @@
 #include "qt/ResultsPrinter.h"
 #include "qt/StandingsModel.h"
 #include "qt/Text.h"
+#include "results/Columns.h"
 
 namespace korvane {
 

@@ -200,26 +200,6 @@ Standings ComputeStandings(const LapTable& lapTable, const Ride& passLog) {
     return s;
 }
 
-std::string LapsWord(int count) {
-    const int tens = count % 100;
-    const int ones = count % 10;
-    if (tens >= 11 && tens <= 14) return "кругов";
-    if (ones == 1) return "круг";
-    if (ones >= 2 && ones <= 4) return "круга";
-    return "кругов";
-}
-
-std::string FormatGap(const Standings::Competitor& c) {
-    std::string gap;
-    if (c.place <= 1) return gap;
-    if (c.lapsBehind > 0) {
-        gap.append("+").append(std::to_string(c.lapsBehind)).append(" ").append(LapsWord(c.lapsBehind));
-    } else if (c.timeBehind) {
-        gap.append("+").append(FormatPassTime(*c.timeBehind));
-    }
-    return gap;
-}
-
 namespace {
 
 Standings RankLapTable(const LapTable& table) {
@@ -263,23 +243,6 @@ Standings RankLapTable(const LapTable& table) {
 
 }  // namespace
 
-const std::vector<std::string>& StandingsHeader() {
-    static const std::vector<std::string> header = {
-        "Место", "Участник №", "Кругов", "Последний круг", "Лучший круг", "Средний круг", "Отставание"};
-    return header;
-}
-
-std::vector<std::string> StandingsCells(const Standings::Competitor& c) {
-    const auto time = [](const std::optional<Hundredths>& t) { return t ? FormatPassTime(*t) : ""; };
-    return {c.place > 0 ? std::to_string(c.place) : "",
-            c.number,
-            std::to_string(c.LapCount()),
-            time(c.lastLap),
-            time(c.bestLap),
-            time(c.averageLap),
-            FormatGap(c)};
-}
-
 std::string FormatExactLap(Microseconds duration, bool measured) {
     const Microseconds ms = (std::max<Microseconds>(duration, 0) + 500) / 1000;
     char text[48];
@@ -295,85 +258,8 @@ const std::string& ExactLapLegend() {
     return legend;
 }
 
-const std::vector<std::string>& ExactStandingsHeader() {
-    static const std::vector<std::string> header = {"Лучший круг, точно", "Средний круг, точно"};
-    return header;
-}
-
-std::vector<std::string> ExactStandingsCells(const Standings::Competitor& c) {
-    const auto time = [](const std::optional<Microseconds>& t, bool measured) {
-        return t ? FormatExactLap(*t, measured) : "";
-    };
-    return {time(c.bestLapExact, c.bestLapExactMeasured), time(c.averageLapExact, c.averageLapExactMeasured)};
-}
-
-bool AnyExactLapMarked(const Standings& s) {
-    return std::any_of(s.competitors.begin(), s.competitors.end(), [](const Standings::Competitor& c) {
-        return (c.bestLapExact && !c.bestLapExactMeasured) ||
-               (c.averageLapExact && !c.averageLapExactMeasured);
-    });
-}
-
-namespace {
-
-std::vector<std::string> Joined(std::vector<std::string> cells, const std::vector<std::string>& more) {
-    cells.insert(cells.end(), more.begin(), more.end());
-    return cells;
-}
-
-}  // namespace
-
-std::vector<std::string> StandingsHeaderRow(bool named, bool exact) {
-    std::vector<std::string> cells =
-        named ? WithNameColumn(StandingsHeader(), kNameHeader) : StandingsHeader();
-    return exact ? Joined(std::move(cells), ExactStandingsHeader()) : cells;
-}
-
-std::vector<std::string> StandingsRow(const Standings::Competitor& c, bool named, bool exact) {
-    std::vector<std::string> cells = named ? WithNameColumn(StandingsCells(c), c.name) : StandingsCells(c);
-    return exact ? Joined(std::move(cells), ExactStandingsCells(c)) : cells;
-}
-
-namespace {
-
-std::string StandingsTsv(const Standings& s, bool named, bool exact) {
-    std::string out;
-    const auto line = [&out](const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) out += '\t';
-            // A number typed with a TAB or a line break in it must not split its line.
-            for (char ch : cells[i]) out += ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch;
-        }
-        out += '\n';
-    };
-    line(StandingsHeaderRow(named, exact));
-    for (const Standings::Competitor& c : s.competitors) line(StandingsRow(c, named, exact));
-    if (exact && AnyExactLapMarked(s)) out += ExactLapLegend() + "\n";
-    return out;
-}
-
-}  // namespace
-
-std::string FormatStandingsTsv(const Standings& s) {
-    return StandingsTsv(s, false, false);
-}
-
-std::string FormatStandingsTsv(const Standings& s, bool exact) {
-    return StandingsTsv(s, false, exact);
-}
-
 void NameCompetitors(Standings& s, const StartList& riders) {
     for (Standings::Competitor& c : s.competitors) c.name = riders.NameOf(c.number);
-}
-
-std::vector<std::string> WithNameColumn(std::vector<std::string> cells, std::string name) {
-    const std::size_t at = std::min(kNameColumn, cells.size());
-    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
-    return cells;
-}
-
-std::string FormatNamedStandingsTsv(const Standings& s, bool exact) {
-    return StandingsTsv(s, true, exact);
 }
 
 }  // namespace korvane

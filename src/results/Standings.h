@@ -94,44 +94,14 @@ Standings ComputeStandings(const LapTable& lapTable);
 // from the pass. The ranking and every other field are those of the lap table alone.
 Standings ComputeStandings(const LapTable& lapTable, const Ride& passLog);
 
-// "круг", "круга" or "кругов", as the Russian number before it asks.
-std::string LapsWord(int count);
-// "" for the leader and for a competitor without a lap, "+2 круга", or "+00:00:03:25".
-std::string FormatGap(const Standings::Competitor& competitor);
-
-// The standings as the statistics table shows them: the column names, then a competitor's cells.
-const std::vector<std::string>& StandingsHeader();
-std::vector<std::string> StandingsCells(const Standings::Competitor& competitor);
-// The header line and one line per competitor, cells separated by TAB, each line ending in "\n".
-std::string FormatStandingsTsv(const Standings& standings);
-
 // An exact duration as M:SS.mmm, rounded to the millisecond ("1:05.032", "75:00.000"), with the mark
 // after it when it is timed by time texts.
 std::string FormatExactLap(Microseconds duration, bool measured);
 // The mark of an exact time timed by time texts, and what it means.
 inline constexpr const char* kExactLapMark = "*";
 const std::string& ExactLapLegend();
-// The exact columns, which follow the others: their names, a competitor's cells, and whether a cell
-// of them carries the mark.
-const std::vector<std::string>& ExactStandingsHeader();
-std::vector<std::string> ExactStandingsCells(const Standings::Competitor& competitor);
-bool AnyExactLapMarked(const Standings& standings);
-// FormatStandingsTsv with the exact columns after the others; when a cell carries the mark, the legend
-// follows as a last line.
-std::string FormatStandingsTsv(const Standings& standings, bool exact);
 class StartList;
 // Gives each competitor the name the start list has for its number.
 void NameCompetitors(Standings& standings, const StartList& riders);
-// Where tables that show names put the name: right after the number.
-inline constexpr std::size_t kNameColumn = 2;
-inline constexpr const char* kNameHeader = "Имя";
-// A row of cells (StandingsHeader or StandingsCells) with the name column put in.
-std::vector<std::string> WithNameColumn(std::vector<std::string> cells, std::string name);
-// The header and a competitor's cells as every table of the standings shows them: the seven columns, the
-// name after the number when `named`, the exact columns after the others when `exact`.
-std::vector<std::string> StandingsHeaderRow(bool named, bool exact);
-std::vector<std::string> StandingsRow(const Standings::Competitor& competitor, bool named, bool exact);
-// FormatStandingsTsv with the name column (and the exact columns after the others when asked).
-std::string FormatNamedStandingsTsv(const Standings& standings, bool exact = false);
 
 }  // namespace korvane

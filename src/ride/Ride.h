@@ -35,9 +35,9 @@ struct Pass {
 };
 
 // What the ride writes down before each change takes effect, so that a crash from then on loses nothing.
-class RideRecord {
+class PassJournal {
   public:
-    virtual ~RideRecord() = default;
+    virtual ~PassJournal() = default;
     virtual void PassStamped(std::int32_t row, const std::string& timeText) = 0;
     virtual void ManualPassStamped(std::int32_t row, const std::string& timeText) = 0;
     virtual void RowStruck(std::int32_t row, bool struck) = 0;
@@ -67,7 +67,7 @@ class Ride {
     static constexpr int kClearedRowCount = 5;
 
     // The record must outlive the ride; without one nothing is written down.
-    void SetRecord(RideRecord* record) { record_ = record; }
+    void SetRecord(PassJournal* record) { record_ = record; }
 
     // The row, or an empty one beyond the last row stored.
     const Pass& Row(int row) const;
@@ -131,7 +131,7 @@ class Ride {
     std::vector<Pass> rows_;
     int rowCount_ = kClearedRowCount;
     std::int32_t nextRow_ = 1;
-    RideRecord* record_ = nullptr;
+    PassJournal* record_ = nullptr;
 };
 
 }  // namespace korvane

@@ -25,6 +25,7 @@
 #include "app/RideRestore.h"
 #include "app/RidesFolder.h"
 #include "app/Settings.h"
+#include "results/Columns.h"
 #include "results/Standings.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"

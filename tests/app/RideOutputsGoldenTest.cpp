@@ -14,6 +14,7 @@
 #include "app/GoldenRides.h"
 #include "app/RidesFolder.h"
 #include "net/RaceJson.h"
+#include "results/Columns.h"
 #include "results/Standings.h"
 #include "support/FormFixture.h"
 #include "support/GoldenFiles.h"

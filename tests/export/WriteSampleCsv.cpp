@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/ResultsCsv.h"
+#include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/Standings.h"
 #include "results/StartList.h"

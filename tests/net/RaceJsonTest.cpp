@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "net/RaceJson.h"
 #include "net/RacePage.h"
+#include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/Standings.h"
 #include "results/StartList.h"
@@ -97,23 +98,47 @@ RaceSnapshot TwoRiders() {
     return s;
 }
 
+// The live page's columns as the JSON names them, in the page's order: what a phone's first screen holds
+// first, the average lap not at all.
+const std::string kStandingsColumns =
+    "\"standingsColumns\":["
+    "{\"key\":\"place\",\"title\":\"Место\",\"heading\":\"М\",\"expansion\":\"Место\",\"class\":"
+    "\"place\",\"kind\":\"place\"},"
+    "{\"key\":\"number\",\"title\":\"Участник №\",\"heading\":\"№\",\"expansion\":\"\",\"class\":"
+    "\"number\",\"kind\":\"text\"},"
+    "{\"key\":\"name\",\"title\":\"Имя\",\"heading\":\"Имя\",\"expansion\":\"\",\"class\":\"name\","
+    "\"kind\":\"text\"},"
+    "{\"key\":\"laps\",\"title\":\"Кругов\",\"heading\":\"Круги\",\"expansion\":\"\",\"class\":"
+    "\"laps\",\"kind\":\"count\"},"
+    "{\"key\":\"last\",\"title\":\"Последний круг\",\"heading\":\"Посл.\",\"expansion\":\"Последний "
+    "круг\",\"class\":\"last\",\"kind\":\"lapTime\"},"
+    "{\"key\":\"gap\",\"title\":\"Отставание\",\"heading\":\"Отст.\",\"expansion\":\"Отставание от "
+    "лидера\",\"class\":\"gap\",\"kind\":\"gap\"},"
+    "{\"key\":\"best\",\"title\":\"Лучший круг\",\"heading\":\"Лучший\",\"expansion\":\"\",\"class\":"
+    "\"bestlap\",\"kind\":\"lapTime\"},"
+    "{\"key\":\"bestExact\",\"title\":\"Лучший круг, точно\",\"heading\":\"Лучший, "
+    "точно\",\"expansion\":\"\",\"class\":\"exact\",\"kind\":\"text\"},"
+    "{\"key\":\"averageExact\",\"title\":\"Средний круг, точно\",\"heading\":\"Средний, "
+    "точно\",\"expansion\":\"\",\"class\":\"exact\",\"kind\":\"text\"}],";
+
 TEST(RaceJson, GivesTheClockTheStandingsTheBestLapAndTheLapTable) {
-    EXPECT_EQ(
-        RaceJson(TwoRiders()),
-        "{\"version\":7,"
-        "\"clock\":{\"elapsed\":\"00:02:05\",\"remaining\":\"00:57:54\",\"running\":true,\"rideMinutes\":60},"
-        "\"standings\":["
-        "{\"place\":1,\"number\":\"12\",\"name\":\"Ёлкин \\\"Ёж\\\" "
-        "Пётр\",\"laps\":2,\"last\":\"00:00:58:50\","
-        "\"best\":\"00:00:58:50\",\"gap\":\"\",\"lapsBehind\":0,\"timeBehind\":\"00:00:00:00\","
-        "\"bestExact\":\"0:58.500*\",\"averageExact\":\"0:59.250*\"},"
-        "{\"place\":2,\"number\":\"Ж5\",\"name\":\"\",\"laps\":1,\"last\":\"00:01:03:25\","
-        "\"best\":\"00:01:03:25\",\"gap\":\"+1 круг\",\"lapsBehind\":1,\"timeBehind\":null,"
-        "\"bestExact\":\"1:03.250*\",\"averageExact\":\"1:03.250*\"}],"
-        "\"bestLap\":{\"number\":\"12\",\"name\":\"Ёлкин \\\"Ёж\\\" "
-        "Пётр\",\"lap\":2,\"time\":\"00:00:58:50\"},"
-        "\"lapTable\":{\"header\":[\"Участник №\",\"Круг 1\",\"Круг 2\"],"
-        "\"rows\":[[\"12\",\"00:01:00:00\",\"00:01:58:50\"],[\"Ж5\",\"00:01:03:25\",\"\"]]}}");
+    EXPECT_EQ(RaceJson(TwoRiders()),
+              "{\"version\":7,"
+              "\"clock\":{\"elapsed\":\"00:02:05\",\"remaining\":\"00:57:54\",\"running\":true,"
+              "\"rideMinutes\":60}," +
+                  kStandingsColumns +
+                  "\"standings\":["
+                  "{\"place\":1,\"number\":\"12\",\"name\":\"Ёлкин \\\"Ёж\\\" "
+                  "Пётр\",\"laps\":2,\"last\":\"00:00:58:50\","
+                  "\"best\":\"00:00:58:50\",\"gap\":\"\",\"lapsBehind\":0,\"timeBehind\":\"00:00:00:00\","
+                  "\"bestExact\":\"0:58.500*\",\"averageExact\":\"0:59.250*\"},"
+                  "{\"place\":2,\"number\":\"Ж5\",\"name\":\"\",\"laps\":1,\"last\":\"00:01:03:25\","
+                  "\"best\":\"00:01:03:25\",\"gap\":\"+1 круг\",\"lapsBehind\":1,\"timeBehind\":null,"
+                  "\"bestExact\":\"1:03.250*\",\"averageExact\":\"1:03.250*\"}],"
+                  "\"bestLap\":{\"number\":\"12\",\"name\":\"Ёлкин \\\"Ёж\\\" "
+                  "Пётр\",\"lap\":2,\"time\":\"00:00:58:50\"},"
+                  "\"lapTable\":{\"header\":[\"Участник №\",\"Круг 1\",\"Круг 2\"],"
+                  "\"rows\":[[\"12\",\"00:01:00:00\",\"00:01:58:50\"],[\"Ж5\",\"00:01:03:25\",\"\"]]}}");
 }
 
 TEST(RaceJson, ANewRaceHasNoStandingsAndNoBestLap) {
@@ -121,7 +146,9 @@ TEST(RaceJson, ANewRaceHasNoStandingsAndNoBestLap) {
     EXPECT_EQ(
         RaceJson(s),
         "{\"version\":0,\"clock\":{\"elapsed\":\"00:00:00\",\"remaining\":\"00:00:00\",\"running\":false,"
-        "\"rideMinutes\":0},\"standings\":[],\"bestLap\":null,\"lapTable\":{\"header\":[],\"rows\":[]}}");
+        "\"rideMinutes\":0}," +
+            kStandingsColumns +
+            "\"standings\":[],\"bestLap\":null,\"lapTable\":{\"header\":[],\"rows\":[]}}");
     EXPECT_EQ(
         ClockJson(TwoRiders()),
         "{\"version\":7,\"clock\":{\"elapsed\":\"00:02:05\",\"remaining\":\"00:57:54\",\"running\":true,"
@@ -174,12 +201,21 @@ TEST(RacePage, TellsWhetherTheRideRunsFromTheClock) {
 // names as text that cannot open a tag.
 TEST(RacePage, WritesTheRaceIntoThePage) {
     const std::string page = RacePageHtml(
-        "<p>{{state}} {{elapsed}}/{{remaining}}</p><b>{{best}}</b><tbody>{{standings}}</tbody>{{none-hidden}}"
+        "<p>{{state}} {{elapsed}}/{{remaining}}</p><b>{{best}}</b><thead>{{standings-head}}</thead>"
+        "<tbody>{{standings}}</tbody>{{none-hidden}}"
         "<thead>{{laps-head}}</thead><tbody>{{laps-body}}</tbody>{{kept}}<i class=\"{{body-class}}\">{{",
         TwoRiders());
     EXPECT_EQ(
         page,
-        "<p>Заезд идёт 00:02:05/00:57:54</p><b>0:58.50 — № 12 Ёлкин &quot;Ёж&quot; Пётр, круг 2</b><tbody>"
+        "<p>Заезд идёт 00:02:05/00:57:54</p><b>0:58.50 — № 12 Ёлкин &quot;Ёж&quot; Пётр, круг "
+        "2</b><thead><tr>"
+        "<th scope=\"col\" class=\"place\"><abbr title=\"Место\">М</abbr></th>"
+        "<th scope=\"col\" class=\"number\">№</th><th scope=\"col\" class=\"name\">Имя</th>"
+        "<th scope=\"col\" class=\"laps\">Круги</th>"
+        "<th scope=\"col\" class=\"last\"><abbr title=\"Последний круг\">Посл.</abbr></th>"
+        "<th scope=\"col\" class=\"gap\"><abbr title=\"Отставание от лидера\">Отст.</abbr></th>"
+        "<th scope=\"col\" class=\"bestlap\">Лучший</th><th scope=\"col\" class=\"exact\">Лучший, точно</th>"
+        "<th scope=\"col\" class=\"exact\">Средний, точно</th></tr></thead><tbody>"
         "<tr data-number=\"12\"><td class=\"place\">1</td><td class=\"number\">12</td>"
         "<td class=\"name\">Ёлкин &quot;Ёж&quot; Пётр</td><td class=\"laps\">2</td>"
         "<td class=\"last\">0:58.50</td><td class=\"gap\"></td><td class=\"bestlap\">0:58.50</td>"
@@ -312,7 +348,7 @@ TEST_P(LiveStandings, ShowTheStatisticsTablesValues) {
     bool marked = false;
     for (std::size_t i = 0; i < standings.competitors.size(); ++i) {
         const Standings::Competitor& c = standings.competitors[i];
-        for (const auto& [key, cls, which, name] : test::kLiveFields) {
+        for (const auto& [key, cls, which, name] : test::LiveFields()) {
             SCOPED_TRACE("row " + std::to_string(i) + " " + key);
             const std::string table = ValueOf(column(c, name));
             // A place 0 is a rider without a lap: an empty cell in the table.

@@ -4,17 +4,20 @@ Chromium with JavaScript off shows the standings the server wrote in, and with i
 a 360-pixel phone the first screen holds place, number, name, laps, last lap and gap, laps read as
 durations, and the other columns follow by a swipe that the keyboard reaches too; axe-core finds
 nothing in the page, nor does the Nu HTML checker in what the server sends; static files revalidate
-and /favicon.ico answers. Writes the phone's screenshots to the folder it is run in (page-360.png,
+and /favicon.ico answers; and the page's script shows a column that the race's JSON names and the
+script has never heard of, where the JSON puts it. Writes the phone's screenshots to the folder it is run in (page-360.png,
 page-360-without-javascript.png).
 
 The checkers come from npm (scripts/install-web-checkers.sh) into $KORVANE_WEB_CHECKERS, else
 ${XDG_CACHE_HOME:-~/.cache}/korvane/web-checkers."""
+import http.server
 import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -38,6 +41,12 @@ failures = []
 
 ROWS = """
 return [...document.querySelectorAll('#standings-body tr')].map(r => [...r.cells].map(c => c.textContent));
+"""
+HEADINGS = """
+return [...document.querySelectorAll('#standings thead th')].map(c => {
+  const abbr = c.querySelector('abbr');
+  return [c.className, c.textContent, abbr ? abbr.title : ''];
+});
 """
 LAP_ROWS = """
 return [...document.querySelectorAll('#laps-body tr')].map(r => [...r.cells].map(c => c.textContent));
@@ -94,7 +103,7 @@ def check_without_javascript(port, race):
         driver.save_screenshot("page-360-without-javascript.png")
         link = driver.find_element("id", "link").text
         check("without JavaScript the page says it does not follow the race", "обновите" in link, repr(link))
-        return rows, driver.execute_script(LAP_ROWS)
+        return rows, driver.execute_script(LAP_ROWS), driver.execute_script(HEADINGS)
     finally:
         driver.quit()
 
@@ -155,6 +164,66 @@ def check_phone(driver, port):
         check("the arrow keys scroll to the other columns", moved > 0, f"scrollLeft {moved}")
         hidden = [name for name, left, _, _ in edges if left >= 360]
         print(f"  columns after a swipe: {hidden}")
+
+
+# A column of a later version of the program, which this page's script does not know: after the laps.
+NEW_COLUMN = {"key": "penalty", "title": "Штраф", "heading": "Штр.", "expansion": "Штраф, секунд",
+              "class": "penalty", "kind": "seconds"}
+NEW_AT = 4
+
+
+def serve(files):
+    """A server on the loopback that answers each of `files` (path: (type, bytes)) and 404 to the rest,
+    the event stream among them: the page then asks for the race once a second. Returns it, serving."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            if self.path not in files:
+                self.send_error(404)
+                return
+            kind, body = files[self.path]
+            self.send_response(200)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def check_unknown_column(driver, port, race, scripted_rows, headings):
+    """The program's own page and script, served with the race as a later program would give it: one
+    column more, of a kind the script does not know. The script shows it under its heading, where the
+    JSON names it, with each rider's text, and every other column as before."""
+    newer = dict(race)
+    newer["standingsColumns"] = list(race["standingsColumns"])
+    newer["standingsColumns"].insert(NEW_AT, NEW_COLUMN)
+    newer["standings"] = [dict(s, penalty=f"{5 * i} с") for i, s in enumerate(race["standings"])]
+    server = serve({"/": ("text/html; charset=utf-8", fetch(port, "/")),
+                    "/app.js": ("text/javascript", fetch(port, "/app.js")),
+                    "/style.css": ("text/css", fetch(port, "/style.css")),
+                    "/api/race": ("application/json", json.dumps(newer, ensure_ascii=False).encode())})
+    try:
+        driver.get(f"http://127.0.0.1:{server.server_address[1]}/")
+        want_headings = headings[:NEW_AT] + [["penalty", "Штр.", "Штраф, секунд"]] + headings[NEW_AT:]
+        shown = wait_for(lambda: driver.execute_script(HEADINGS) == want_headings, 5)
+        check("the script heads a column it does not know where the JSON names it", shown,
+              f"{driver.execute_script(HEADINGS)} against {want_headings}")
+        want_rows = [r[:NEW_AT] + [f"{5 * i} с"] + r[NEW_AT:] for i, r in enumerate(scripted_rows)]
+        rows = driver.execute_script(ROWS)
+        check("the script shows each rider's cell of a column it does not know", rows == want_rows,
+              f"{rows} against {want_rows}")
+        classes = driver.execute_script(
+            "return [...document.querySelector('#standings-body tr').cells].map(c => c.className);")
+        check("the cells of the new column carry its class", classes[NEW_AT] == "penalty", str(classes))
+    finally:
+        server.shutdown()
+        server.server_close()
 
 
 def check_axe(driver):
@@ -219,7 +288,7 @@ def main():
             ride.expect("pass", timeout=15)
         time.sleep(0.5)
         race = json.loads(fetch(ride.port, "/api/race"))
-        plain_rows, plain_laps = check_without_javascript(ride.port, race)
+        plain_rows, plain_laps, plain_headings = check_without_javascript(ride.port, race)
         driver = browser()
         driver.get(f"http://127.0.0.1:{ride.port}/")
         check_phone(driver, ride.port)
@@ -228,11 +297,15 @@ def main():
               f"{scripted_rows} against {plain_rows}")
         check("the script's lap table is the server's", driver.execute_script(LAP_ROWS) == plain_laps,
               f"{driver.execute_script(LAP_ROWS)} against {plain_laps}")
+        headings = driver.execute_script(HEADINGS)
+        check("the script heads the standings as the server did", headings == plain_headings,
+              f"{headings} against {plain_headings}")
         check_axe(driver)
         errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         check("the browser logs no error", errors == [], str(errors))
         check_nu(ride.port)
         check_revalidation(ride.port)
+        check_unknown_column(driver, ride.port, race, scripted_rows, headings)
     finally:
         if driver:
             driver.quit()

@@ -21,6 +21,7 @@
 #include "qt/RidersPage.h"
 #include "qt/StatisticsPage.h"
 #include "qt/Text.h"
+#include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/StartList.h"
 #include "results/StartListText.h"
@@ -200,6 +201,10 @@ class ResultsSheetTest : public QObject {
         for (const std::string& time : race.passTimes)
             QVERIFY2(text.contains(QString::fromStdString(time)), time.c_str());
         const QString raw = PdfText(pdf);
+        // Every column of the list heads the standings (a heading may wrap at its spaces).
+        for (const StandingsColumn* column : StandingsColumns(true, true))
+            for (const QString& word : QString::fromUtf8(column->title).split(' '))
+                QVERIFY2(raw.contains(word), column->title);
         QCOMPARE(PdfPages(pdf), 1);
         QVERIFY(raw.indexOf(QStringLiteral("Итоги")) <
                 raw.indexOf(QStringLiteral("Время прохождения кругов")));

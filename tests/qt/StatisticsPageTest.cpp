@@ -24,6 +24,7 @@
 #include "net/RacePage.h"
 #include "qt/StandingsModel.h"
 #include "qt/StatisticsPage.h"
+#include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/LiveLapTable.h"
 #include "results/StartList.h"
@@ -336,6 +337,39 @@ class StatisticsPageTest : public QObject {
 
     // The passes' onsets measure the exact columns and the chart; a lap that ends in a pass stamped by
     // hand is timed by its time texts, marked, and the legend says what the mark means.
+    // The table shows every column of the list that its groups take, in the list's order, under its
+    // title and with its cells: a column added to the list shows without a change here.
+    void tableShowsEveryColumnOfTheList_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("numbers") << false;
+        QTest::newRow("names") << true;
+    }
+
+    void tableShowsEveryColumnOfTheList() {
+        QFETCH(bool, named);
+        Standings standings = StandingsOf(kWorkedExample);
+        standings.competitors[1].name = "Ёлкин Пётр";
+        StandingsModel model;
+        model.SetNamed(named);
+        model.SetStandings(standings);
+        std::vector<const StandingsColumn*> columns;
+        for (const StandingsColumn& column : AllStandingsColumns())
+            if (column.group != ColumnGroup::kNamed || named) columns.push_back(&column);
+        QCOMPARE(model.columnCount(), static_cast<int>(columns.size()));
+        for (int col = 0; col < model.columnCount(); ++col) {
+            const StandingsColumn& column = *columns[static_cast<std::size_t>(col)];
+            QCOMPARE(model.headerData(col, Qt::Horizontal).toString().replace('\n', ' '),
+                     QString::fromUtf8(column.title));
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const QModelIndex index = model.index(row, col);
+                const Standings::Competitor& c = standings.competitors[static_cast<std::size_t>(row)];
+                QCOMPARE(index.data().toString(), QString::fromStdString(column.cell(c)));
+                const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+                QCOMPARE(bool(alignment & Qt::AlignLeft), column.leftAligned);
+            }
+        }
+    }
+
     void exactColumnsShowTheSoundsTimes() {
         test::RideCells log{2, 1};
         LapTable lapTable{1, 2};
@@ -516,7 +550,7 @@ class StatisticsPageTest : public QObject {
                 const QJsonValue v = json[QString::fromUtf8(key)];
                 return v.isDouble() ? QString::number(v.toInt()) : v.toString();
             };
-            for (const auto& [key, cls, which, name] : test::kLiveFields) {
+            for (const auto& [key, cls, which, name] : test::LiveFields()) {
                 const QString table = ValueOf(shown(row, name));
                 const QString label = QStringLiteral("row %1, %2").arg(row).arg(QString::fromUtf8(key));
                 const QString fromJson = ValueOf(jsonText(key));

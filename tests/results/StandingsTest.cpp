@@ -1,3 +1,4 @@
+#include "results/Columns.h"
 #include "results/Standings.h"
 
 #include <gtest/gtest.h>
@@ -322,8 +323,10 @@ std::string ExactLine(const Standings::Competitor& c) {
     std::string line = c.number + ":";
     for (const Standings::Lap& lap : c.laps)
         if (lap.exactDuration) line += " " + FormatExactLap(*lap.exactDuration, lap.exactMeasured);
-    const std::vector<std::string> cells = ExactStandingsCells(c);
-    return line + " | " + cells[0] + " | " + cells[1];
+    const ColumnChoice columns = StandingsColumns(false, true);
+    const std::vector<std::string> cells = StandingsRow(c, columns);
+    return line + " | " + cells[static_cast<std::size_t>(ColumnIndex(columns, "bestExact"))] + " | " +
+           cells[static_cast<std::size_t>(ColumnIndex(columns, "averageExact"))];
 }
 
 struct ExactCase {

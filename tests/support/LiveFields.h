@@ -1,7 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "results/Columns.h"
 
 namespace korvane::test {
 
@@ -14,16 +17,16 @@ struct LiveField {
     const char* column;
 };
 
-inline constexpr std::array<LiveField, 9> kLiveFields{{
-    {"place", "place", 0, "Место"},
-    {"number", "number", 0, "Участник №"},
-    {"name", "name", 0, "Имя"},
-    {"laps", "laps", 0, "Кругов"},
-    {"last", "last", 0, "Последний круг"},
-    {"best", "bestlap", 0, "Лучший круг"},
-    {"gap", "gap", 0, "Отставание"},
-    {"bestExact", "exact", 0, "Лучший круг, точно"},
-    {"averageExact", "exact", 1, "Средний круг, точно"},
-}};
+// The live page's columns as the column list gives them.
+inline std::vector<LiveField> LiveFields() {
+    std::vector<LiveField> fields;
+    for (const StandingsColumn* column : LiveColumns()) {
+        std::size_t which = 0;
+        for (const LiveField& before : fields)
+            if (std::string_view(before.pageClass) == column->pageClass) ++which;
+        fields.push_back({column->key, column->pageClass, which, column->title});
+    }
+    return fields;
+}
 
 }  // namespace korvane::test

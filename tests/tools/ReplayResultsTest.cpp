@@ -6,6 +6,7 @@
 
 #include "export/ResultsCsv.h"
 #include "replay/Replay.h"
+#include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/Standings.h"
 #include "results/StartList.h"

@@ -15,6 +15,7 @@
 #include "export/TextExport.h"
 #include "export/WorkbookExport.h"
 #include "replay/ReplayOptions.h"
+#include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/Standings.h"
 #include "support/ClickTrack.h"

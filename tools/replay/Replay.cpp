@@ -23,6 +23,7 @@
 #include "export/SaveFile.h"
 #include "race/RideSamples.h"
 #include "replay/ReplayDialogs.h"
+#include "results/Columns.h"
 #include "results/Standings.h"
 #include "results/StartListText.h"
 

@@ -42,8 +42,42 @@
     byId('state').textContent = stateText(clock);
   }
 
-  function showStandings(standings) {
+  // A cell as the server writes it into the page, by what its column holds; a column of a kind not
+  // known here shows its text as it is.
+  function cellText(column, value) {
+    switch (column.kind) {
+      case 'place':
+        return value ? String(value) : '';
+      case 'lapTime':
+        return duration(value);
+      case 'gap':
+        return value ? duration(value) : '';
+      default:
+        return value === null || value === undefined ? '' : String(value);
+    }
+  }
+
+  function addHeading(row, column) {
+    const cell = document.createElement('th');
+    cell.scope = 'col';
+    if (column.class) cell.className = column.class;
+    if (column.expansion) {
+      const abbr = document.createElement('abbr');
+      abbr.title = column.expansion;
+      abbr.textContent = column.heading;
+      cell.appendChild(abbr);
+    } else {
+      cell.textContent = column.heading;
+    }
+    row.appendChild(cell);
+  }
+
+  // The columns are the ones the race names, in its order: a new one shows without a change here.
+  function showStandings(columns, standings) {
     document.body.classList.toggle('named', standings.some((s) => s.name));
+    const headRow = document.createElement('tr');
+    for (const column of columns) addHeading(headRow, column);
+    byId('standings-head').replaceChildren(headRow);
     const body = byId('standings-body');
     body.replaceChildren();
     for (const s of standings) {
@@ -52,15 +86,7 @@
       if (lastPasses.has(s.number) && lastPasses.get(s.number) !== s.laps) row.className = 'fresh';
       lastPasses.set(s.number, s.laps);
       body.appendChild(row);
-      addCell(row, s.place ? String(s.place) : '', 'place');
-      addCell(row, s.number, 'number');
-      addCell(row, s.name, 'name');
-      addCell(row, String(s.laps), 'laps');
-      addCell(row, duration(s.last), 'last');
-      addCell(row, s.gap ? duration(s.gap) : '', 'gap');
-      addCell(row, duration(s.best), 'bestlap');
-      addCell(row, s.bestExact || '', 'exact');
-      addCell(row, s.averageExact || '', 'exact');
+      for (const column of columns) addCell(row, cellText(column, s[column.key]), column.class);
     }
     byId('none').hidden = standings.length > 0;
   }
@@ -83,7 +109,7 @@
   function showRace(race) {
     shownVersion = race.version;
     showClock(race.clock);
-    showStandings(race.standings);
+    showStandings(race.standingsColumns, race.standings);
     const best = race.bestLap;
     byId('best').textContent = best
       ? duration(best.time) + ' — № ' + best.number + (best.name ? ' ' + best.name : '') + ', круг ' + best.lap
