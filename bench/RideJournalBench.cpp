@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFile.h"
-#include "app/JournalFormat.h"
-#include "app/RideRecorder.h"
+#include "store/JournalFile.h"
+#include "store/JournalFormat.h"
+#include "store/RideRecorder.h"
 
 namespace {
 

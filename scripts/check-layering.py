@@ -3,16 +3,20 @@
 
     ui, io          the toolkit layer and safe file writing: they know nothing of the race
       ^
-    race, audio,    the parts: each owns its state; they use ui and io and one another,
-    results,        never the form
+    race, ride,     the parts: each owns its state; they use ui and io and one another,
+    audio, results, never the form
     export, net
       ^
-    app             the main window's form, which composes the parts; the settings and the journal
+    store           the store of rides: the journal, the recording, the rides folder, the settings file
+      ^
+    app             the main window's form, which composes the parts, and the views of the ride
       ^
     qt              the only folder that knows Qt
 
 A file of a folder may include files of the folders its row allows, and the standard library and the
-system's C libraries; only src/qt may include Qt. Prints every include that breaks this and exits 1.
+system's C libraries; only src/qt may include Qt. The grid control is a view: besides the toolkit
+itself, only the form, the views of the ride and src/qt include it, so nothing else can read a grid
+to learn the ride. Prints every include that breaks this and exits 1.
 """
 import pathlib
 import re
@@ -23,9 +27,13 @@ ALLOWED = {
     "ui": {"ui"},
     "io": {"ui", "io"},
     **{part: {"ui", "io"} | PARTS for part in PARTS},
-    "app": {"ui", "io", "app"} | PARTS,
-    "qt": {"ui", "io", "app", "qt"} | PARTS,
+    "store": {"ui", "io", "store"} | PARTS,
+    "app": {"ui", "io", "store", "app"} | PARTS,
+    "qt": {"ui", "io", "store", "app", "qt"} | PARTS,
 }
+GRID = "ui/StringGrid.h"
+# The files outside src/ui and src/qt that may include the grid: the form and the views of the ride.
+GRID_VIEWS = re.compile(r"^app/(MainForm\.h|PassLogView\.cpp|LapTableView\.cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*)(/|$)|^ui_\w+\.h$")
 
@@ -50,6 +58,10 @@ def main() -> int:
             if QT_HEADER.match(header):
                 if folder != "qt":
                     problems.append(f"{where}: only src/qt may include Qt ({header})")
+                continue
+            if header == GRID and folder not in {"ui", "qt"}:
+                if not GRID_VIEWS.match(path.relative_to(src).as_posix()):
+                    problems.append(f"{where}: only the form and the views of the ride include the grid ({header})")
                 continue
             target = header.split("/")[0] if "/" in header else None
             if target in ALLOWED and target not in allowed:

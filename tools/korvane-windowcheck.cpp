@@ -51,7 +51,7 @@
 #include "ProcessCost.h"
 #include "RunFolder.h"
 #include "app/MainForm.h"
-#include "app/RideRecorder.h"
+#include "store/RideRecorder.h"
 #include "audio/FakeCaptureDevice.h"
 #include "qt/Binder.h"
 #include "qt/LoopDriver.h"

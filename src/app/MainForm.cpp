@@ -4,7 +4,7 @@
 #include <map>
 
 #include "app/RideRestore.h"
-#include "app/Settings.h"
+#include "store/Settings.h"
 
 namespace korvane {
 

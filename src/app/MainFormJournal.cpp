@@ -9,8 +9,8 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormJournalHost.h"
-#include "app/Settings.h"
-#include "app/SettingsSchema.h"
+#include "store/Settings.h"
+#include "store/SettingsSchema.h"
 #include "race/RideSamples.h"
 #include "ui/EventLoop.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/JournalHost.h"
+#include "store/JournalHost.h"
 
 namespace korvane {
 

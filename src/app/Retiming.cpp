@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/MainForm.h"
-#include "app/SettingsSchema.h"
+#include "store/SettingsSchema.h"
 #include "audio/FileCaptureDevice.h"
 #include "race/RideSamples.h"
 #include "ui/EventLoop.h"

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/MainForm.h"
-#include "app/RideToRestore.h"
-#include "app/RidesFolder.h"
-#include "app/RunningRide.h"
-#include "app/SettingsSchema.h"
+#include "store/RideToRestore.h"
+#include "store/RidesFolder.h"
+#include "store/RunningRide.h"
+#include "store/SettingsSchema.h"
 #include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/RideSamples.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/JournalContents.h"
+#include "store/JournalContents.h"
 
 namespace korvane {
 

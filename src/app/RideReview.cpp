@@ -6,11 +6,11 @@
 #include <limits>
 #include <system_error>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/MainForm.h"
 #include "app/RideRestore.h"
-#include "app/RidesFolder.h"
-#include "app/SettingsSchema.h"
+#include "store/RidesFolder.h"
+#include "store/SettingsSchema.h"
 #include "audio/FakeCaptureDevice.h"
 #include "race/RideSamples.h"
 #include "results/Standings.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalContents.h"
+#include "store/JournalContents.h"
 #include "app/Retiming.h"
 
 namespace korvane {

@@ -18,7 +18,7 @@
 
 #include "app/MainForm.h"
 #include "app/RideReview.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "qt/Binder.h"
 #include "qt/FontFit.h"
 #include "qt/ReviewWindow.h"

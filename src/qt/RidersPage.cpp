@@ -15,7 +15,7 @@
 #include <set>
 
 #include "app/MainForm.h"
-#include "app/Settings.h"
+#include "store/Settings.h"
 #include "qt/Text.h"
 #include "results/StartListText.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
 #include "app/RideRestore.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "export/TextExport.h"
 #include "export/WorkbookExport.h"
 #include "results/Standings.h"

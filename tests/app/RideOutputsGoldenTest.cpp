@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/GoldenRides.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "net/RaceJson.h"
 #include "results/Columns.h"
 #include "results/Standings.h"

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/MainForm.h"
 #include "app/RideDriver.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "audio/CaptureDevice.h"
 #include "audio/SoundEnvelope.h"
 #include "replay/Replay.h"

@@ -8,7 +8,7 @@
 
 #include "app/RideDriver.h"
 #include "app/RideRestore.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "results/StartListText.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"

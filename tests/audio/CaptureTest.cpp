@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "audio/CaptureDevice.h"
 #include "support/CaseNames.h"
 #include "support/FormFixture.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/MainForm.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
-#include "app/RideRecorder.h"
-#include "app/RideRetention.h"
-#include "app/RidesFolder.h"
+#include "store/RideRecorder.h"
+#include "store/RideRetention.h"
+#include "store/RidesFolder.h"
 #include "io/AtomicFile.h"
 #include "support/FileCallFaults.h"
 #include "support/FormFixture.h"

@@ -14,11 +14,11 @@
 
 #include <sndfile.h>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/MainForm.h"
-#include "app/RideRecorder.h"
+#include "store/RideRecorder.h"
 #include "app/RideReview.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "audio/FileCaptureDevice.h"
 #include "audio/HitCounters.h"
 #include "qt/Binder.h"

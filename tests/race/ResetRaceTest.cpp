@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/JournalContents.h"
+#include "store/JournalContents.h"
 #include "app/RideRestore.h"
 #include "audio/FakeCaptureDevice.h"
 #include "support/CaseNames.h"

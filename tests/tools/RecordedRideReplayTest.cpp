@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFormat.h"
-#include "app/RidesFolder.h"
+#include "store/JournalFormat.h"
+#include "store/RidesFolder.h"
 #include "replay/Replay.h"
 #include "support/FormFixture.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/JournalContents.h"
+#include "store/JournalContents.h"
 
 namespace korvane {
 

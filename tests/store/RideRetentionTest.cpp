@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFile.h"
-#include "app/JournalFormat.h"
-#include "app/RideRetention.h"
-#include "app/RidesFolder.h"
+#include "store/JournalFile.h"
+#include "store/JournalFormat.h"
+#include "store/RideRetention.h"
+#include "store/RidesFolder.h"
 #include "support/TempDataHome.h"
 
 #include "support/CaseNames.h"

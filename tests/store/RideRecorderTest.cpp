@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/RideRecorder.h"
+#include "store/RideRecorder.h"
 #include "support/TempDataHome.h"
 
 #include "support/CaseNames.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/JournalContents.h"
+#include "store/JournalContents.h"
 
 namespace korvane {
 

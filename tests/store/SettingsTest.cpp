@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "store/Settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,9 +19,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/IniFile.h"
-#include "app/JournalFormat.h"
-#include "app/SettingsSchema.h"
+#include "store/IniFile.h"
+#include "store/JournalFormat.h"
+#include "store/SettingsSchema.h"
 #include "io/AtomicFile.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"

@@ -1,4 +1,4 @@
-#include "app/RunningRide.h"
+#include "store/RunningRide.h"
 
 #include <algorithm>
 #include <tuple>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/JournalContents.h"
+#include "store/JournalContents.h"
 
 namespace korvane {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/JournalContents.h"
+#include "store/JournalContents.h"
 
 namespace korvane {
 

@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
-#include "app/RideRecorder.h"
+#include "store/RideRecorder.h"
 #include "app/RideRestore.h"
-#include "app/RidesFolder.h"
-#include "app/Settings.h"
+#include "store/RidesFolder.h"
+#include "store/Settings.h"
 #include "results/Columns.h"
 #include "results/Standings.h"
 #include "support/FormFixture.h"

@@ -1,4 +1,4 @@
-#include "app/JournalFile.h"
+#include "store/JournalFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

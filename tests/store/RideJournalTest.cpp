@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
-#include "app/RideRecorder.h"
+#include "store/RideRecorder.h"
 #include "app/RideRestore.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "audio/HitCounters.h"
 #include "race/RideSamples.h"
 #include "support/FormFixture.h"

@@ -1,4 +1,4 @@
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 
 #include <fcntl.h>
 #include <pwd.h>

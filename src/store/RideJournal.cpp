@@ -1,4 +1,4 @@
-#include "app/RideJournal.h"
+#include "store/RideJournal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <ctime>
 #include <system_error>
 
-#include "app/JournalFormat.h"
-#include "app/RideRecorder.h"
-#include "app/RideRetention.h"
-#include "app/RidesFolder.h"
 #include "io/SystemErrorText.h"
 #include "race/RideSamples.h"
+#include "store/JournalFormat.h"
+#include "store/RideRecorder.h"
+#include "store/RideRetention.h"
+#include "store/RidesFolder.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "app/RideRecorder.h"
+#include "store/RideRecorder.h"
 
 #include <fcntl.h>
 #include <sndfile.h>

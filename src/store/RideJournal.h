@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/JournalContents.h"
-#include "app/JournalFile.h"
-#include "app/JournalHost.h"
 #include "ride/Ride.h"
+#include "store/JournalContents.h"
+#include "store/JournalFile.h"
+#include "store/JournalHost.h"
 
 namespace korvane {
 

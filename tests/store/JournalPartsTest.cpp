@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFile.h"
-#include "app/JournalFormat.h"
-#include "app/JournalHost.h"
-#include "app/RideJournal.h"
-#include "app/RideToRestore.h"
-#include "app/RidesFolder.h"
-#include "app/RunningRide.h"
+#include "store/JournalFile.h"
+#include "store/JournalFormat.h"
+#include "store/JournalHost.h"
+#include "store/RideJournal.h"
+#include "store/RideToRestore.h"
+#include "store/RidesFolder.h"
+#include "store/RunningRide.h"
 #include "support/RideCells.h"
 #include "support/TempDataHome.h"
 #include "ui/StringGrid.h"

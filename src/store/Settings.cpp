@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "store/Settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <variant>
 
-#include "app/IniFile.h"
-#include "app/SettingsSchema.h"
 #include "io/AtomicFile.h"
+#include "store/IniFile.h"
+#include "store/SettingsSchema.h"
 #include "ui/Error.h"
 
 namespace korvane {

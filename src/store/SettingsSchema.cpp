@@ -1,4 +1,4 @@
-#include "app/SettingsSchema.h"
+#include "store/SettingsSchema.h"
 
 #include <arpa/inet.h>
 
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/Retiming.h"
-#include "app/Settings.h"
 #include "audio/InputChoice.h"
+#include "store/RetimeSettings.h"
+#include "store/Settings.h"
 
 namespace korvane {
 

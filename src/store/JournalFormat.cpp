@@ -1,4 +1,4 @@
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 
 #include <cerrno>
 #include <charconv>
@@ -8,12 +8,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/JournalFile.h"
-#include "app/SettingsSchema.h"
 #include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/RideSamples.h"
 #include "race/TimeText.h"
+#include "store/JournalFile.h"
+#include "store/SettingsSchema.h"
 #include "ui/Error.h"
 
 #include "results/Standings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/JournalFormat.h"
+#include "store/JournalFormat.h"
 #include "race/RaceClock.h"
 #include "race/TimeText.h"
 #include "ui/Controls.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/RideDriver.h"
-#include "app/RidesFolder.h"
+#include "store/RidesFolder.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
 

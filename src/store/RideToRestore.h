@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/JournalContents.h"
-#include "app/JournalFile.h"
+#include "store/JournalContents.h"
+#include "store/JournalFile.h"
 
 namespace korvane {
 

@@ -1,13 +1,13 @@
-#include "app/RideToRestore.h"
+#include "store/RideToRestore.h"
 
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <system_error>
 
-#include "app/JournalFormat.h"
-#include "app/RideRetention.h"
-#include "app/RidesFolder.h"
+#include "store/JournalFormat.h"
+#include "store/RideRetention.h"
+#include "store/RidesFolder.h"
 
 namespace korvane {
 

@@ -1,13 +1,13 @@
-#include "app/RideRetention.h"
+#include "store/RideRetention.h"
 
 #include <algorithm>
 #include <map>
 #include <string_view>
 #include <system_error>
 
-#include "app/JournalFile.h"
-#include "app/JournalFormat.h"
-#include "app/RidesFolder.h"
+#include "store/JournalFile.h"
+#include "store/JournalFormat.h"
+#include "store/RidesFolder.h"
 
 namespace korvane {
 
