@@ -14,12 +14,12 @@ void SimulatedRide(benchmark::State& state) {
     for (auto _ : state) {
         test::FormFixture fx;
         MainForm& f = *fx.form;
-        f.rideLengthEdit.SetText(std::to_string(minutes));
-        f.startButton.Click();
-        fx.loop.RunUntil([&] { return !f.secondTick.Enabled(); }, std::chrono::minutes(minutes + 1));
-        if (f.elapsedLabel.Caption() != "01:00:00" && minutes == 60)
+        f.Ui().rideLengthEdit.SetText(std::to_string(minutes));
+        f.Ui().startButton.Click();
+        fx.loop.RunUntil([&] { return !f.Ui().secondTick.Enabled(); }, std::chrono::minutes(minutes + 1));
+        if (f.Ui().elapsedLabel.Caption() != "01:00:00" && minutes == 60)
             state.SkipWithError("the ride did not end at 01:00:00");
-        benchmark::DoNotOptimize(f.clock.State().elapsedHour);
+        benchmark::DoNotOptimize(f.Clock().State().elapsedHour);
     }
     state.SetLabel(std::to_string(minutes) + " min ride");
 }

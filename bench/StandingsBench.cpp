@@ -32,9 +32,9 @@ void BM_FormBurstAndRecompute(benchmark::State& state) {
     for (auto _ : state) {
         test::FormFixture fx;
         fx.loop.ProcessMessages();
-        fx.loop.Post([&] { FillLapTable(fx.form->laps, static_cast<int>(state.range(0))); });
+        fx.loop.Post([&] { FillLapTable(fx.form->Laps(), static_cast<int>(state.range(0))); });
         fx.loop.ProcessMessages();
-        benchmark::DoNotOptimize(fx.form->leaderLabel.Caption());
+        benchmark::DoNotOptimize(fx.form->Ui().leaderLabel.Caption());
     }
 }
 BENCHMARK(BM_FormBurstAndRecompute)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -32,8 +32,9 @@ ALLOWED = {
     "qt": {"ui", "io", "store", "app", "qt"} | PARTS,
 }
 GRID = "ui/StringGrid.h"
-# The files outside src/ui and src/qt that may include the grid: the form and the views of the ride.
-GRID_VIEWS = re.compile(r"^app/(MainForm\.h|PassLogView\.cpp|LapTableView\.cpp)$")
+# The files outside src/ui and src/qt that may include the grid: the form, its controls and the views
+# of the ride.
+GRID_VIEWS = re.compile(r"^app/(MainForm\.h|MainWindowControls\.h|PassLogView\.cpp|LapTableView\.cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*)(/|$)|^ui_\w+\.h$")
 

@@ -51,15 +51,15 @@ int main(int argc, char** argv) {
     korvane::audio::FakeCaptureDevice device(loop);
     korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
     // The window is not created: no settings file is read or written, only the clock runs.
-    form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
+    form.Ui().rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
 
     std::int64_t countingTicks = 0;
     Nanos latenessMax{0};
     Nanos latenessSum{0};
     std::int64_t lateOverMs = 0;
-    auto count = form.countingTick.OnTimer;
-    form.countingTick.OnTimer = [&, count] {
-        const Nanos late = clock.Now() - DueAt(form.countingTick);
+    auto count = form.Ui().countingTick.OnTimer;
+    form.Ui().countingTick.OnTimer = [&, count] {
+        const Nanos late = clock.Now() - DueAt(form.Ui().countingTick);
         latenessMax = std::max(latenessMax, late);
         latenessSum += late;
         if (late > 1ms) ++lateOverMs;
@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
     Nanos start{0};
     double worstSecondDriftMs = 0;
     int secondsShown = 0;
-    auto second = form.secondTick.OnTimer;
-    form.secondTick.OnTimer = [&, second] {
+    auto second = form.Ui().secondTick.OnTimer;
+    form.Ui().secondTick.OnTimer = [&, second] {
         second();
-        const korvane::RaceClock::Counters& c = form.clock.State();
+        const korvane::RaceClock::Counters& c = form.Clock().State();
         const double counted = c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec;
         const double drift = counted * 1000.0 - Ms(clock.Now() - start);
         if (std::abs(drift) > std::abs(worstSecondDriftMs)) worstSecondDriftMs = drift;
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     };
 
     const korvane::tools::CostMeter cost;
-    form.startButton.Click();
-    start = DueAt(form.countingTick);
+    form.Ui().startButton.Click();
+    start = DueAt(form.Ui().countingTick);
     const Nanos end = start + std::chrono::seconds(seconds);
     std::int64_t wakeups = 0;
     while (clock.Now() < end) {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const Nanos stopped = clock.Now();
     const korvane::tools::Cost spent = cost.Done();
 
-    const korvane::RaceClock::Counters& c = form.clock.State();
+    const korvane::RaceClock::Counters& c = form.Clock().State();
     const double countedS =
         c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec + c.hundredths / 100.0;
     const double steadyS = std::chrono::duration<double>(stopped - start).count();
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     const double cpuPerSecond = spent.cpuPercent / 100.0;
 
     std::printf("race clock on the real-time loop for %d s\n", seconds);
-    std::printf("  counted elapsed:  %.4f s (%s%s)\n", countedS, form.elapsedLabel.Caption().c_str(),
-                form.elapsedHundredthsLabel.Caption().c_str());
+    std::printf("  counted elapsed:  %.4f s (%s%s)\n", countedS, form.Ui().elapsedLabel.Caption().c_str(),
+                form.Ui().elapsedHundredthsLabel.Caption().c_str());
     std::printf("  steady elapsed:   %.4f s\n", steadyS);
     std::printf("  drift:            %+.3f ms (%+.1f ppm)\n", driftMs, driftMs / 1000.0 / steadyS * 1e6);
     std::printf("  worst drift at a one-second tick: %+.3f ms over %d ticks\n", worstSecondDriftMs,

@@ -108,8 +108,8 @@ WindowCosts WindowCostsAt(int rows, int runs) {
     driver.Serve();
     qt::Binder& binder = window.GetBinder();
     binder.Run([&] {
-        FillPassLog(form.ride, rows);
-        form.refreshButton.Click();
+        FillPassLog(form.CurrentRide(), rows);
+        form.Ui().refreshButton.Click();
     });
     Settle();
     QAbstractItemModel* model = window.findChild<QTableView*>(QStringLiteral("passLog"))->model();
@@ -119,9 +119,9 @@ WindowCosts WindowCostsAt(int rows, int runs) {
         model->setData(cell, QString::number(k % 7 + 1));
         Settle();
     });
-    if (form.lapTable.RowCount() < 2) std::fprintf(stderr, "the lap table stayed empty\n");
+    if (form.Ui().lapTable.RowCount() < 2) std::fprintf(stderr, "the lap table stayed empty\n");
     costs.refreshMs = BestMs(runs, [&](int) {
-        binder.Run([&] { form.refreshButton.Click(); });
+        binder.Run([&] { form.Ui().refreshButton.Click(); });
         Settle();
     });
     return costs;

@@ -89,7 +89,7 @@ void RunLoop(korvane::ui::EventLoop& loop, Nanos span, const std::function<bool(
 // A 24-hour ride's lap table: rider i laps in 240 s plus i seconds; named riders.
 void FillRide(korvane::MainForm& form, int riders, int laps) {
     korvane::StartList list;
-    korvane::LapTable& grid = form.laps;
+    korvane::LapTable& grid = form.Laps();
     grid.SetColCount(laps + 1);
     grid.SetRowCount(riders + 1);
     grid.SetCell(0, 0, "Участник №");
@@ -152,13 +152,13 @@ int main(int argc, char** argv) {
         statistics.Follow(form);
         RidersPage ridersPage(form);
         loop.Dispatch([&] {
-            form.rideLengthEdit.SetText("1440");
-            form.startButton.Click();
+            form.Ui().rideLengthEdit.SetText("1440");
+            form.Ui().startButton.Click();
         });
         loop.Dispatch([&] { FillRide(form, riders, laps); });
         // The standings of the filled table recomputed and drawn before anything is measured.
         RunLoop(loop, 2s);
-        TickLateness lateness(form.detectorTick, clock);
+        TickLateness lateness(form.Ui().detectorTick, clock);
 
         lateness.Reset();
         RunLoop(loop, 3s);
@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
         };
         const std::vector<Export> exports = {
             {"results PDF", click(statistics.PdfButton(), -1)},
-            {"text file", [&] { loop.Dispatch([&] { form.saveTextButton.Click(); }); }},
-            {"workbook", [&] { loop.Dispatch([&] { form.saveWorkbookButton.Click(); }); }},
+            {"text file", [&] { loop.Dispatch([&] { form.Ui().saveTextButton.Click(); }); }},
+            {"workbook", [&] { loop.Dispatch([&] { form.Ui().saveWorkbookButton.Click(); }); }},
             {"standings CSV", click(statistics.CsvButton(), 0)},
             {"lap table CSV", click(statistics.CsvButton(), 1)},
             {"start list CSV", click(ridersPage.findChild<QPushButton*>("RidersExportButton"), -1)},
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
             std::printf("  %-16s %9.2f ms %8.1f x %9.2f ms %8.1f x %7.0f ms\n", e.name, worst[0],
                         worst[0] / reference, worst[1], worst[1] / reference, took);
         }
-        loop.Dispatch([&] { form.stopButton.Click(); });
+        loop.Dispatch([&] { form.Ui().stopButton.Click(); });
     }
     return status;
 }

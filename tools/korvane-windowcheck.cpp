@@ -51,11 +51,11 @@
 #include "ProcessCost.h"
 #include "RunFolder.h"
 #include "app/MainForm.h"
-#include "store/RideRecorder.h"
 #include "audio/FakeCaptureDevice.h"
 #include "qt/Binder.h"
 #include "qt/LoopDriver.h"
 #include "qt/MainWindow.h"
+#include "store/RideRecorder.h"
 #include "ui/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
@@ -113,18 +113,18 @@ Cost HeadlessClock(int seconds, bool sound) {
     korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
     if (sound) {
         loop.Dispatch([&] { form.OnCreate(); });
-        loop.Dispatch([&] { form.bufferSlider.SetPosition(0); });
+        loop.Dispatch([&] { form.Ui().bufferSlider.SetPosition(0); });
     }
-    form.rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
+    form.Ui().rideLengthEdit.SetText(std::to_string(seconds / 60 + 1));
     loop.ProcessMessages();
     const CostMeter measure;
-    loop.Dispatch([&] { form.startButton.Click(); });
+    loop.Dispatch([&] { form.Ui().startButton.Click(); });
     CALLGRIND_ZERO_STATS;
     const Nanos end = clock.Now() + std::chrono::seconds(seconds);
     while (clock.Now() < end) loop.WaitAndProcess(end);
     CALLGRIND_DUMP_STATS_AT(sound ? "sound" : "clock");
     const Cost figures = measure.Done();
-    loop.Dispatch([&] { form.stopButton.Click(); });
+    loop.Dispatch([&] { form.Ui().stopButton.Click(); });
     loop.ProcessMessages();
     return figures;
 }
@@ -222,9 +222,9 @@ int main(int argc, char** argv) {
         window.show();
         driver.Serve();
         window.GetBinder().Run([&] {
-            form.bufferSlider.SetPosition(0);
+            form.Ui().bufferSlider.SetPosition(0);
             // Long enough for the ride in sight and the ride minimized.
-            form.rideLengthEdit.SetText(std::to_string((2 * seconds + 2) / 60 + 1));
+            form.Ui().rideLengthEdit.SetText(std::to_string((2 * seconds + 2) / 60 + 1));
         });
         // Settled first: the window's first paints are not what an idle window costs.
         RunFor(1);
@@ -234,11 +234,11 @@ int main(int argc, char** argv) {
             RunFor(seconds);
             idle = measure.Done();
         }
-        window.GetBinder().Run([&] { form.startButton.Click(); });
+        window.GetBinder().Run([&] { form.Ui().startButton.Click(); });
         {
             std::optional<PaintCensus> census;
             if (paints) census.emplace(app);
-            const RideRecorder* recorder = form.Journal.Recorder();
+            const RideRecorder* recorder = form.Journal().Recorder();
             const std::uint64_t wakesBefore = recorder ? recorder->WriterWakes() : 0;
             const CostMeter measure;
             CALLGRIND_ZERO_STATS;
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
             riding = measure.Done();
             if (census) census->PrintPerSecond(riding.seconds);
             // The recording's writer is a thread of its own: its wake-ups are not the main thread's.
-            if (recorder && recorder == form.Journal.Recorder())
+            if (recorder && recorder == form.Journal().Recorder())
                 std::printf("recording's writer: %.1f wake-ups/s during the ride\n",
                             static_cast<double>(recorder->WriterWakes() - wakesBefore) / riding.seconds);
         }
@@ -259,10 +259,11 @@ int main(int argc, char** argv) {
             minimized = measure.Done();
         }
         window.showNormal();
-        window.GetBinder().Run([&] { form.stopButton.Click(); });
+        window.GetBinder().Run([&] { form.Ui().stopButton.Click(); });
         std::printf("window ride: %s%s on the clock, %d buffers delivered, %d passes logged\n",
-                    form.elapsedLabel.Caption().c_str(), form.elapsedHundredthsLabel.Caption().c_str(),
-                    device.Delivered(), form.ride.NextRow() - 1);
+                    form.Ui().elapsedLabel.Caption().c_str(),
+                    form.Ui().elapsedHundredthsLabel.Caption().c_str(), device.Delivered(),
+                    form.CurrentRide().NextRow() - 1);
     }
     const Cost clock = HeadlessClock(seconds, false);
     const Cost sound = HeadlessClock(seconds, true);

@@ -109,9 +109,9 @@ bool Measure(const char* fifo, int bufferSize) {
     korvane::audio::PulseCaptureDevice device(loop);
     korvane::MainForm form(korvane::FormEnv{loop, dialogs, device});
     form.OnCreate();
-    form.bufferSlider.SetPosition(bufferSize);
+    form.Ui().bufferSlider.SetPosition(bufferSize);
     try {
-        korvane::OpenCapture(form);
+        form.OpenCapture();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
@@ -131,11 +131,11 @@ bool Measure(const char* fifo, int bufferSize) {
             // Counted from what was heard before the burst: a loud sample the server still held from before
             // (PipeWire's pipe source keeps what was written while it slept) would else be taken for every
             // later burst.
-            const int before = form.heard.HitCount();
+            const int before = form.Heard().HitCount();
             Steady::time_point seen;
             const bool counted = loop.RunUntil(
                 [&] {
-                    if (form.heard.HitCount() <= before) return false;
+                    if (form.Heard().HitCount() <= before) return false;
                     seen = Steady::now();
                     return true;
                 },
@@ -153,16 +153,16 @@ bool Measure(const char* fifo, int bufferSize) {
             // The rest of the burst lands in the next buffer at the latest. A resampling server (PipeWire
             // between the pipe's rate and its graph's) rings a sample or two past the burst's edges, which
             // may come a fragment later: the burst is over once nothing more is heard for a buffer's time.
-            loop.RunUntil([&] { return form.heard.HitCount() >= before + kPiece; }, loop.Now() + 1s);
-            const auto quiet = SamplesDuration(form.captureSession.BufferSamples()) + 50ms;
-            for (int last = -1; last != form.heard.HitCount();) {
-                last = form.heard.HitCount();
-                loop.RunUntil([&] { return form.heard.HitCount() != last; }, loop.Now() + quiet);
+            loop.RunUntil([&] { return form.Heard().HitCount() >= before + kPiece; }, loop.Now() + 1s);
+            const auto quiet = SamplesDuration(form.Capture().BufferSamples()) + 50ms;
+            for (int last = -1; last != form.Heard().HitCount();) {
+                last = form.Heard().HitCount();
+                loop.RunUntil([&] { return form.Heard().HitCount() != last; }, loop.Now() + quiet);
             }
-            hits += form.heard.HitCount() - before;
+            hits += form.Heard().HitCount() - before;
             feeder.Acknowledge(k);
         }
-        korvane::CloseCapture(form);
+        form.CloseCapture();
     }
     ::close(fd);
     std::sort(latencies.begin(), latencies.end());
@@ -170,9 +170,8 @@ bool Measure(const char* fifo, int bufferSize) {
     std::printf(
         "bufferSlider %2d (%4d samples, %6.2f ms): burst to HitCount over %d bursts: median %6.1f ms, "
         "min %6.1f ms, max %6.1f ms; hits %d of %d\n",
-        bufferSize, form.captureSession.BufferSamples(),
-        Ms(SamplesDuration(form.captureSession.BufferSamples())), kBursts, median, latencies.front(),
-        latencies.back(), hits, kBursts * kPiece);
+        bufferSize, form.Capture().BufferSamples(), Ms(SamplesDuration(form.Capture().BufferSamples())),
+        kBursts, median, latencies.front(), latencies.back(), hits, kBursts * kPiece);
     return true;
 }
 

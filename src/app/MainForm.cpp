@@ -17,14 +17,7 @@ const char* const kTitle = "Korvane v0.7";
 }  // namespace
 
 MainForm::MainForm(FormEnv env)
-    // 64 counting ticks make one counted second, so the counting tick comes every 1/64 s exactly.
-    : countingTick(env.loop, "countingTick", 15625us),
-      secondTick(env.loop, "secondTick", 1000ms),
-      displayTick(env.loop, "displayTick", 10ms),
-      detectorTick(env.loop, "detectorTick", 100ms),
-      autostartWatch(env.loop, "autostartWatch", 10ms),
-      captureWatch(env.loop, "captureWatch", 100ms),
-      settingsSave(env.loop, "settingsSave", 250ms),
+    : MainWindowControls(env.loop),
       captureSession(env.capture, env.loop),
       standingsSchedule(env.loop, laps, ride, [this] { ShowStandings(); }),
       env_(env) {
@@ -35,7 +28,7 @@ MainForm::MainForm(FormEnv env)
     notesPanel.SetVisible(false);
     // Each operation on the ride is on the disk before it shows; a pass stamped is placed at once, and a
     // pass struck, returned or put in rebuilds the lap table, as Refresh would from the passes alone.
-    ride.SetRecord(&Journal);
+    ride.SetRecord(&journal);
     ride.Stamped.Connect([this](int row) { liveLapTable.PlaceLive(row); });
     ride.Rearranged.Connect([this] { liveLapTable.RebuildFromPasses(); });
     WireHandlers();
@@ -49,7 +42,7 @@ MainForm::MainForm(FormEnv env)
 MainForm::~MainForm() {
     Loop().SetErrorSink(nullptr);
     if (meterStream) meterStream->Close();
-    ReleaseCapture(*this);
+    ReleaseCapture();
 }
 
 void MainForm::WireHandlers() {
@@ -85,99 +78,11 @@ void MainForm::WireHandlers() {
 }
 
 std::vector<ui::Control*> MainForm::Controls() {
-    return {&creditLabel,
-            &passLogCaption,
-            &controlGroup,
-            &timeGroup,
-            &passLog,
-            &audioGroup,
-            &saveTextButton,
-            &saveWorkbookButton,
-            &pageTabs,
-            &signalLampFrame,
-            &passLampFrame,
-            &infoGroup,
-            &refreshButton,
-            &manualPassButton,
-            &soundNotice,
-            &startButton,
-            &stopButton,
-            &resetButton,
-            &elapsedLabel,
-            &rideLengthCaption,
-            &remainingLabel,
-            &elapsedCaption,
-            &remainingCaption,
-            &elapsedHundredthsLabel,
-            &remainingHundredthsLabel,
-            &rideLengthEdit,
-            &rideLengthSpinner,
-            &rideProgress,
-            &autostartBox,
-            &bufferCaption,
-            &sensitivityCaption,
-            &deadTimeCaption,
-            &bufferReadout,
-            &sensitivityReadout,
-            &deadTimeReadout,
-            &bufferSlider,
-            &sensitivitySlider,
-            &deadTimeSlider,
-            &lengthFilterBox,
-            &lapTable,
-            &notesPanel,
-            &clearNotesButton,
-            &notesMemo,
-            &signalLamp,
-            &passLamp,
-            &bestLapCaption,
-            &leaderLabel,
-            &bestLapLabel,
-            &leaderCaption,
-            &leaderNameLabel,
-            &reviewButton};
+    return All();
 }
 
 std::string MainForm::ParentOf(const std::string& name) {
-    static const std::map<std::string, std::string> parents = {
-        {"startButton", "controlGroup"},
-        {"stopButton", "controlGroup"},
-        {"resetButton", "controlGroup"},
-        {"elapsedLabel", "timeGroup"},
-        {"rideLengthCaption", "timeGroup"},
-        {"remainingLabel", "timeGroup"},
-        {"elapsedCaption", "timeGroup"},
-        {"remainingCaption", "timeGroup"},
-        {"elapsedHundredthsLabel", "timeGroup"},
-        {"remainingHundredthsLabel", "timeGroup"},
-        {"rideLengthEdit", "timeGroup"},
-        {"rideLengthSpinner", "timeGroup"},
-        {"rideProgress", "timeGroup"},
-        {"autostartBox", "timeGroup"},
-        {"bufferCaption", "audioGroup"},
-        {"sensitivityCaption", "audioGroup"},
-        {"deadTimeCaption", "audioGroup"},
-        {"bufferReadout", "audioGroup"},
-        {"sensitivityReadout", "audioGroup"},
-        {"deadTimeReadout", "audioGroup"},
-        {"bufferSlider", "audioGroup"},
-        {"sensitivitySlider", "audioGroup"},
-        {"deadTimeSlider", "audioGroup"},
-        {"lengthFilterBox", "audioGroup"},
-        {"lapTable", "pageTabs"},
-        {"notesPanel", "pageTabs"},
-        {"clearNotesButton", "notesPanel"},
-        {"notesMemo", "notesPanel"},
-        {"signalLamp", "signalLampFrame"},
-        {"passLamp", "passLampFrame"},
-        {"bestLapCaption", "infoGroup"},
-        {"leaderLabel", "infoGroup"},
-        {"bestLapLabel", "infoGroup"},
-        {"leaderCaption", "infoGroup"},
-        {"leaderNameLabel", "infoGroup"},
-    };
-    auto it = parents.find(name);
-    return it == parents.end() ? std::string() : it->second;
+    return MainWindowControls::ParentOf(name);
 }
 
 void MainForm::SetUpWindow() {

@@ -13,10 +13,8 @@
 #include "app/ExportJobs.h"
 #include "app/LapTableView.h"
 #include "app/MainFormJournalHost.h"
+#include "app/MainWindowControls.h"
 #include "app/PassLogView.h"
-#include "store/RideJournal.h"
-#include "store/Settings.h"
-#include "store/SettingsSchema.h"
 #include "audio/CaptureSession.h"
 #include "audio/HitCounters.h"
 #include "audio/InputChoice.h"
@@ -35,6 +33,9 @@
 #include "results/StandingsSchedule.h"
 #include "results/StartList.h"
 #include "ride/Ride.h"
+#include "store/RideJournal.h"
+#include "store/Settings.h"
+#include "store/SettingsSchema.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
@@ -70,7 +71,7 @@ struct FormEnv {
 // schedule, the journal), and wires the controls' events to the parts and their outputs back to the
 // controls. It is the one place that knows both; the parts know no form. Its handlers are defined in
 // app/MainForm*.cpp, one file per area.
-class MainForm {
+class MainForm : private MainWindowControls {
   public:
     explicit MainForm(FormEnv env);
     MainForm(const MainForm&) = delete;
@@ -87,6 +88,9 @@ class MainForm {
     ui::Dialogs& Dialogs() const { return env_.dialogs; }
     const std::string& DecimalSeparator() const { return env_.decimalSeparator; }
 
+    // The window's controls, timers and save dialogs, by role: what the operator works and sees.
+    MainWindowControls& Ui() { return *this; }
+    const MainWindowControls& Ui() const { return *this; }
     // Every control of the form, for the view to bind by name.
     std::vector<ui::Control*> Controls();
     // The parent of each control ("" for the window itself).
@@ -139,100 +143,6 @@ class MainForm {
     // seconds from the ride's start.
     void PassOnsetSet(int row, double exactSeconds);
 
-    ui::Form Window{711, 527};
-    ui::Application App;
-
-    ui::Label creditLabel{"creditLabel", "Korvane: хронометраж по звуку"};
-    ui::Label passLogCaption{"passLogCaption", "Временные отсечки:"};
-    ui::GroupBox controlGroup{"controlGroup", "Управление"};
-    ui::GroupBox timeGroup{"timeGroup", "Временный характеристики"};
-    ui::StringGrid passLog{"passLog", 2, 5};
-    ui::GroupBox audioGroup{"audioGroup", "Аудиопараметры"};
-    ui::Button saveTextButton{"saveTextButton", "Сохр. TXT"};
-    ui::Button saveWorkbookButton{"saveWorkbookButton", "Сохр. Excel"};
-    ui::TabControl pageTabs{"pageTabs",
-                            {"Таблица результатов", "Примечания", "Статистика", "Вход", "Участники", "Сеть"}};
-    ui::GroupBox signalLampFrame{"signalLampFrame", ""};
-    ui::GroupBox passLampFrame{"passLampFrame", ""};
-    ui::GroupBox infoGroup{"infoGroup", "Информация"};
-    ui::Button refreshButton{"refreshButton", "Обновить"};
-    ui::Button manualPassButton{"manualPassButton", "Отсечка"};
-    // Shown in red while the sound input is silent (the server gone, the input not answering), and
-    // while the disk refuses the ride's journal or recording (ShowNotices).
-    ui::Label soundNotice{"soundNotice", ""};
-    // Whether the sound input was silent when the notice was last shown.
-    bool soundSilent = false;
-
-    ui::Button startButton{"startButton", "Старт"};
-    ui::Button stopButton{"stopButton", "Стоп"};
-    ui::Button resetButton{"resetButton", "Сброс"};
-
-    ui::Label elapsedLabel{"elapsedLabel", "00:00:00"};
-    ui::Label rideLengthCaption{"rideLengthCaption", "Время заезда (мин):"};
-    ui::Label remainingLabel{"remainingLabel", "00:00:00"};
-    ui::Label elapsedCaption{"elapsedCaption", "Время заезда:"};
-    ui::Label remainingCaption{"remainingCaption", "Время до конца заезда:"};
-    ui::Label elapsedHundredthsLabel{"elapsedHundredthsLabel", ":00"};
-    ui::Label remainingHundredthsLabel{"remainingHundredthsLabel", ":00"};
-    ui::Edit rideLengthEdit{"rideLengthEdit", "60"};
-    ui::UpDown rideLengthSpinner{"rideLengthSpinner", rideLengthEdit, 0, 1440, 5, 60};
-    ui::ProgressBar rideProgress{"rideProgress"};
-    ui::CheckBox autostartBox{"autostartBox", "Автостарт"};
-
-    ui::Label bufferCaption{"bufferCaption", "Размер буффера:"};
-    ui::Label sensitivityCaption{"sensitivityCaption", "Чувствительность:"};
-    ui::Label deadTimeCaption{"deadTimeCaption", "Задержка (сек):"};
-    ui::Label bufferReadout{"bufferReadout", "0"};
-    ui::Label sensitivityReadout{"sensitivityReadout", "0"};
-    ui::Label deadTimeReadout{"deadTimeReadout", "0"};
-    ui::TrackBar bufferSlider{"bufferSlider", 0, 10, 0};
-    ui::TrackBar sensitivitySlider{"sensitivitySlider", 1, 10, 8};
-    ui::TrackBar deadTimeSlider{"deadTimeSlider", 1, 10, 10};
-    ui::CheckBox lengthFilterBox{"lengthFilterBox", "Фильтр дл.сигнала"};
-
-    ui::StringGrid lapTable{"lapTable", 3, 5};
-    ui::Panel notesPanel{"notesPanel"};
-    ui::Button clearNotesButton{"clearNotesButton", "Очистить"};
-    ui::Memo notesMemo{"notesMemo"};
-
-    ui::RadioButton signalLamp{"signalLamp", "Сигнал"};
-    ui::RadioButton passLamp{"passLamp", "Фильтр"};
-
-    ui::Label bestLapCaption{"bestLapCaption", "Лучьшее время круга:"};
-    ui::Label leaderLabel{"leaderLabel", ""};
-    ui::Label bestLapLabel{"bestLapLabel", "—"};
-    ui::Label leaderCaption{"leaderCaption", "Лидер номер: —"};
-    // The leader's name from the start list, under the number; empty without one.
-    ui::Label leaderNameLabel{"leaderNameLabel", ""};
-
-    // Created in the order in which coinciding deadlines are served: the counting tick, the one-second
-    // tick, the display tick, the detector tick, the autostart watch.
-    ui::Timer countingTick;
-    ui::Timer secondTick;
-    ui::Timer displayTick;
-    ui::Timer detectorTick;
-    ui::Timer autostartWatch;
-    // The last tick of the autostart watch when it went to sleep, Autostart being unchecked: it wakes on
-    // the same grid when Autostart is armed (MainFormRun.cpp).
-    std::optional<ui::Nanos> autostartAsleepFrom;
-    // Where the first sound after a Start goes in the recording and the sound positions, so that both
-    // keep pace with the race time (MainFormDetector.cpp).
-    SoundStart soundStart;
-    // Runs while a capture is open and tells the operator when the sound input stops returning buffers.
-    ui::Timer captureWatch;
-    // Armed by the first change of a setting not yet saved: when it fires, options.ini and the journal
-    // get the settings as they then stand, so a burst of changes (a slider dragged, a name typed) costs
-    // one write (app/MainFormJournal.cpp).
-    ui::Timer settingsSave;
-
-    ui::SaveDialog textSaveDialog{"textSaveDialog", "result", "txt|.txt", 2};
-    ui::SaveDialog workbookSaveDialog{"workbookSaveDialog", "results", "xls|.xls", 2};
-    // The statistics page's and the riders' page's files.
-    ui::SaveDialog pdfSaveDialog{"pdfSaveDialog", "results.pdf", "PDF|.pdf", 1};
-    ui::SaveDialog standingsCsvSaveDialog{"standingsCsvSaveDialog", "results.csv", "CSV|.csv", 1};
-    ui::SaveDialog lapTableCsvSaveDialog{"lapTableCsvSaveDialog", "laps.csv", "CSV|.csv", 1};
-    ui::SaveDialog startListSaveDialog{"startListSaveDialog", "riders.csv", "CSV|.csv", 1};
-
     // Every file the operator saves: refused while another export runs, then the dialog, then the bytes
     // built off the loop from what `snapshot` copies once the name is chosen (ExportJobs).
     using ExportSnapshot = std::function<ExportJobs::Build()>;
@@ -256,36 +166,35 @@ class MainForm {
     // A restored ride's input, event name and live results (the journal's record of them); the window's
     // pages follow through SettingsRestored.
     void ShowRideSetup(const JournalContents::Setup& setup);
-    ui::Signal<> SettingsRestored;
+    ui::Signal<>& SettingsRestored() { return settingsRestored; }
 
-    // The race clock: the ride length, the elapsed and remaining counters (app/MainFormClock.cpp).
-    RaceClock clock;
-    // The journal and recording of the ride, for restoring it after a crash, and what it reads of the
-    // ride (app/MainFormJournal.cpp).
-    MainFormJournalHost journalHost{*this};
-    RideJournal Journal{journalHost};
-    // The capture session (the device, its one buffer, the stall watch) and the run's state
-    // (app/MainFormRun.cpp wires them).
-    CaptureSession captureSession;
-    RunControl run;
-    // What the meter heard, the detector that decides from it at each tick, and the log it stamps into.
-    HitCounters heard;
-    PassDetector detector;
-    // The ride: its passes, changed only through its operations, each written to the journal before it
-    // takes effect; and the lap table its passes are arranged into. The two grids show them.
-    Ride ride;
-    LapTable laps;
-    PassLogView passLogView{ride, passLog};
-    LapTableView lapTableView{laps, lapTable};
-    // Results: the passes placed into the lap table, and when the lap table's standings are recomputed.
-    LiveLapTable liveLapTable{ride, laps};
-    StandingsSchedule standingsSchedule;
+    // The parts the form composes, for the pages and the tools that drive it.
+    RaceClock& Clock() { return clock; }
+    const RaceClock& Clock() const { return clock; }
+    RideJournal& Journal() { return journal; }
+    const RideJournal& Journal() const { return journal; }
+    CaptureSession& Capture() { return captureSession; }
+    const CaptureSession& Capture() const { return captureSession; }
+    RunControl& Run() { return run; }
+    const RunControl& Run() const { return run; }
+    HitCounters& Heard() { return heard; }
+    const HitCounters& Heard() const { return heard; }
+    PassDetector& Detector() { return detector; }
+    const PassDetector& Detector() const { return detector; }
+    // The ride and its lap table; changed only through their operations.
+    korvane::Ride& CurrentRide() { return ride; }
+    const korvane::Ride& CurrentRide() const { return ride; }
+    LapTable& Laps() { return laps; }
+    const LapTable& Laps() const { return laps; }
+    LiveLapTable& LiveLaps() { return liveLapTable; }
+    const LiveLapTable& LiveLaps() const { return liveLapTable; }
+    SoundStart& SoundStartWatch() { return soundStart; }
 
     // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
     // run no more often than a few times a second; the information group shows them, and
     // StandingsChanged follows every recompute.
     const Standings& CurrentStandings() const { return namedStandings_; }
-    ui::Signal<> StandingsChanged;
+    ui::Signal<>& StandingsChanged() { return standingsChanged; }
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
     void SetStandingsWatched(bool watched);
@@ -294,14 +203,15 @@ class MainForm {
     // capture opens, and the level meter, fed by the ride's capture while one is open and otherwise, while
     // the input's tab shows, by a stream of its own; closed, nothing of it wakes.
     static constexpr int kInputTab = 3;
-    audio::InputChoice inputChoice;
-    audio::InputMeter inputMeter;
-    std::optional<audio::MeterStream> meterStream;
+    const audio::InputChoice& Inputs() const { return inputChoice; }
+    audio::InputMeter& Meter() { return inputMeter; }
+    const audio::InputMeter& Meter() const { return inputMeter; }
+    const std::optional<audio::MeterStream>& MeterStream() const { return meterStream; }
     // Why the meter's stream could not open; empty while it could.
-    std::string meterProblem;
+    const std::string& MeterProblem() const { return meterProblem; }
     // The list, the choice or whether it may change changed; the meter heard more.
-    ui::Signal<> InputChanged;
-    ui::Signal<> MeterHeard;
+    ui::Signal<>& InputChanged() { return inputChanged; }
+    ui::Signal<>& MeterHeard() { return meterHeard; }
     // The operator picks the chooser's entry; refused while a capture is open.
     void ChooseInput(int entry);
     // Every capture records from the input of that name from now on (empty for the server's default).
@@ -325,7 +235,7 @@ class MainForm {
     void LoadStartList();
     // A restored ride's own copy, when it has one: it becomes the list.
     void RestoreStartList(const std::filesystem::path& copy);
-    ui::Signal<> StartListChanged;
+    ui::Signal<>& StartListChanged() { return startListChanged; }
     // The event's name for the results sheet, kept in options.ini.
     const std::string& EventName() const { return eventName_; }
     void SetEventName(const std::string& name);
@@ -337,22 +247,89 @@ class MainForm {
     ExportJobs::Build LapTableCsvBuild() const;
     ExportJobs::Build StartListCsvBuild() const;
     // The review of a ride: the button asks whoever shows the window to open it.
-    ui::Button reviewButton{"reviewButton", "Разбор заезда"};
-    ui::Signal<> ReviewRequested;
-    void OnReviewClicked() { ReviewRequested.Emit(); }
+    ui::Signal<>& ReviewRequested() { return reviewRequested; }
+    void OnReviewClicked() { reviewRequested.Emit(); }
     // The live results on the local network: what the loop publishes for the server after each change
     // of the clock or the standings, and whether, on which port and on which address ("" for all) they
     // are served (kept in the settings file; the window's page turns them on and off).
-    LiveResults liveResults;
-    bool webResults = false;
-    std::int32_t webPort = 8080;
-    std::string webAddress;
+    LiveResults& Live() { return liveResults; }
+    bool WebResults() const { return webResults; }
+    std::int32_t WebPort() const { return webPort; }
+    const std::string& WebAddress() const { return webAddress; }
     // The live results on or off, on a port and an address (empty: every address).
     void SetWebResults(bool on, std::int32_t port, const std::string& address);
     // Publishes the clock, and with `results` the standings and the lap table, while someone listens.
     void PublishLiveResults(bool results);
 
+    // The clock's work that needs the form's controls and timers (app/MainFormClock.cpp).
+    // The progress bar's range and, for a fresh start, the remaining-time counters.
+    void PrepareCountdown();
+    // Puts the next one-second tick on the counting tick that completes the current second. Run by Start
+    // right after it has enabled the clock's timers.
+    void AlignOneSecondTick();
+    // The capture session's form glue (app/MainFormRun.cpp). Open reads the buffer slider and starts the
+    // capture watch, and throws korvane::Error when the source cannot be opened; close stops the watch,
+    // puts back the caption the watch changed and does an open held during its wait. Release stops the
+    // device at the end of the program.
+    void OpenCapture();
+    void CloseCapture();
+    void ReleaseCapture();
+    // Shows the stall of the sound input and the disk's refusal of the ride's files in the red notice,
+    // and takes it away when neither is left.
+    void ShowNotices();
+
+    // Empties the lap table and places every numbered pass-log row again, first to last.
+    void RebuildLapTable();
+    // Returns the clock, both tables and the detection and live lap-table counters to a new race.
+    void ResetRace();
+
   private:
+    // Whether the sound input was silent when the notice was last shown.
+    bool soundSilent = false;
+    // The last tick of the autostart watch when it went to sleep, Autostart being unchecked: it wakes on
+    // the same grid when Autostart is armed (MainFormRun.cpp).
+    std::optional<ui::Nanos> autostartAsleepFrom;
+    // Where the first sound after a Start goes in the recording and the sound positions, so that both
+    // keep pace with the race time (MainFormDetector.cpp).
+    SoundStart soundStart;
+    // The race clock: the ride length, the elapsed and remaining counters (app/MainFormClock.cpp).
+    RaceClock clock;
+    // The journal and recording of the ride, for restoring it after a crash, and what it reads of the
+    // ride (app/MainFormJournal.cpp).
+    MainFormJournalHost journalHost{*this};
+    RideJournal journal{journalHost};
+    // The capture session (the device, its one buffer, the stall watch) and the run's state
+    // (app/MainFormRun.cpp wires them).
+    CaptureSession captureSession;
+    RunControl run;
+    // What the meter heard, the detector that decides from it at each tick, and the log it stamps into.
+    HitCounters heard;
+    PassDetector detector;
+    // The ride: its passes, changed only through its operations, each written to the journal before it
+    // takes effect; and the lap table its passes are arranged into. The two grids show them.
+    korvane::Ride ride;
+    LapTable laps;
+    PassLogView passLogView{ride, passLog};
+    LapTableView lapTableView{laps, lapTable};
+    // Results: the passes placed into the lap table, and when the lap table's standings are recomputed.
+    LiveLapTable liveLapTable{ride, laps};
+    StandingsSchedule standingsSchedule;
+
+    audio::InputChoice inputChoice;
+    audio::InputMeter inputMeter;
+    std::optional<audio::MeterStream> meterStream;
+    std::string meterProblem;
+    LiveResults liveResults;
+    bool webResults = false;
+    std::int32_t webPort = 8080;
+    std::string webAddress;
+    ui::Signal<> settingsRestored;
+    ui::Signal<> standingsChanged;
+    ui::Signal<> inputChanged;
+    ui::Signal<> meterHeard;
+    ui::Signal<> startListChanged;
+    ui::Signal<> reviewRequested;
+
     StartList startList_;
     Standings namedStandings_;
     std::string eventName_;
@@ -372,6 +349,11 @@ class MainForm {
 
     void StandingsTableChanged();
     void ShowStandings();
+    // The red notice follows the stall watch, and the journal hears when the sound goes and comes back.
+    void ShowStallNotice();
+    // With Autostart unchecked its watch sleeps; its ticks keep their grid when it wakes.
+    void SleepAutostartWatch();
+    void WakeAutostartWatch();
     // The ride length the race was last reset for: a change the operator refuses puts it back
     // (app/MainFormResults.cpp).
     std::string rideLengthText_ = rideLengthEdit.Text();
@@ -385,29 +367,7 @@ class MainForm {
     ExportJobs exports_{env_.loop, env_.dialogs, App};
 };
 
-// The clock's work that needs the form's controls and timers (app/MainFormClock.cpp).
-// The progress bar's range and, for a fresh start, the remaining-time counters.
-void PrepareCountdown(MainForm& form);
-// Puts the next one-second tick on the counting tick that completes the current second. Run by Start
-// right after it has enabled the clock's timers.
-void AlignOneSecondTick(MainForm& form);
-// The capture session's form glue (app/MainFormRun.cpp). Open reads the buffer slider and starts the
-// capture watch, and throws korvane::Error when the source cannot be opened; close stops the watch,
-// puts back the caption the watch changed and does an open held during its wait. Release stops the
-// device at the end of the program.
-void OpenCapture(MainForm& form);
-void CloseCapture(MainForm& form);
-void ReleaseCapture(MainForm& form);
-// Shows the stall of the sound input and the disk's refusal of the ride's files in the red notice,
-// and takes it away when neither is left.
-void ShowNotices(MainForm& form);
-
 // A number as the toolkit's general float format writes it, with the given decimal separator.
 std::string FormatFloat(double value, const std::string& decimalSeparator);
-
-// Empties the lap table and places every numbered pass-log row again, first to last.
-void RebuildLapTable(MainForm& form);
-// Returns the clock, both tables and the detection and live lap-table counters to a new race.
-void ResetRace(MainForm& form);
 
 }  // namespace korvane

@@ -20,7 +20,7 @@ void MainForm::OnSecondTick() {
     rideProgress.StepIt();
     PublishLiveResults(false);
     // Once a second the journal learns that the ride still runs, and when.
-    Journal.Heartbeat();
+    journal.Heartbeat();
 }
 
 void MainForm::OnDisplayTick() {
@@ -29,12 +29,14 @@ void MainForm::OnDisplayTick() {
     remainingHundredthsLabel.SetCaption(shown.remaining);
 }
 
-void PrepareCountdown(MainForm& f) {
+void MainForm::PrepareCountdown() {
+    MainForm& f = *this;
     SetProgressRange(f.rideProgress, f.clock.RideMinutes());
     f.clock.PrepareCountdown(f.run.Paused());
 }
 
-void AlignOneSecondTick(MainForm& f) {
+void MainForm::AlignOneSecondTick() {
+    MainForm& f = *this;
     // Stop freezes the count mid-second. Were the one-second tick simply re-armed a second after Start,
     // the resumed second would be counted before the elapsed display shows it, and for the rest of the
     // ride each display would lag its second. So the one-second tick follows the counting tick that

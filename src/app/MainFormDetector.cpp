@@ -18,12 +18,12 @@ void MainForm::OnBufferFilled(std::span<std::int16_t> buffer) {
             return;
         }
         heard.AddSilence(placed.silence);
-        Journal.RecordedSilence(static_cast<std::size_t>(placed.silence));
+        journal.RecordedSilence(static_cast<std::size_t>(placed.silence));
     }
     heard.Meter(buffer.first(n), sensitivitySlider.Position() * 10);
     MeterCaptureFeed(buffer.first(n));
     // The recording gets the buffer before it goes back to the device.
-    Journal.Recorded(buffer.first(n));
+    journal.Recorded(buffer.first(n));
     captureSession.HandBack(buffer);
 }
 

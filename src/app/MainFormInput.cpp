@@ -22,8 +22,8 @@ void MainForm::UseInput(const std::string& name) {
     if (meterStream) meterStream->Close();
     inputMeter.Clear();
     FollowMeter();
-    InputChanged.Emit();
-    MeterHeard.Emit();
+    inputChanged.Emit();
+    meterHeard.Emit();
     SettingChanged();
 }
 
@@ -34,21 +34,21 @@ void MainForm::OnInputSources(const audio::InputSources& sources) {
     if (meterStream && meterStream->IsOpen() && defaultMoved && inputChoice.Chosen().empty()) {
         meterStream->Close();
         inputMeter.Clear();
-        MeterHeard.Emit();
+        meterHeard.Emit();
     }
     // A meter that could not open tries again once the inputs changed (a card plugged in).
     if (meterStream && !meterStream->IsOpen()) FollowMeter();
-    InputChanged.Emit();
+    inputChanged.Emit();
 }
 
 void MainForm::OnSoundCountReset() {
     inputMeter.ResetCount();
-    MeterHeard.Emit();
+    meterHeard.Emit();
 }
 
 void MainForm::MeterCaptureFeed(std::span<const std::int16_t> samples) {
     inputMeter.Feed(samples, sensitivitySlider.Position() * 10);
-    MeterHeard.Emit();
+    meterHeard.Emit();
 }
 
 void MainForm::FollowMeter() {
@@ -68,7 +68,7 @@ void MainForm::FollowMeter() {
     }
     if (problem != meterProblem) {
         meterProblem = problem;
-        InputChanged.Emit();
+        inputChanged.Emit();
     }
 }
 

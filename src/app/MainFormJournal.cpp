@@ -9,22 +9,22 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormJournalHost.h"
+#include "race/RideSamples.h"
 #include "store/Settings.h"
 #include "store/SettingsSchema.h"
-#include "race/RideSamples.h"
 #include "ui/EventLoop.h"
 
 namespace korvane {
 
 JournalContents::Clock MainFormJournalHost::Clock() const {
     JournalContents::Clock c;
-    c.SetCounters(form_.clock.State());
-    c.progress = form_.rideProgress.Position();
-    c.elapsedText = form_.elapsedLabel.Caption();
-    c.hundredthsText = form_.elapsedHundredthsLabel.Caption();
-    c.leftText = form_.remainingLabel.Caption();
-    c.leftHundredthsText = form_.remainingHundredthsLabel.Caption();
-    c.rideSample = form_.heard.RideSample();
+    c.SetCounters(form_.Clock().State());
+    c.progress = form_.Ui().rideProgress.Position();
+    c.elapsedText = form_.Ui().elapsedLabel.Caption();
+    c.hundredthsText = form_.Ui().elapsedHundredthsLabel.Caption();
+    c.leftText = form_.Ui().remainingLabel.Caption();
+    c.leftHundredthsText = form_.Ui().remainingHundredthsLabel.Caption();
+    c.rideSample = form_.Heard().RideSample();
     return c;
 }
 
@@ -43,23 +43,23 @@ JournalContents::Setup MainFormJournalHost::RideSetup() const {
 }
 
 const Ride& MainFormJournalHost::Passes() const {
-    return form_.ride;
+    return form_.CurrentRide();
 }
 
 std::int32_t MainFormJournalHost::PassRow() const {
-    return form_.ride.NextRow();
+    return form_.CurrentRide().NextRow();
 }
 
 std::int64_t MainFormJournalHost::FirstHitSample() const {
-    return form_.heard.FirstHitSample();
+    return form_.Heard().FirstHitSample();
 }
 
 bool MainFormJournalHost::ClockRunning() const {
-    return form_.secondTick.Enabled();
+    return form_.Ui().secondTick.Enabled();
 }
 
 void MainFormJournalHost::StartRideSamples() {
-    form_.heard.StartRide();
+    form_.Heard().StartRide();
 }
 
 void MainFormJournalHost::Post(std::function<void()> message) {
@@ -67,11 +67,11 @@ void MainFormJournalHost::Post(std::function<void()> message) {
 }
 
 void MainFormJournalHost::ShowError(const std::string& message) {
-    form_.Dialogs().ShowError(form_.App.Title(), message);
+    form_.Dialogs().ShowError(form_.Ui().App.Title(), message);
 }
 
 void MainFormJournalHost::DiskNoticeChanged() {
-    ShowNotices(form_);
+    form_.ShowNotices();
 }
 
 void MainForm::PassLogEdited(int col, int row, const std::string& text) {
@@ -93,46 +93,48 @@ struct FormValue {
 };
 
 const FormValue kFormValues[] = {
-    {"Window.Left", [](const MainForm& f) -> SettingValue { return f.Window.Left(); },
+    {"Window.Left", [](const MainForm& f) -> SettingValue { return f.Ui().Window.Left(); },
      [](MainForm& f, const SettingValue& v) {
-         f.Window.SetLeft(std::get<std::int32_t>(v));
+         f.Ui().Window.SetLeft(std::get<std::int32_t>(v));
          // The view moves the window to a stored position instead of letting the desktop place it.
-         f.Window.SetPositionSet(true);
+         f.Ui().Window.SetPositionSet(true);
      }},
-    {"Window.Top", [](const MainForm& f) -> SettingValue { return f.Window.Top(); },
+    {"Window.Top", [](const MainForm& f) -> SettingValue { return f.Ui().Window.Top(); },
      [](MainForm& f, const SettingValue& v) {
-         f.Window.SetTop(std::get<std::int32_t>(v));
-         f.Window.SetPositionSet(true);
+         f.Ui().Window.SetTop(std::get<std::int32_t>(v));
+         f.Ui().Window.SetPositionSet(true);
      }},
     // The length the race runs with, shown in the box. A text (a re-timing's command line) goes into the
     // box as it was typed, and Start reads it.
-    {"clock.RideMinutes", [](const MainForm& f) -> SettingValue { return f.clock.RideMinutes(); },
+    {"clock.RideMinutes", [](const MainForm& f) -> SettingValue { return f.Clock().RideMinutes(); },
      [](MainForm& f, const SettingValue& v) {
          if (const auto* text = std::get_if<std::string>(&v)) {
-             f.rideLengthEdit.SetText(*text);
+             f.Ui().rideLengthEdit.SetText(*text);
              return;
          }
          const std::int32_t minutes = std::get<std::int32_t>(v);
          // A new ride length resets the race through OnRideLengthChanged.
-         f.rideLengthEdit.SetText(std::to_string(minutes));
-         f.clock.SetRideMinutes(minutes);
+         f.Ui().rideLengthEdit.SetText(std::to_string(minutes));
+         f.Clock().SetRideMinutes(minutes);
      }},
     // A capture already open keeps its own input.
-    {"inputChoice", [](const MainForm& f) -> SettingValue { return f.inputChoice.Chosen(); },
+    {"inputChoice", [](const MainForm& f) -> SettingValue { return f.Inputs().Chosen(); },
      [](MainForm& f, const SettingValue& v) {
          if (f.InputChoosable()) f.UseInput(std::get<std::string>(v));
      }},
     {"eventName", [](const MainForm& f) -> SettingValue { return f.EventName(); },
      [](MainForm& f, const SettingValue& v) { f.SetEventName(std::get<std::string>(v)); }},
-    {"webResults", [](const MainForm& f) -> SettingValue { return f.webResults; },
-     [](MainForm& f, const SettingValue& v) { f.SetWebResults(std::get<bool>(v), f.webPort, f.webAddress); }},
-    {"webPort", [](const MainForm& f) -> SettingValue { return f.webPort; },
+    {"webResults", [](const MainForm& f) -> SettingValue { return f.WebResults(); },
      [](MainForm& f, const SettingValue& v) {
-         f.SetWebResults(f.webResults, std::get<std::int32_t>(v), f.webAddress);
+         f.SetWebResults(std::get<bool>(v), f.WebPort(), f.WebAddress());
      }},
-    {"webAddress", [](const MainForm& f) -> SettingValue { return f.webAddress; },
+    {"webPort", [](const MainForm& f) -> SettingValue { return f.WebPort(); },
      [](MainForm& f, const SettingValue& v) {
-         f.SetWebResults(f.webResults, f.webPort, std::get<std::string>(v));
+         f.SetWebResults(f.WebResults(), std::get<std::int32_t>(v), f.WebAddress());
+     }},
+    {"webAddress", [](const MainForm& f) -> SettingValue { return f.WebAddress(); },
+     [](MainForm& f, const SettingValue& v) {
+         f.SetWebResults(f.WebResults(), f.WebPort(), std::get<std::string>(v));
      }},
 };
 
@@ -215,7 +217,7 @@ void MainForm::ShowRideSetup(const JournalContents::Setup& s) {
     // The window's address stays: the journal keeps none.
     for (const SettingRow* row : RecordRows(RideRecord::Setup))
         ShowSetting(row->rideControl, row->rideSetup.get(s));
-    SettingsRestored.Emit();
+    settingsRestored.Emit();
 }
 
 void MainForm::SetWebResults(bool on, std::int32_t port, const std::string& address) {
@@ -243,7 +245,7 @@ void MainForm::SettingChanged() {
 
 void MainForm::SaveSettings() {
     settingsSave.SetEnabled(false);
-    Journal.SettingsChanged();
+    journal.SettingsChanged();
     if (!env_.savesSettings) return;
     const Settings shown = SettingsShown();
     Settings compared = shown;
@@ -277,7 +279,7 @@ void MainForm::OnClose() {
     } catch (const std::exception& e) {
         Dialogs().ShowError(App.Title(), ui::ErrorBoxText(e.what()));
     }
-    Journal.WindowClosing();
+    journal.WindowClosing();
 }
 
 }  // namespace korvane

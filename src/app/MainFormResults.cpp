@@ -39,12 +39,13 @@ std::string BestLapHint(const Standings& s) {
 
 }  // namespace
 
-void RebuildLapTable(MainForm& f) {
+void MainForm::RebuildLapTable() {
+    MainForm& f = *this;
     f.liveLapTable.Rebuild();
 }
 
 void MainForm::OnRefreshClicked() {
-    RebuildLapTable(*this);
+    RebuildLapTable();
 }
 
 void MainForm::RebuildFromPassesSoon() {
@@ -93,7 +94,7 @@ void MainForm::ShowStandings() {
     leaderLabel.SetCaption(best ? "№ " + standings.competitors[best->competitor].number : "");
     leaderCaption.SetCaption(std::string(kLeaderCaption) + " " + (leader ? leader->number : kUnknown));
     leaderNameLabel.SetCaption(leader ? leader->name : "");
-    StandingsChanged.Emit();
+    standingsChanged.Emit();
     PublishLiveResults(true);
 }
 
@@ -114,7 +115,8 @@ void MainForm::PublishLiveResults(bool results) {
     liveResults.PublishResults(std::move(now), shown);
 }
 
-void ResetRace(MainForm& f) {
+void MainForm::ResetRace() {
+    MainForm& f = *this;
     f.elapsedLabel.SetCaption("00:00:00");
     f.remainingLabel.SetCaption("00:00:00");
     f.elapsedHundredthsLabel.SetCaption(":00");
@@ -133,16 +135,16 @@ namespace {
 // A question whose Yes throws the ride away: No is what Enter gives. While it is open the autostart
 // watch waits: a sound must not start the race that the answer may clear.
 bool AgreedToLoseTheRide(MainForm& f, const std::string& question) {
-    const bool watching = f.autostartWatch.Enabled();
-    f.autostartWatch.SetEnabled(false);
-    const bool yes = f.Dialogs().AskYesNoDefaultNo(f.App.Title(), question);
-    f.autostartWatch.SetEnabled(watching);
+    const bool watching = f.Ui().autostartWatch.Enabled();
+    f.Ui().autostartWatch.SetEnabled(false);
+    const bool yes = f.Dialogs().AskYesNoDefaultNo(f.Ui().App.Title(), question);
+    f.Ui().autostartWatch.SetEnabled(watching);
     return yes;
 }
 
 // A reset that would throw stamped passes away asks first.
 bool ResetAgreed(MainForm& f) {
-    if (f.ride.NextRow() <= 1) return true;
+    if (f.CurrentRide().NextRow() <= 1) return true;
     return AgreedToLoseTheRide(f, "Сбросить заезд? Все отсечки будут удалены.");
 }
 
@@ -160,8 +162,8 @@ bool MainForm::CloseAgreed() {
 // A reset is the clean end of a ride: its journal is closed, so it is not offered for restoring.
 void MainForm::OnResetClicked() {
     if (!ResetAgreed(*this)) return;
-    ResetRace(*this);
-    Journal.RideEnded(RideEnd::Reset);
+    ResetRace();
+    journal.RideEnded(RideEnd::Reset);
 }
 
 void MainForm::OnRideLengthChanged() {
@@ -172,8 +174,8 @@ void MainForm::OnRideLengthChanged() {
         return;
     }
     rideLengthText_ = rideLengthEdit.Text();
-    ResetRace(*this);
-    Journal.RideEnded(RideEnd::RideLength);
+    ResetRace();
+    journal.RideEnded(RideEnd::RideLength);
 }
 
 void MainForm::SaveThroughDialog(ui::SaveDialog& dialog, const ExportSnapshot& snapshot) {

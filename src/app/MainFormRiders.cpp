@@ -28,7 +28,7 @@ void MainForm::NameStandings() {
 void MainForm::SetStartList(StartList list, bool keep) {
     if (keep) WriteStartListFile(kStartListPath, list);
     startList_ = std::move(list);
-    StartListChanged.Emit();
+    startListChanged.Emit();
     ShowStandings();
 }
 
@@ -71,7 +71,7 @@ ResultsSheet MainForm::MakeResultsSheet() const {
 ResultsSheetSource MainForm::ResultsSheetSnapshot() const {
     ResultsSheetInfo info;
     info.eventName = eventName_;
-    info.started = Journal.StartedText();
+    info.started = journal.StartedText();
     // Before a first Start the clock has no length yet: the one set for the ride is shown.
     info.rideMinutes = info.started.empty() ? rideLengthSpinner.Position() : clock.RideMinutes();
     return {namedStandings_, laps.CopyOfCells(), std::move(info)};

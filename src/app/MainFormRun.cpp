@@ -11,7 +11,8 @@
 
 namespace korvane {
 
-void OpenCapture(MainForm& form) {
+void MainForm::OpenCapture() {
+    MainForm& form = *this;
     // The ride's capture listens alone; the meter follows it meanwhile.
     if (form.meterStream) form.meterStream->Close();
     bool opened = false;
@@ -26,76 +27,74 @@ void OpenCapture(MainForm& form) {
     }
     if (opened) {
         form.captureWatch.SetEnabled(true);
-        form.InputChanged.Emit();
+        form.inputChanged.Emit();
     }
 }
 
-void ShowNotices(MainForm& form) {
+void MainForm::ShowNotices() {
+    MainForm& form = *this;
     const std::string stall = form.captureSession.StallNotice();
-    const std::string disk = form.Journal.DiskNotice();
+    const std::string disk = form.journal.DiskNotice();
     const std::string notice = stall.empty() || disk.empty() ? stall + disk : stall + "\n" + disk;
     if (notice != form.soundNotice.Caption()) form.soundNotice.SetCaption(notice);
     if (form.soundNotice.Visible() != !notice.empty()) form.soundNotice.SetVisible(!notice.empty());
 }
 
-namespace {
-
 // The red notice in the window follows the stall watch, so the operator sees the outage without
 // looking at the title bar.
-void ShowStallNotice(MainForm& form) {
-    ShowNotices(form);
-    const bool silent = !form.captureSession.StallNotice().empty();
+void MainForm::ShowStallNotice() {
+    MainForm& form = *this;
+    form.ShowNotices();
+    const bool silent = !form.Capture().StallNotice().empty();
     if (form.soundSilent == silent) return;
     form.soundSilent = silent;
     if (silent) {
-        form.Journal.SoundLost();
+        form.journal.SoundLost();
     } else {
-        form.Journal.SoundBack();
+        form.journal.SoundBack();
     }
 }
 
-}  // namespace
-
-void CloseCapture(MainForm& form) {
+void MainForm::CloseCapture() {
+    MainForm& form = *this;
     const CaptureSession::Closed closed = form.captureSession.Close();
     if (!closed.closed) return;
     form.captureWatch.SetEnabled(false);
     if (closed.caption) form.Window.SetCaption(*closed.caption);
-    ShowStallNotice(form);
+    form.ShowStallNotice();
     // A held open opens with the buffer slider as it now stands.
-    if (closed.reopen) return OpenCapture(form);
-    form.InputChanged.Emit();
+    if (closed.reopen) return form.OpenCapture();
+    form.inputChanged.Emit();
     form.FollowMeter();
 }
 
-void ReleaseCapture(MainForm& form) {
+void MainForm::ReleaseCapture() {
+    MainForm& form = *this;
     form.captureSession.Release();
 }
 
-namespace {
-
 // With Autostart unchecked the watch has nothing to do, so it sleeps instead of waking the loop every
 // tick. Its ticks keep the grid they would have had, so nothing it does changes in time.
-void SleepAutostartWatch(MainForm& f) {
-    if (!f.autostartWatch.Enabled()) return;
-    f.autostartAsleepFrom = f.autostartWatch.NextDeadline() - f.autostartWatch.Interval();
-    f.autostartWatch.SetEnabled(false);
+void MainForm::SleepAutostartWatch() {
+    MainForm& f = *this;
+    if (!f.Ui().autostartWatch.Enabled()) return;
+    f.autostartAsleepFrom = f.Ui().autostartWatch.NextDeadline() - f.Ui().autostartWatch.Interval();
+    f.Ui().autostartWatch.SetEnabled(false);
 }
 
-void WakeAutostartWatch(MainForm& f) {
+void MainForm::WakeAutostartWatch() {
+    MainForm& f = *this;
     const std::optional<ui::Nanos> from = std::exchange(f.autostartAsleepFrom, std::nullopt);
-    if (!from || f.autostartWatch.Enabled()) return;
-    const ui::Nanos interval = f.autostartWatch.Interval();
+    if (!from || f.Ui().autostartWatch.Enabled()) return;
+    const ui::Nanos interval = f.Ui().autostartWatch.Interval();
     const ui::Nanos now = f.Loop().Now();
     // The last tick of the grid not after now: the next one is the first still to come.
-    f.autostartWatch.EnableFrom(*from + (now - *from) / interval * interval);
+    f.Ui().autostartWatch.EnableFrom(*from + (now - *from) / interval * interval);
 }
-
-}  // namespace
 
 void MainForm::OnCaptureWatch() {
     if (const auto caption = captureSession.WatchStall(Window.Caption())) Window.SetCaption(*caption);
-    ShowStallNotice(*this);
+    ShowStallNotice();
 }
 
 bool MainForm::HoldWhileCaptureCloses(std::function<void()> click) {
@@ -114,9 +113,9 @@ void MainForm::OnStartClicked() {
         return;
     // Read before the device is opened: a ride length that is not a number leaves nothing open.
     const std::int32_t minutes = ParseRideMinutes(rideLengthEdit.Text());
-    if (!run.CaptureByAutostart()) OpenCapture(*this);
+    if (!run.CaptureByAutostart()) OpenCapture();
     clock.SetRideMinutes(minutes);
-    PrepareCountdown(*this);
+    PrepareCountdown();
     // The run's ticks start from one instant: coinciding ticks then come in their fixed order, so the
     // displays and the detector always see a counted second together with its hundredths.
     const ui::Nanos now = Loop().Now();
@@ -126,7 +125,7 @@ void MainForm::OnStartClicked() {
     autostartWatch.SetEnabled(false);
     autostartAsleepFrom.reset();
     countingTick.EnableFrom(now);
-    AlignOneSecondTick(*this);
+    AlignOneSecondTick();
     // Opened by Autostart the capture has been delivering all along; opened now, it is silent until its
     // first buffer.
     if (run.CaptureByAutostart()) {
@@ -145,7 +144,7 @@ void MainForm::OnStartClicked() {
     // The sounds are counted from each Start.
     OnSoundCountReset();
     // Opened (or continued) while paused still tells a resume from a fresh ride.
-    Journal.RideStarted(run.Paused());
+    journal.RideStarted(run.Paused());
     run.Started();
     PublishLiveResults(false);
 }
@@ -161,14 +160,14 @@ void MainForm::OnStopClicked() {
     secondTick.SetEnabled(false);
     detectorTick.SetEnabled(false);
     autostartWatch.SetEnabled(true);
-    if (!autostartBox.Checked()) SleepAutostartWatch(*this);
+    if (!autostartBox.Checked()) SleepAutostartWatch();
     countingTick.SetEnabled(false);
     autostartBox.SetEnabled(true);
     run.Stopped();
     soundStart.End();
-    if (captureSession.Live()) CloseCapture(*this);
+    if (captureSession.Live()) CloseCapture();
     // After the close, so the recording holds the last buffer too.
-    Journal.RideStopped();
+    journal.RideStopped();
     PublishLiveResults(false);
     ReleaseHeldClicks();
 }
@@ -178,30 +177,30 @@ void MainForm::OnAutostartClicked() {
     if (HoldWhileCaptureCloses([this] { OnAutostartClicked(); })) return;
     if (autostartBox.Checked()) {
         try {
-            OpenCapture(*this);
+            OpenCapture();
         } catch (const Error&) {
             // Nothing could be opened: the box must not claim that Autostart is armed.
             autostartBox.SetChecked(false);
             throw;
         }
         run.Armed();
-        WakeAutostartWatch(*this);
+        WakeAutostartWatch();
         // Only sound that arrives from now on may start the run: not hits left pending from before, nor
         // the level of a buffer metered before.
         heard.Absorb();
         heard.ClearLevel();
         return;
     }
-    SleepAutostartWatch(*this);
+    SleepAutostartWatch();
     if (secondTick.Enabled()) return;
     if (!captureSession.Live()) return;
-    CloseCapture(*this);
+    CloseCapture();
     run.Disarmed();
     ReleaseHeldClicks();
 }
 
 void MainForm::OnAutostartWatch() {
-    if (!autostartBox.Checked()) return SleepAutostartWatch(*this);
+    if (!autostartBox.Checked()) return SleepAutostartWatch();
     // While a close waits for its buffer, an arming clicked meanwhile is still held: the watch waits.
     if (captureSession.Closing()) return;
     // Any loud sample metered since the arming sets it off, not only a loud last sample: a click shorter
@@ -217,7 +216,7 @@ void MainForm::OnAutostartWatch() {
         autostartBox.SetChecked(false);
         throw;
     }
-    Journal.StartedByAutostart();
+    journal.StartedByAutostart();
     // The sound that started the run is not a pass: what it left pending goes now, and its rest in the
     // next buffer goes in the dead time.
     detector.StartDeadTime(AutostartDeadTicks(captureSession.BufferSamples()));

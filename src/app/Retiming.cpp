@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/MainForm.h"
-#include "store/SettingsSchema.h"
 #include "audio/FileCaptureDevice.h"
 #include "race/RideSamples.h"
+#include "store/SettingsSchema.h"
 #include "ui/EventLoop.h"
 
 namespace korvane {
@@ -110,7 +110,7 @@ const std::vector<BlockedSpan>& Retiming::BlockedSpans() const {
 }
 
 ui::Nanos Retiming::DetectorTick() const {
-    return impl_->form.detectorTick.Interval();
+    return impl_->form.Ui().detectorTick.Interval();
 }
 
 int Retiming::Errors() const {
@@ -129,20 +129,20 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     ui::EventLoop& loop = d.loop;
     // A re-timing writes no journal and offers no restore; no settings file is read, so it depends on
     // its settings alone.
-    form.Journal.SetEnabled(false);
+    form.Journal().SetEnabled(false);
     // No one watches the standings meanwhile; whoever wants them computes them once at the end.
     form.SetStandingsWatched(false);
     form.SetUpWindow();
 
     for (const SettingRow* row : RecordRows(RideRecord::Settings))
         form.ShowSetting(row->rideControl, row->retiming.get(settings));
-    auto click = form.startButton.OnClick;
-    form.startButton.OnClick = [&d, click] {
+    auto click = form.Ui().startButton.OnClick;
+    form.Ui().startButton.OnClick = [&d, click] {
         if (!d.raceStart) d.raceStart = d.loop.Now();
         click();
         // The recording holds the time before its ride's first sound already: none of it is sound
         // from before the Start, and no silence is due.
-        d.form.soundStart.End();
+        d.form.SoundStartWatch().End();
     };
     if (!settings.heard.empty()) {
         // The journal's positions count from the ride's Start; with Autostart, the sound that set it
@@ -158,15 +158,15 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
     bool stopped = false;
     std::optional<ui::Nanos> blockedFrom;
     // The operator typing ahead: each row's number is in place before the detector can stamp the row.
-    auto detect = form.detectorTick.OnTimer;
-    form.detectorTick.OnTimer = [&, detect] {
-        const std::int32_t row = form.ride.NextRow();
+    auto detect = form.Ui().detectorTick.OnTimer;
+    form.Ui().detectorTick.OnTimer = [&, detect] {
+        const std::int32_t row = form.CurrentRide().NextRow();
         // A line "-" strikes the row's crossing once it is stamped, as the operator's Delete would.
         bool strike = false;
-        if (numbers && row >= 1 && form.ride.Row(row).number.empty()) {
+        if (numbers && row >= 1 && form.CurrentRide().Row(row).number.empty()) {
             if (const auto number = numbers(row)) {
                 strike = *number == kStrikeLine;
-                if (!strike) form.ride.Type(Ride::kNumberColumn, row, *number);
+                if (!strike) form.CurrentRide().Type(Ride::kNumberColumn, row, *number);
             }
         }
         if (stop && stop()) {
@@ -175,32 +175,33 @@ Retiming::Outcome Retiming::Run(const RetimeSettings& settings, NumberFor number
         }
         detect();
         const ui::Nanos now = loop.Now() - d.started;
-        if (form.ride.NextRow() != row) {
-            if (strike) form.ride.Strike({row}, true);
+        if (form.CurrentRide().NextRow() != row) {
+            if (strike) form.CurrentRide().Strike({row}, true);
             // The meter keeps the moment of the stamped pass's first loud sample until the next buffer.
-            d.passes.push_back(
-                {row, form.ride.TimeText(row), now, RideSampleSeconds(form.heard.FirstHitSample())});
+            d.passes.push_back({row, form.CurrentRide().TimeText(row), now,
+                                RideSampleSeconds(form.Heard().FirstHitSample())});
         }
-        if (form.detector.Blocked() && !blockedFrom) blockedFrom = now;
-        if (!form.detector.Blocked() && blockedFrom)
+        if (form.Detector().Blocked() && !blockedFrom) blockedFrom = now;
+        if (!form.Detector().Blocked() && blockedFrom)
             d.blocked.push_back({*std::exchange(blockedFrom, std::nullopt), now});
     };
 
     // The recording's first sample comes at the moment of the press.
     d.started = loop.Now();
     if (settings.autostart) {
-        loop.Dispatch([&] { form.autostartBox.SetChecked(true); });
+        loop.Dispatch([&] { form.Ui().autostartBox.SetChecked(true); });
     } else {
-        loop.Dispatch([&] { form.startButton.Click(); });
+        loop.Dispatch([&] { form.Ui().startButton.Click(); });
     }
     loop.ProcessMessages();
-    const bool listening = settings.autostart ? form.autostartBox.Checked() : form.secondTick.Enabled();
+    const bool listening =
+        settings.autostart ? form.Ui().autostartBox.Checked() : form.Ui().secondTick.Enabled();
     if (d.dialogs.Errors() > 0 || !listening) return Outcome::BadInput;
-    loop.RunUntil([&] { return d.recording.Ended() || form.run.Paused() || stopped; }, ui::Nanos::max());
+    loop.RunUntil([&] { return d.recording.Ended() || form.Run().Paused() || stopped; }, ui::Nanos::max());
     if (stopped) return Outcome::Stopped;
-    if (form.secondTick.Enabled()) loop.Dispatch([&] { form.stopButton.Click(); });
+    if (form.Ui().secondTick.Enabled()) loop.Dispatch([&] { form.Ui().stopButton.Click(); });
     // An Autostart that never went off: the capture is closed as the operator would close it.
-    if (form.autostartBox.Checked()) loop.Dispatch([&] { form.autostartBox.SetChecked(false); });
+    if (form.Ui().autostartBox.Checked()) loop.Dispatch([&] { form.Ui().autostartBox.SetChecked(false); });
     loop.ProcessMessages();
     if (blockedFrom) d.blocked.push_back({*blockedFrom, loop.Now() - d.started});
     return Outcome::Done;

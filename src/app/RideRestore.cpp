@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "store/JournalFormat.h"
 #include "app/MainForm.h"
-#include "store/RideToRestore.h"
-#include "store/RidesFolder.h"
-#include "store/RunningRide.h"
-#include "store/SettingsSchema.h"
 #include "io/SystemErrorText.h"
 #include "race/RaceClock.h"
 #include "race/RideSamples.h"
 #include "results/LiveLapTable.h"
+#include "store/JournalFormat.h"
+#include "store/RideToRestore.h"
+#include "store/RidesFolder.h"
+#include "store/RunningRide.h"
+#include "store/SettingsSchema.h"
 #include "ui/Error.h"
 
 namespace korvane {
@@ -30,18 +30,18 @@ std::string RussianDateTime(const std::string& started) {
 
 // The controls and timers as Stop leaves them.
 void ShowStopped(MainForm& f) {
-    f.startButton.SetEnabled(true);
-    f.resetButton.SetEnabled(true);
-    f.saveTextButton.SetEnabled(true);
-    f.saveWorkbookButton.SetEnabled(true);
-    f.rideLengthEdit.SetEnabled(true);
-    f.stopButton.SetEnabled(false);
-    f.displayTick.SetEnabled(false);
-    f.secondTick.SetEnabled(false);
-    f.detectorTick.SetEnabled(false);
-    f.autostartWatch.SetEnabled(true);
-    f.countingTick.SetEnabled(false);
-    f.autostartBox.SetEnabled(true);
+    f.Ui().startButton.SetEnabled(true);
+    f.Ui().resetButton.SetEnabled(true);
+    f.Ui().saveTextButton.SetEnabled(true);
+    f.Ui().saveWorkbookButton.SetEnabled(true);
+    f.Ui().rideLengthEdit.SetEnabled(true);
+    f.Ui().stopButton.SetEnabled(false);
+    f.Ui().displayTick.SetEnabled(false);
+    f.Ui().secondTick.SetEnabled(false);
+    f.Ui().detectorTick.SetEnabled(false);
+    f.Ui().autostartWatch.SetEnabled(true);
+    f.Ui().countingTick.SetEnabled(false);
+    f.Ui().autostartBox.SetEnabled(true);
 }
 
 std::string ClockText(const JournalContents::Clock& c) {
@@ -51,7 +51,7 @@ std::string ClockText(const JournalContents::Clock& c) {
 enum class Answer { GoOn, Stop, No };
 
 Answer AskAboutRunningRide(MainForm& f, const JournalContents& j, const RunningRide& ride) {
-    const RunningRide::CaughtUp now = ride.AtRaceTime(f.Journal.NowRealMs());
+    const RunningRide::CaughtUp now = ride.AtRaceTime(f.Journal().NowRealMs());
     const std::string goOn = now.rideOver
                                  ? "время заезда вышло, пока программа была закрыта: заезд закончен на " +
                                        ClockText(now.clock) + "."
@@ -62,7 +62,7 @@ Answer AskAboutRunningRide(MainForm& f, const JournalContents& j, const RunningR
         "\n«Остановить»: заезд стоит на последнем известном моменте, " + ClockText(ride.Stopped().clock) +
         "; «Старт» продолжит с него.\n«Нет»: не восстанавливать.";
     const std::size_t answer =
-        f.Dialogs().AskChoice(f.App.Title(), text, {"Продолжить заезд", "Остановить", "Нет"});
+        f.Dialogs().AskChoice(f.Ui().App.Title(), text, {"Продолжить заезд", "Остановить", "Нет"});
     return answer == 0 ? Answer::GoOn : answer == 1 ? Answer::Stop : Answer::No;
 }
 
@@ -70,8 +70,8 @@ Answer AskAboutRunningRide(MainForm& f, const JournalContents& j, const RunningR
 // (only the newest ride is ever offered), and would record the same sound twice. The second window times
 // as well as the first, so it goes on, only without a journal: nothing of the first window's is touched.
 void WorkWithoutJournal(MainForm& f, const std::filesystem::path& held) {
-    f.Journal.SetEnabled(false);
-    f.Dialogs().ShowMessage(f.App.Title(),
+    f.Journal().SetEnabled(false);
+    f.Dialogs().ShowMessage(f.Ui().App.Title(),
                             "Заезд уже открыт в другом окне Korvane (журнал «" + held.string() +
                                 "»). Это окно работает без журнала: его заезды не записываются и после сбоя "
                                 "не восстанавливаются, а журнал другого окна остаётся нетронутым.");
@@ -105,11 +105,11 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
     }
     // A journal of an older version keeps the input, event name and live results the window has.
     if (j.setup) f.ShowRideSetup(*j.setup);
-    ResetRace(f);
+    f.ResetRace();
 
     // The cells in the order they were written: a later edit wins over the pass it corrects, and a
     // pass over a time typed in before it, just as during the ride.
-    Ride& ride = f.ride;
+    Ride& ride = f.CurrentRide();
     // Corrections come back in their place among them: a row struck, returned or put in between.
     using Kind = JournalContents::Cell::Kind;
     for (const JournalContents::Cell& cell : j.cells) {
@@ -143,25 +143,25 @@ void RestoreRide(MainForm& f, const JournalContents& j, const std::optional<Jour
 
     if (clock) {
         const JournalContents::Clock& c = *clock;
-        f.clock.Restore(c.Counters());
-        f.clock.RestoreShown(ParsePassTime(c.elapsedText + c.hundredthsText).value_or(0));
-        f.elapsedLabel.SetCaption(c.elapsedText);
-        f.elapsedHundredthsLabel.SetCaption(c.hundredthsText);
-        f.remainingLabel.SetCaption(c.leftText);
-        f.remainingHundredthsLabel.SetCaption(c.leftHundredthsText);
-        SetProgressRange(f.rideProgress, f.clock.RideMinutes());
-        f.rideProgress.SetPosition(c.progress);
-        f.heard.RestorePosition(c.rideSample);
+        f.Clock().Restore(c.Counters());
+        f.Clock().RestoreShown(ParsePassTime(c.elapsedText + c.hundredthsText).value_or(0));
+        f.Ui().elapsedLabel.SetCaption(c.elapsedText);
+        f.Ui().elapsedHundredthsLabel.SetCaption(c.hundredthsText);
+        f.Ui().remainingLabel.SetCaption(c.leftText);
+        f.Ui().remainingHundredthsLabel.SetCaption(c.leftHundredthsText);
+        SetProgressRange(f.Ui().rideProgress, f.Clock().RideMinutes());
+        f.Ui().rideProgress.SetPosition(c.progress);
+        f.Heard().RestorePosition(c.rideSample);
         // Start resumes the countdown from here.
-        f.run.Restored();
+        f.Run().Restored();
     }
     // Without a recorded clock the ride never got going: Start begins it afresh.
     ShowStopped(f);
-    RebuildLapTable(f);
+    f.RebuildLapTable();
 }
 
 bool OfferRestore(MainForm& f) {
-    if (!f.Journal.Enabled() || !f.Journal.ClaimRestoreOffer()) return false;
+    if (!f.Journal().Enabled() || !f.Journal().ClaimRestoreOffer()) return false;
     RideToRestore found = RideToRestore::In(RidesFolder());
     switch (found.What()) {
         case RideToRestore::Found::Nothing:
@@ -170,16 +170,16 @@ bool OfferRestore(MainForm& f) {
             WorkWithoutJournal(f, found.Path());
             return false;
         case RideToRestore::Found::Unreadable:
-            f.Dialogs().ShowError(f.App.Title(), "Не удалось прочитать журнал заезда «" +
-                                                     found.Path().string() +
-                                                     "»: " + JournalErrorText(found.Error()) + ".");
+            f.Dialogs().ShowError(f.Ui().App.Title(), "Не удалось прочитать журнал заезда «" +
+                                                          found.Path().string() +
+                                                          "»: " + JournalErrorText(found.Error()) + ".");
             return false;
         case RideToRestore::Found::Open:
             break;
     }
     const JournalContents& j = found.Contents();
 
-    const auto running = RunningRide::Of(j, f.Journal.NowRealMs());
+    const auto running = RunningRide::Of(j, f.Journal().NowRealMs());
     std::optional<JournalContents::Clock> clock = j.clock;
     bool restore = false;
     bool goOn = false;
@@ -187,7 +187,7 @@ bool OfferRestore(MainForm& f) {
         const Answer answer = AskAboutRunningRide(f, j, *running);
         if (answer == Answer::GoOn) {
             // Worked out once the operator has answered: the ride went on while the box was open.
-            const RunningRide::CaughtUp now = running->AtRaceTime(f.Journal.NowRealMs());
+            const RunningRide::CaughtUp now = running->AtRaceTime(f.Journal().NowRealMs());
             clock = now.clock;
             goOn = !now.rideOver;
         } else if (answer == Answer::Stop) {
@@ -195,22 +195,23 @@ bool OfferRestore(MainForm& f) {
         }
         restore = answer != Answer::No;
     } else {
-        restore = f.Dialogs().AskYesNo(f.App.Title(), RestoreQuestion(j));
+        restore = f.Dialogs().AskYesNo(f.Ui().App.Title(), RestoreQuestion(j));
     }
 
     if (restore) {
         const std::filesystem::path journal = found.Path();
         RestoreRide(f, j, clock);
         f.RestoreStartList(StartListPath(journal.parent_path(), journal.stem().string()));
-        f.Journal.Attach(found.TakeFile(), j);
+        f.Journal().Attach(found.TakeFile(), j);
         found.MakeRoom();
         // The race went on while the program was away, and goes on now.
-        if (goOn) f.startButton.Click();
+        if (goOn) f.Ui().startButton.Click();
         return true;
     }
-    if (const int error = found.Decline(f.Journal.NowText()); error != 0) {
-        f.Dialogs().ShowError(f.App.Title(), "Не удалось отметить журнал заезда «" + found.Path().string() +
-                                                 "» завершённым: " + SystemErrorText(error) + ".");
+    if (const int error = found.Decline(f.Journal().NowText()); error != 0) {
+        f.Dialogs().ShowError(f.Ui().App.Title(), "Не удалось отметить журнал заезда «" +
+                                                      found.Path().string() +
+                                                      "» завершённым: " + SystemErrorText(error) + ".");
     }
     return false;
 }

@@ -6,14 +6,14 @@
 #include <limits>
 #include <system_error>
 
-#include "store/JournalFormat.h"
 #include "app/MainForm.h"
 #include "app/RideRestore.h"
-#include "store/RidesFolder.h"
-#include "store/SettingsSchema.h"
 #include "audio/FakeCaptureDevice.h"
 #include "race/RideSamples.h"
 #include "results/Standings.h"
+#include "store/JournalFormat.h"
+#include "store/RidesFolder.h"
+#include "store/SettingsSchema.h"
 #include "ui/Clock.h"
 #include "ui/Error.h"
 #include "ui/EventLoop.h"
@@ -87,14 +87,14 @@ std::vector<LoggedPass> LoggedPasses(const JournalContents& contents) {
     KeptDialogs dialogs;
     audio::FakeCaptureDevice device(loop);
     MainForm form(FormEnv{loop, dialogs, device});
-    form.Journal.SetEnabled(false);
+    form.Journal().SetEnabled(false);
     form.SetStandingsWatched(false);
     form.SetUpWindow();
     RestoreRide(form, contents, contents.clock);
     std::vector<LoggedPass> passes;
-    for (std::int32_t row = 1; row < form.ride.NextRow(); ++row) {
-        if (!form.ride.Row(row).HasTime()) continue;
-        passes.push_back(LoggedRow(form.ride, row));
+    for (std::int32_t row = 1; row < form.CurrentRide().NextRow(); ++row) {
+        if (!form.CurrentRide().Row(row).HasTime()) continue;
+        passes.push_back(LoggedRow(form.CurrentRide(), row));
     }
     return passes;
 }
@@ -199,7 +199,7 @@ PassDifferences ComparePasses(const std::vector<LoggedPass>& logged, const std::
 
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::filesystem::path& journal,
                                  const std::vector<RetimedPass>& retimed, std::int64_t within) {
-    if (!form.Journal.IsOpen() || form.Journal.Path() != journal) {
+    if (!form.Journal().IsOpen() || form.Journal().Path() != journal) {
         AppliedPasses refused;
         refused.refusal = "Применить можно только к текущему заезду этого окна";
         return refused;
@@ -212,11 +212,11 @@ namespace {}  // namespace
 AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>& retimed,
                                  std::int64_t within) {
     AppliedPasses applied;
-    if (form.detectorTick.Enabled()) {
+    if (form.Ui().detectorTick.Enabled()) {
         applied.refusal = "Заезд идёт: пересчёт можно применить, когда он остановлен";
         return applied;
     }
-    const Ride& log = form.ride;
+    const Ride& log = form.CurrentRide();
     // The sound's passes; struck rows take part in the pairing, so that a crossing struck by the
     // operator does not come back as a new pass, but stay as they are.
     std::vector<LoggedPass> heard;
@@ -257,12 +257,12 @@ AppliedPasses ApplyRetimedPasses(MainForm& form, const std::vector<RetimedPass>&
     // Last, since each moves the rows below it down.
     for (const std::size_t p : added) {
         const RetimedPass& pass = retimed[p];
-        const std::int32_t row = form.ride.PutInRowFor(pass.time);
+        const std::int32_t row = form.CurrentRide().PutInRowFor(pass.time);
         if (!form.AddPass(pass.time, "")) continue;
         form.PassOnsetSet(row, pass.exactSeconds);
         applied.added.push_back({row, "", pass.time, false});
     }
-    RebuildLapTable(form);
+    form.RebuildLapTable();
     return applied;
 }
 

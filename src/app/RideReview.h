@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "store/JournalContents.h"
 #include "app/Retiming.h"
+#include "store/JournalContents.h"
 
 namespace korvane {
 

@@ -67,13 +67,13 @@ void InputPage::Follow(MainForm& form, Runner run) {
     form_ = &form;
     run_ = std::move(run);
     QPointer<InputPage> self(this);
-    form.InputChanged.Connect([self] {
+    form.InputChanged().Connect([self] {
         if (self) self->ShowInputs();
     });
-    form.MeterHeard.Connect([self] {
+    form.MeterHeard().Connect([self] {
         if (self) self->MeterHeard();
     });
-    form.sensitivitySlider.Changed.Connect([self] {
+    form.Ui().sensitivitySlider.Changed.Connect([self] {
         if (self) self->MeterHeard();
     });
     connect(chooser_, &QComboBox::activated, this, [this](int entry) {
@@ -94,7 +94,7 @@ void InputPage::showEvent(QShowEvent* event) {
 
 void InputPage::ShowInputs() {
     if (!form_) return;
-    const audio::InputChoice& choice = form_->inputChoice;
+    const audio::InputChoice& choice = form_->Inputs();
     {
         const QSignalBlocker blocker(chooser_);
         chooser_->clear();
@@ -109,9 +109,9 @@ void InputPage::ShowInputs() {
         status = QStringLiteral("Список входов недоступен: ") + qt::ToQt(choice.Sources().problem);
     } else if (!choice.Chosen().empty() && !choice.ChosenPresent()) {
         status = QStringLiteral("Выбранный вход не подключён: подключите его или выберите другой.");
-    } else if (!form_->meterProblem.empty() && !form_->captureSession.IsOpen()) {
-        status = qt::ToQt(form_->meterProblem);
-    } else if (form_->captureSession.IsOpen()) {
+    } else if (!form_->MeterProblem().empty() && !form_->Capture().IsOpen()) {
+        status = qt::ToQt(form_->MeterProblem());
+    } else if (form_->Capture().IsOpen()) {
         status = QStringLiteral("Идёт запись: вход не меняется, уровень — с записи заезда.");
         trouble = false;
     } else {
@@ -134,8 +134,8 @@ void InputPage::MeterHeard() {
 
 void InputPage::ShowMeter() {
     if (!form_) return;
-    const audio::InputMeter& meter = form_->inputMeter;
-    const std::int32_t threshold = form_->sensitivitySlider.Position() * 10;
+    const audio::InputMeter& meter = form_->Meter();
+    const std::int32_t threshold = form_->Ui().sensitivitySlider.Position() * 10;
     const std::uint64_t state = meter.Generation() * 64 + static_cast<std::uint64_t>(threshold);
     if (state == shown_) return;
     shown_ = state;
@@ -144,7 +144,7 @@ void InputPage::ShowMeter() {
     const std::string& sep = form_->DecimalSeparator();
     readout_->setText(qt::ToQt("Уровень " + InSensitivity(meter.Level(), sep) + " · пик " +
                                InSensitivity(meter.Peak(), sep) + " · порог " +
-                               std::to_string(form_->sensitivitySlider.Position())));
+                               std::to_string(form_->Ui().sensitivitySlider.Position())));
     count_->setText(qt::ToQt("Звуков услышано: " + std::to_string(meter.Sounds())));
 }
 

@@ -18,12 +18,12 @@
 
 #include "app/MainForm.h"
 #include "app/RideReview.h"
-#include "store/RidesFolder.h"
 #include "qt/Binder.h"
 #include "qt/FontFit.h"
 #include "qt/ReviewWindow.h"
 #include "qt/SideBySide.h"
 #include "qt/Text.h"
+#include "store/RidesFolder.h"
 #include "ui_MainWindow.h"
 
 namespace korvane::qt {
@@ -104,7 +104,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     scroll_->setWidget(designed_);
     FitFonts(*designed_);
     designed_->setStyleSheet(QString::fromLatin1(kGroupFrames));
-    designed_->setFixedSize(form_.Window.ClientWidth(), form_.Window.ClientHeight());
+    designed_->setFixedSize(form_.Ui().Window.ClientWidth(), form_.Ui().Window.ClientHeight());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -133,9 +133,9 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     // already; Qt appends a non-empty application display name to each window title that does not end
     // with it, which would name it twice.
     QGuiApplication::setApplicationDisplayName(QString(""));
-    auto showCaption = [this] { setWindowTitle(ToQt(form_.Window.Caption())); };
+    auto showCaption = [this] { setWindowTitle(ToQt(form_.Ui().Window.Caption())); };
     std::weak_ptr<bool> alive = alive_;
-    form_.Window.Changed.Connect([alive, showCaption] {
+    form_.Ui().Window.Changed.Connect([alive, showCaption] {
         if (alive.lock()) showCaption();
     });
     showCaption();
@@ -150,7 +150,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     SetPage(QStringLiteral("RidersPage"), new RidersPage(form_));
 
     // The review opens in a window of its own, on the rides folder, the ride just stopped first.
-    form_.ReviewRequested.Connect([alive, this] {
+    form_.ReviewRequested().Connect([alive, this] {
         if (!alive.lock()) return;
         if (!review_) {
             review_ = std::make_unique<ReviewWindow>(RidesFolder());
@@ -214,8 +214,9 @@ void MainWindow::FitToScreen(const QScreen* screen) {
 }
 
 void MainWindow::PlaceWindow() {
-    if (!form_.Window.PositionSet() || !WindowSystemTellsPosition(QGuiApplication::platformName())) return;
-    const QPoint saved(form_.Window.Left(), form_.Window.Top());
+    if (!form_.Ui().Window.PositionSet() || !WindowSystemTellsPosition(QGuiApplication::platformName()))
+        return;
+    const QPoint saved(form_.Ui().Window.Left(), form_.Ui().Window.Top());
     if (const QScreen* there = QGuiApplication::screenAt(saved)) FitToScreen(there);
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
@@ -232,8 +233,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // Where the window system cannot tell, the position read from the settings is written back as read.
     if (WindowSystemTellsPosition(QGuiApplication::platformName())) {
-        form_.Window.SetLeft(x());
-        form_.Window.SetTop(y());
+        form_.Ui().Window.SetLeft(x());
+        form_.Ui().Window.SetTop(y());
     }
     bool closed = false;
     binder_->Run([this, &closed] {

@@ -15,9 +15,9 @@
 #include <set>
 
 #include "app/MainForm.h"
-#include "store/Settings.h"
 #include "qt/Text.h"
 #include "results/StartListText.h"
+#include "store/Settings.h"
 
 namespace korvane {
 
@@ -77,8 +77,8 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
         if (!path.isEmpty()) ImportFile(path);
     });
     connect(exportButton_, &QPushButton::clicked, this, [this] {
-        form_.startListSaveDialog.SetTitle("Сохранить список участников");
-        form_.SaveThroughDialog(form_.startListSaveDialog, [this] { return form_.StartListCsvBuild(); });
+        form_.Ui().startListSaveDialog.SetTitle("Сохранить список участников");
+        form_.SaveThroughDialog(form_.Ui().startListSaveDialog, [this] { return form_.StartListCsvBuild(); });
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -88,11 +88,11 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
 
-    form_.StartListChanged.Connect([self = QPointer<RidersPage>(this)] {
+    form_.StartListChanged().Connect([self = QPointer<RidersPage>(this)] {
         if (self) self->Reload();
     });
     // A restored ride brings back its event's name.
-    form_.SettingsRestored.Connect([self = QPointer<RidersPage>(this)] {
+    form_.SettingsRestored().Connect([self = QPointer<RidersPage>(this)] {
         if (!self || qt::ToCore(self->eventName_->text()) == self->form_.EventName()) return;
         const QSignalBlocker block(self->eventName_);
         self->eventName_->setText(qt::ToQt(self->form_.EventName()));
@@ -124,7 +124,7 @@ void RidersPage::Keep(StartList list) {
     try {
         form_.SetStartList(std::move(list));
     } catch (const std::exception& e) {
-        form_.Dialogs().ShowError(form_.App.Title(), e.what());
+        form_.Dialogs().ShowError(form_.Ui().App.Title(), e.what());
     }
     // What the form holds, whether it took the change or not.
     Reload();
@@ -136,7 +136,7 @@ void RidersPage::CellEdited(int row, int column) {
     const auto field = static_cast<StartList::Field>(column);
     if (const auto problem = list.Edit(static_cast<std::size_t>(row), field,
                                        qt::ToCore(table_->item(row, column)->text()), kMaxRiderNumber)) {
-        form_.Dialogs().ShowError(form_.App.Title(), "Участник не изменён: " + *problem + ".");
+        form_.Dialogs().ShowError(form_.Ui().App.Title(), "Участник не изменён: " + *problem + ".");
         Reload();
         return;
     }
@@ -174,7 +174,7 @@ bool RidersPage::ImportFile(const QString& path) {
     if (!read.list || read.list->Empty()) {
         const std::string why =
             read.list ? "«" + qt::ToCore(path) + "»: в файле нет ни одного участника с номером" : read.error;
-        form_.Dialogs().ShowError(form_.App.Title(), "Список участников не загружен: " + why + ".");
+        form_.Dialogs().ShowError(form_.Ui().App.Title(), "Список участников не загружен: " + why + ".");
         return false;
     }
     const StartList before = form_.Riders();
@@ -182,7 +182,7 @@ bool RidersPage::ImportFile(const QString& path) {
     if (form_.Riders() == before && !(before == *read.list)) return false;
     std::string text = "Загружено участников: " + std::to_string(read.list->Size()) + ".";
     for (const std::string& note : read.notes) text += "\n" + note;
-    form_.Dialogs().ShowMessage(form_.App.Title(), text);
+    form_.Dialogs().ShowMessage(form_.Ui().App.Title(), text);
     return true;
 }
 

@@ -191,7 +191,7 @@ void StatisticsPage::Follow(MainForm& form) {
     form_ = &form;
     for (QPushButton* b : {printButton_, pdfButton_, csvButton_}) b->setEnabled(true);
     QPointer<StatisticsPage> self(this);
-    form.StandingsChanged.Connect([self, &form] {
+    form.StandingsChanged().Connect([self, &form] {
         if (self) self->SetStandings(form.CurrentStandings());
     });
     SetStandings(form.CurrentStandings());
@@ -246,8 +246,8 @@ void StatisticsPage::OnPrint() {
 
 void StatisticsPage::OnSavePdf() {
     if (!form_) return;
-    form_->pdfSaveDialog.SetTitle("Сохранить результаты в PDF");
-    form_->SaveThroughDialog(form_->pdfSaveDialog,
+    form_->Ui().pdfSaveDialog.SetTitle("Сохранить результаты в PDF");
+    form_->SaveThroughDialog(form_->Ui().pdfSaveDialog,
                              [form = form_] { return PdfBuild(form->ResultsSheetSnapshot()); });
 }
 
@@ -255,11 +255,12 @@ void StatisticsPage::OnSaveCsv(bool standings) {
     if (!form_) return;
     MainForm& form = *form_;
     if (standings) {
-        form.standingsCsvSaveDialog.SetTitle("Сохранить итоги в CSV");
-        form.SaveThroughDialog(form.standingsCsvSaveDialog, [&form] { return form.StandingsCsvBuild(); });
+        form.Ui().standingsCsvSaveDialog.SetTitle("Сохранить итоги в CSV");
+        form.SaveThroughDialog(form.Ui().standingsCsvSaveDialog,
+                               [&form] { return form.StandingsCsvBuild(); });
     } else {
-        form.lapTableCsvSaveDialog.SetTitle("Сохранить таблицу кругов в CSV");
-        form.SaveThroughDialog(form.lapTableCsvSaveDialog, [&form] { return form.LapTableCsvBuild(); });
+        form.Ui().lapTableCsvSaveDialog.SetTitle("Сохранить таблицу кругов в CSV");
+        form.SaveThroughDialog(form.Ui().lapTableCsvSaveDialog, [&form] { return form.LapTableCsvBuild(); });
     }
 }
 

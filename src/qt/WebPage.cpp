@@ -109,15 +109,15 @@ void WebPage::ChooseAddress(const QString& chosen) {
 
 void WebPage::Follow(MainForm& form) {
     form_ = &form;
-    service_ = std::make_unique<qt::WebService>(form.liveResults);
+    service_ = std::make_unique<qt::WebService>(form.Live());
     ShowForm();
     connect(onOff_, &QCheckBox::toggled, this, [this] { Apply(); });
     connect(port_, &QSpinBox::valueChanged, this, [this] { Apply(); });
     connect(address_, &QComboBox::currentIndexChanged, this, [this] { Apply(); });
     // A restored ride serves its live results on its own port again.
-    form.SettingsRestored.Connect([self = QPointer<WebPage>(this)] {
-        if (!self || (self->onOff_->isChecked() == self->form_->webResults &&
-                      self->port_->value() == self->form_->webPort))
+    form.SettingsRestored().Connect([self = QPointer<WebPage>(this)] {
+        if (!self || (self->onOff_->isChecked() == self->form_->WebResults() &&
+                      self->port_->value() == self->form_->WebPort()))
             return;
         self->ShowForm();
         self->Apply();
@@ -128,9 +128,9 @@ void WebPage::Follow(MainForm& form) {
 void WebPage::ShowForm() {
     const QSignalBlocker blockOnOff(onOff_);
     const QSignalBlocker blockPort(port_);
-    onOff_->setChecked(form_->webResults);
-    port_->setValue(form_->webPort);
-    ChooseAddress(qt::ToQt(form_->webAddress));
+    onOff_->setChecked(form_->WebResults());
+    port_->setValue(form_->WebPort());
+    ChooseAddress(qt::ToQt(form_->WebAddress()));
 }
 
 quint16 WebPage::ServedPort() const {

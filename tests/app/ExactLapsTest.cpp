@@ -107,20 +107,20 @@ TEST_P(ExactLaps, LieWithinAMillisecondOfTheTrueGaps) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     fx.loop.ProcessMessages();
-    f.Journal.SetEnabled(false);
-    f.bufferSlider.SetPosition(c.buffer);
-    f.deadTimeSlider.SetPosition(3);
-    f.lengthFilterBox.SetChecked(c.filter);
+    f.Journal().SetEnabled(false);
+    f.Ui().bufferSlider.SetPosition(c.buffer);
+    f.Ui().deadTimeSlider.SetPosition(3);
+    f.Ui().lengthFilterBox.SetChecked(c.filter);
     // The riders cross in turn; their numbers are typed ahead.
     for (int row = 1; row <= crossings; ++row)
-        f.passLog.UserEdit(0, row, std::to_string((row - 1) % kRiders + 1));
+        f.Ui().passLog.UserEdit(0, row, std::to_string((row - 1) % kRiders + 1));
     fx.device.Stream([&track](std::int64_t n) { return track.SampleAt(n); });
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     fx.RunFor(
         std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(track.seconds.back() + 1.0)));
-    f.stopButton.Click();
+    f.Ui().stopButton.Click();
     fx.RunFor(100ms);
-    ASSERT_EQ(f.ride.NextRow(), crossings + 1) << "every crossing is one pass";
+    ASSERT_EQ(f.CurrentRide().NextRow(), crossings + 1) << "every crossing is one pass";
 
     // A stamp lies from 20 ms before its crossing (the clock's 1/64-second ticks shown in hundredths)
     // to a buffer and a detector tick after it; a lap, the difference of two stamps, within the sum.
@@ -196,15 +196,15 @@ TEST(ExactLaps, TheBestLapLabelTellsItsExactTime) {
         for (std::size_t i = 0; i < c.passes.size(); ++i) {
             const int row = static_cast<int>(i) + 1;
             const auto& [number, time, onset] = c.passes[i];
-            test::RideCells(f.ride).SetCell(0, row, number);
-            test::RideCells(f.ride).SetCell(1, row, time);
-            if (onset >= 0) test::RideCells(f.ride).SetRowValue(row, std::llround(onset * kRate));
+            test::RideCells(f.CurrentRide()).SetCell(0, row, number);
+            test::RideCells(f.CurrentRide()).SetCell(1, row, time);
+            if (onset >= 0) test::RideCells(f.CurrentRide()).SetRowValue(row, std::llround(onset * kRate));
         }
-        test::RideCells(f.ride).ResumeAt(static_cast<int>(c.passes.size()) + 1);
-        f.refreshButton.Click();
+        test::RideCells(f.CurrentRide()).ResumeAt(static_cast<int>(c.passes.size()) + 1);
+        f.Ui().refreshButton.Click();
         fx.loop.ProcessMessages();
-        EXPECT_EQ(f.bestLapLabel.Caption(), c.caption);
-        EXPECT_EQ(f.bestLapLabel.Hint(), c.hint);
+        EXPECT_EQ(f.Ui().bestLapLabel.Caption(), c.caption);
+        EXPECT_EQ(f.Ui().bestLapLabel.Hint(), c.hint);
     }
 }
 
@@ -214,19 +214,19 @@ TEST(ExactLaps, ATimeWrittenOverAPassHasNoOnset) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     fx.loop.ProcessMessages();
-    f.Journal.SetEnabled(false);
+    f.Journal().SetEnabled(false);
     const Crossings track = Crossings::Random(2, 1u);
     fx.device.Stream([&track](std::int64_t n) { return track.SampleAt(n); });
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     fx.RunFor(
         std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(track.seconds.back() + 1.0)));
-    ASSERT_EQ(f.ride.NextRow(), 3);
-    EXPECT_EQ(f.passLog.RowValue(1), track.firstSamples[0]);
-    EXPECT_EQ(f.passLog.RowValue(2), track.firstSamples[1]);
-    f.passLog.UserEdit(0, 1, "5");
-    f.passLog.UserEdit(1, 2, "00:00:09:00");
-    EXPECT_EQ(f.passLog.RowValue(1), track.firstSamples[0]);
-    EXPECT_EQ(f.passLog.RowValue(2), std::nullopt);
+    ASSERT_EQ(f.CurrentRide().NextRow(), 3);
+    EXPECT_EQ(f.Ui().passLog.RowValue(1), track.firstSamples[0]);
+    EXPECT_EQ(f.Ui().passLog.RowValue(2), track.firstSamples[1]);
+    f.Ui().passLog.UserEdit(0, 1, "5");
+    f.Ui().passLog.UserEdit(1, 2, "00:00:09:00");
+    EXPECT_EQ(f.Ui().passLog.RowValue(1), track.firstSamples[0]);
+    EXPECT_EQ(f.Ui().passLog.RowValue(2), std::nullopt);
 }
 
 }  // namespace

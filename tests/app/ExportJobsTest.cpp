@@ -85,11 +85,11 @@ TEST(ExportJobs, PassesAreStampedOnTimeWhileAnExportIsBeingBuilt) {
     ride.RunFor(7s);
     times.push_back(ride.Pass());
     MainForm& f = *t.fx.form;
-    const std::string exported = LapTableCsv(f.laps);
+    const std::string exported = LapTableCsv(f.Laps());
 
     // The lap table's CSV, as the statistics page saves it while the ride runs.
     t.fx.dialogs.saveAnswers.push_back(t.dir.Path("laps"));
-    f.SaveThroughDialog(f.lapTableCsvSaveDialog, [&f] { return f.LapTableCsvBuild(); });
+    f.SaveThroughDialog(f.Ui().lapTableCsvSaveDialog, [&f] { return f.LapTableCsvBuild(); });
     ASSERT_TRUE(t.worker->Holding());
     EXPECT_TRUE(t.dir.Names().empty());
     // The export still being built, the ride goes on: the loop stamps the next passes at their times.
@@ -106,15 +106,15 @@ TEST(ExportJobs, PassesAreStampedOnTimeWhileAnExportIsBeingBuilt) {
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
     // What the table held at the click, not the passes stamped during the build.
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("laps.csv")), exported);
-    EXPECT_NE(LapTableCsv(f.laps), exported);
+    EXPECT_NE(LapTableCsv(f.Laps()), exported);
 }
 
 TEST(ExportJobs, ASecondExportWhileOneRunsIsRefusedBeforeItsDialog) {
     ExportDuringRide t;
-    t.fx.form->laps.SetCell(0, 1, "12");
-    t.fx.form->laps.SetCell(1, 1, "00:01:05:32");
-    t.Click(t.fx.form->saveTextButton, t.dir.Path("race"));
-    t.Click(t.fx.form->saveWorkbookButton, t.dir.Path("results"));
+    t.fx.form->Laps().SetCell(0, 1, "12");
+    t.fx.form->Laps().SetCell(1, 1, "00:01:05:32");
+    t.Click(t.fx.form->Ui().saveTextButton, t.dir.Path("race"));
+    t.Click(t.fx.form->Ui().saveWorkbookButton, t.dir.Path("results"));
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs.size(), 1u);
     EXPECT_EQ(t.BoxTexts(),
               std::vector<std::string>{"error: Сейчас сохраняется файл «" + t.dir.Path("race.txt") +
@@ -123,7 +123,7 @@ TEST(ExportJobs, ASecondExportWhileOneRunsIsRefusedBeforeItsDialog) {
     t.fx.loop.ProcessMessages();
     // Once it is done, the next one runs.
     t.fx.dialogs.saveAnswers.clear();
-    t.Click(t.fx.form->saveWorkbookButton, t.dir.Path("results"));
+    t.Click(t.fx.form->Ui().saveWorkbookButton, t.dir.Path("results"));
     t.worker->Release();
     t.fx.loop.ProcessMessages();
     EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"race.txt", "results.xls"}));
@@ -133,9 +133,9 @@ TEST(ExportJobs, ASecondExportWhileOneRunsIsRefusedBeforeItsDialog) {
 // Closing the window while the bytes are being built waits for them and still writes the file.
 TEST(ExportJobs, TheFormsEndWaitsForTheExportAndWritesItsFile) {
     ExportDuringRide t;
-    t.fx.form->laps.SetCell(0, 1, "12");
-    t.fx.form->laps.SetCell(1, 1, "00:01:05:32");
-    t.Click(t.fx.form->saveTextButton, t.dir.Path("race"));
+    t.fx.form->Laps().SetCell(0, 1, "12");
+    t.fx.form->Laps().SetCell(1, 1, "00:01:05:32");
+    t.Click(t.fx.form->Ui().saveTextButton, t.dir.Path("race"));
     ASSERT_TRUE(t.worker->Holding());
     t.fx.form.reset();
     t.fx.loop.ProcessMessages();

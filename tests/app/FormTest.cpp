@@ -10,37 +10,37 @@ namespace {
 TEST(Form, StartsInItsIdleState) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
-    EXPECT_EQ(f.App.Title(), "Korvane v0.7");
-    EXPECT_FALSE(f.stopButton.Enabled());
+    EXPECT_EQ(f.Ui().Window.Caption(), "Korvane v0.7");
+    EXPECT_EQ(f.Ui().App.Title(), "Korvane v0.7");
+    EXPECT_FALSE(f.Ui().stopButton.Enabled());
     for (ui::Control* c : f.Controls()) {
-        if (c != &f.stopButton) {
+        if (c != &f.Ui().stopButton) {
             EXPECT_TRUE(c->Enabled()) << c->Name();
         }
     }
-    EXPECT_EQ(f.bufferReadout.Caption(), "10");
-    EXPECT_EQ(f.sensitivityReadout.Caption(), "8");
-    EXPECT_EQ(f.deadTimeReadout.Caption(), "1");
-    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
+    EXPECT_EQ(f.Ui().bufferReadout.Caption(), "10");
+    EXPECT_EQ(f.Ui().sensitivityReadout.Caption(), "8");
+    EXPECT_EQ(f.Ui().deadTimeReadout.Caption(), "1");
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "60");
     // Autostart is not armed: its watch sleeps, so an idle window does not wake.
-    EXPECT_FALSE(f.autostartWatch.Enabled());
-    EXPECT_FALSE(f.secondTick.Enabled() || f.detectorTick.Enabled() || f.displayTick.Enabled() ||
-                 f.countingTick.Enabled());
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
-    EXPECT_EQ(f.remainingLabel.Caption(), "00:00:00");
-    EXPECT_EQ(f.elapsedHundredthsLabel.Caption(), ":00");
-    EXPECT_EQ(f.remainingHundredthsLabel.Caption(), ":00");
-    EXPECT_EQ(f.rideProgress.Position(), 0);
-    EXPECT_FALSE(f.passLamp.Checked() || f.signalLamp.Checked() || f.autostartBox.Checked());
-    EXPECT_EQ(f.pageTabs.TabIndex(), 0);
-    EXPECT_TRUE(f.lapTable.Visible());
-    EXPECT_FALSE(f.notesMemo.Visible() || f.notesPanel.Visible());
-    EXPECT_EQ(f.ride.NextRow(), 1);
-    EXPECT_EQ(f.lapTable.ColCount(), 1);
-    EXPECT_EQ(f.lapTable.RowCount(), 2);
-    EXPECT_EQ(f.leaderLabel.Caption(), "");
-    EXPECT_EQ(f.bestLapLabel.Caption(), "—");
-    EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: —");
+    EXPECT_FALSE(f.Ui().autostartWatch.Enabled());
+    EXPECT_FALSE(f.Ui().secondTick.Enabled() || f.Ui().detectorTick.Enabled() ||
+                 f.Ui().displayTick.Enabled() || f.Ui().countingTick.Enabled());
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.Ui().remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.Ui().elapsedHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(f.Ui().remainingHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(f.Ui().rideProgress.Position(), 0);
+    EXPECT_FALSE(f.Ui().passLamp.Checked() || f.Ui().signalLamp.Checked() || f.Ui().autostartBox.Checked());
+    EXPECT_EQ(f.Ui().pageTabs.TabIndex(), 0);
+    EXPECT_TRUE(f.Ui().lapTable.Visible());
+    EXPECT_FALSE(f.Ui().notesMemo.Visible() || f.Ui().notesPanel.Visible());
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
+    EXPECT_EQ(f.Ui().lapTable.ColCount(), 1);
+    EXPECT_EQ(f.Ui().lapTable.RowCount(), 2);
+    EXPECT_EQ(f.Ui().leaderLabel.Caption(), "");
+    EXPECT_EQ(f.Ui().bestLapLabel.Caption(), "—");
+    EXPECT_EQ(f.Ui().leaderCaption.Caption(), "Лидер номер: —");
 }
 
 TEST(Form, EveryControlHasAUniqueName) {
@@ -66,8 +66,8 @@ TEST_P(Readouts, ShowTheSliderValue) {
     const ReadoutCase& c = GetParam();
     test::FormFixture fx(c.separator);
     MainForm& f = *fx.form;
-    ui::TrackBar* bars[] = {&f.bufferSlider, &f.sensitivitySlider, &f.deadTimeSlider};
-    ui::Label* labels[] = {&f.bufferReadout, &f.sensitivityReadout, &f.deadTimeReadout};
+    ui::TrackBar* bars[] = {&f.Ui().bufferSlider, &f.Ui().sensitivitySlider, &f.Ui().deadTimeSlider};
+    ui::Label* labels[] = {&f.Ui().bufferReadout, &f.Ui().sensitivityReadout, &f.Ui().deadTimeReadout};
     bars[c.trackBar - 1]->SetPosition(c.position == 8 && c.trackBar == 2 ? 7 : 8);
     bars[c.trackBar - 1]->SetPosition(c.position);
     EXPECT_EQ(labels[c.trackBar - 1]->Caption(), c.shown);
@@ -111,66 +111,67 @@ INSTANTIATE_TEST_SUITE_P(Form, DigitFilter,
 TEST(Form, UpDownStepsByFiveWithoutGroupingAndStaysInRange) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.rideLengthEdit.SetText("995");
-    f.rideLengthSpinner.StepUp();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "1000");
-    f.rideLengthSpinner.StepUp();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "1005");
-    f.rideLengthEdit.SetText("1440");
-    f.rideLengthSpinner.StepUp();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "1440");
-    f.rideLengthEdit.SetText("0");
-    f.rideLengthSpinner.StepDown();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "0");
-    f.rideLengthEdit.SetText("3");
-    f.rideLengthSpinner.StepDown();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "0");
+    f.Ui().rideLengthEdit.SetText("995");
+    f.Ui().rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "1000");
+    f.Ui().rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "1005");
+    f.Ui().rideLengthEdit.SetText("1440");
+    f.Ui().rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "1440");
+    f.Ui().rideLengthEdit.SetText("0");
+    f.Ui().rideLengthSpinner.StepDown();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "0");
+    f.Ui().rideLengthEdit.SetText("3");
+    f.Ui().rideLengthSpinner.StepDown();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "0");
 }
 
 TEST(Form, UpDownStepsFromTheLastPositionWhenTheTextIsNoNumberInRange) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.rideLengthSpinner.StepUp();  // 65
-    f.rideLengthEdit.SetText("2000");
-    EXPECT_EQ(f.rideLengthSpinner.Position(), 65);
-    f.rideLengthSpinner.StepUp();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "70");
-    f.rideLengthEdit.SetText("");
-    f.rideLengthSpinner.StepDown();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "65");
+    f.Ui().rideLengthSpinner.StepUp();  // 65
+    f.Ui().rideLengthEdit.SetText("2000");
+    EXPECT_EQ(f.Ui().rideLengthSpinner.Position(), 65);
+    f.Ui().rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "70");
+    f.Ui().rideLengthEdit.SetText("");
+    f.Ui().rideLengthSpinner.StepDown();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "65");
 }
 
 TEST(Form, UpDownDoesNothingWhileTheRideLengthIsDisabled) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.rideLengthEdit.SetEnabled(false);
-    f.rideLengthSpinner.StepUp();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
+    f.Ui().rideLengthEdit.SetEnabled(false);
+    f.Ui().rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "60");
 }
 
 TEST(Form, TabSwitchShowsThePageOfTheSelectedTab) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.laps.SetCell(0, 1, "12");
+    f.Laps().SetCell(0, 1, "12");
     for (int pageTab : {2, 3, 4, 5}) {
-        f.pageTabs.SelectTab(pageTab);
-        EXPECT_FALSE(f.lapTable.Visible() || f.notesMemo.Visible() || f.notesPanel.Visible()) << pageTab;
+        f.Ui().pageTabs.SelectTab(pageTab);
+        EXPECT_FALSE(f.Ui().lapTable.Visible() || f.Ui().notesMemo.Visible() || f.Ui().notesPanel.Visible())
+            << pageTab;
     }
-    f.pageTabs.SelectTab(1);
-    EXPECT_FALSE(f.lapTable.Visible());
-    EXPECT_TRUE(f.notesMemo.Visible() && f.notesPanel.Visible());
-    f.pageTabs.SelectTab(0);
-    EXPECT_TRUE(f.lapTable.Visible());
-    EXPECT_FALSE(f.notesMemo.Visible() || f.notesPanel.Visible());
-    EXPECT_EQ(f.lapTable.Cell(0, 1), "12");
+    f.Ui().pageTabs.SelectTab(1);
+    EXPECT_FALSE(f.Ui().lapTable.Visible());
+    EXPECT_TRUE(f.Ui().notesMemo.Visible() && f.Ui().notesPanel.Visible());
+    f.Ui().pageTabs.SelectTab(0);
+    EXPECT_TRUE(f.Ui().lapTable.Visible());
+    EXPECT_FALSE(f.Ui().notesMemo.Visible() || f.Ui().notesPanel.Visible());
+    EXPECT_EQ(f.Ui().lapTable.Cell(0, 1), "12");
 }
 
 TEST(Form, ClearEmptiesTheNotes) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.notesMemo.SetText("дождь\nтрасса мокрая");
-    f.clearNotesButton.Click();
-    EXPECT_EQ(f.notesMemo.Text(), "");
+    f.Ui().notesMemo.SetText("дождь\nтрасса мокрая");
+    f.Ui().clearNotesButton.Click();
+    EXPECT_EQ(f.Ui().notesMemo.Text(), "");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class UtcLocalTime {
 inline std::unique_ptr<FormFixture> GoldenForm() {
     auto fx = std::make_unique<FormFixture>(FormFixture::AsTheWindow{});
     RealTimeFollowsLoop(*fx);
-    fx->form->liveResults.SetListener([] {});
+    fx->form->Live().SetListener([] {});
     return fx;
 }
 
@@ -69,34 +69,34 @@ inline void Type(RideDriver& ride, ui::StringGrid& passLog, int col, int row, co
 // and last a hand edit of a lap-table cell (which the next rebuild would undo).
 inline void Corrections(FormFixture& fx) {
     MainForm& f = *fx.form;
-    f.rideLengthEdit.SetText("20");
-    f.deadTimeSlider.SetPosition(3);
+    f.Ui().rideLengthEdit.SetText("20");
+    f.Ui().deadTimeSlider.SetPosition(3);
     RideDriver ride(fx);
-    Type(ride, f.passLog, 0, 1, "7");
-    Type(ride, f.passLog, 0, 2, "12");
+    Type(ride, f.Ui().passLog, 0, 1, "7");
+    Type(ride, f.Ui().passLog, 0, 2, "12");
     ride.Start();
     ride.RunFor(1500ms);
     ride.Pass();
     ride.RunFor(400ms);
     ride.Pass();
-    Type(ride, f.passLog, 0, 3, "7 ");
+    Type(ride, f.Ui().passLog, 0, 3, "7 ");
     ride.RunFor(700ms);
     ride.Pass();
     ride.RunFor(300ms);
-    f.manualPassButton.Click();
-    Type(ride, f.passLog, 0, 4, "12");
+    f.Ui().manualPassButton.Click();
+    Type(ride, f.Ui().passLog, 0, 4, "12");
     ride.RunFor(900ms);
     ride.Pass();
-    Type(ride, f.passLog, 0, 5, "7");
+    Type(ride, f.Ui().passLog, 0, 5, "7");
     ride.RunFor(600ms);
     ride.Pass();
-    Type(ride, f.passLog, 0, 6, "12");
+    Type(ride, f.Ui().passLog, 0, 6, "12");
     ride.RunFor(800ms);
     ride.Pass();
-    Type(ride, f.passLog, 0, 7, "7 ");
+    Type(ride, f.Ui().passLog, 0, 7, "7 ");
     ride.RunFor(500ms);
     ride.Pass();
-    Type(ride, f.passLog, 0, 8, "7");
+    Type(ride, f.Ui().passLog, 0, 8, "7");
     f.StrikePasses({2}, true);
     f.StrikePasses({6}, true);
     f.StrikePasses({6}, false);
@@ -106,15 +106,15 @@ inline void Corrections(FormFixture& fx) {
 
     f.AddPass("00:00:02:50", "12");
     f.AddPass("12:61", "7");
-    Type(ride, f.passLog, 1, 6, "00:00:04:10");
-    Type(ride, f.passLog, 1, 7, "4:10");
-    Type(ride, f.passLog, 1, 9, "");
+    Type(ride, f.Ui().passLog, 1, 6, "00:00:04:10");
+    Type(ride, f.Ui().passLog, 1, 7, "4:10");
+    Type(ride, f.Ui().passLog, 1, 9, "");
     fx.loop.ProcessMessages();
-    f.refreshButton.Click();
+    f.Ui().refreshButton.Click();
     fx.loop.ProcessMessages();
     f.PassOnsetSet(6, 4.125);
     fx.loop.ProcessMessages();
-    f.lapTable.UserEdit(2, 2, "00:00:09:99");
+    f.Ui().lapTable.UserEdit(2, 2, "00:00:09:99");
     fx.RunFor(1s);
 }
 
@@ -129,20 +129,20 @@ inline void NamedRiders(FormFixture& fx) {
     riders.Set({"21", "=Сидоров", "Клуб \"Вираж\""});
     f.SetStartList(riders);
     f.SetEventName("Кубок «Весна», этап 2");
-    f.rideLengthEdit.SetText("15");
-    f.bufferSlider.SetPosition(3);
-    f.sensitivitySlider.SetPosition(6);
-    f.deadTimeSlider.SetPosition(4);
+    f.Ui().rideLengthEdit.SetText("15");
+    f.Ui().bufferSlider.SetPosition(3);
+    f.Ui().sensitivitySlider.SetPosition(6);
+    f.Ui().deadTimeSlider.SetPosition(4);
     const std::vector<std::string> numbers = {"3",  "15", "21", "40", "3",  "21", "15", "3",
                                               "21", "15", "3",  "40", "21", "15", "3"};
     RideDriver ride(fx);
     for (std::size_t k = 0; k < numbers.size(); ++k)
-        Type(ride, f.passLog, 0, static_cast<int>(k) + 1, numbers[k]);
+        Type(ride, f.Ui().passLog, 0, static_cast<int>(k) + 1, numbers[k]);
     ride.Start();
     for (std::size_t k = 0; k < numbers.size(); ++k) {
         ride.RunFor(std::chrono::milliseconds(350 + 137 * static_cast<int>(k % 5)));
         ride.Pass();
-        if (k == 7) f.refreshButton.Click();
+        if (k == 7) f.Ui().refreshButton.Click();
     }
     ride.RunFor(800ms);
     ride.Stop();
@@ -153,31 +153,31 @@ inline void NamedRiders(FormFixture& fx) {
 // erased and one changed; the sound of a pass is a long one; a number typed ahead has no pass yet.
 inline void TwoStarts(FormFixture& fx) {
     MainForm& f = *fx.form;
-    f.rideLengthEdit.SetText("5");
-    f.deadTimeSlider.SetPosition(2);
-    f.lengthFilterBox.SetChecked(false);
+    f.Ui().rideLengthEdit.SetText("5");
+    f.Ui().deadTimeSlider.SetPosition(2);
+    f.Ui().lengthFilterBox.SetChecked(false);
     RideDriver ride(fx);
     ride.Start();
     for (int k = 1; k <= 6; ++k) {
-        Type(ride, f.passLog, 0, k, k % 2 ? "101" : "102");
+        Type(ride, f.Ui().passLog, 0, k, k % 2 ? "101" : "102");
         ride.RunFor(std::chrono::milliseconds(900 + 50 * k));
         ride.Pass();
     }
     ride.Stop();
     fx.RunFor(3s);
-    Type(ride, f.passLog, 0, 2, "");
-    Type(ride, f.passLog, 0, 3, "103");
+    Type(ride, f.Ui().passLog, 0, 2, "");
+    Type(ride, f.Ui().passLog, 0, 3, "103");
     fx.loop.ProcessMessages();
     ride.Start();
     ride.RunFor(700ms);
     ride.Sound(2000);
     ride.RunFor(600ms);
     for (int k = 8; k <= 11; ++k) {
-        Type(ride, f.passLog, 0, k, k % 2 ? "103" : "101");
+        Type(ride, f.Ui().passLog, 0, k, k % 2 ? "103" : "101");
         ride.RunFor(std::chrono::milliseconds(800 + 70 * k));
         ride.Pass();
     }
-    Type(ride, f.passLog, 0, 12, "102");
+    Type(ride, f.Ui().passLog, 0, 12, "102");
     ride.RunFor(500ms);
     ride.Stop();
     fx.RunFor(1s);

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // The lap table as a live placement leaves it after the given passes of one competitor.
 void PlaceLaps(MainForm& f, int row, const std::string& number, const std::vector<std::string>& times) {
-    LapTable& t = f.laps;
+    LapTable& t = f.Laps();
     if (t.RowCount() < row + 1) t.SetRowCount(row + 1);
     if (t.ColCount() < static_cast<int>(times.size()) + 1) t.SetColCount(static_cast<int>(times.size()) + 1);
     t.SetCell(0, row, number);
@@ -32,7 +32,7 @@ struct InformationGroup : ::testing::Test {
     int recomputes = 0;
 
     void SetUp() override {
-        f.StandingsChanged.Connect([this] { ++recomputes; });
+        f.StandingsChanged().Connect([this] { ++recomputes; });
         fx.loop.ProcessMessages();
     }
 };
@@ -62,13 +62,13 @@ const std::vector<Step> kRace = {
          PlaceLaps(f, 1, "7", {"00:01:09:84", "00:02:20:47"});
      },
      "00:01:05:32", "№ 3", "Лидер номер: 7", 2},
-    {"corrected by hand", [](MainForm& f) { f.laps.SetCell(2, 1, "00:02:10:00"); }, "00:01:00:16", "№ 7",
+    {"corrected by hand", [](MainForm& f) { f.Laps().SetCell(2, 1, "00:02:10:00"); }, "00:01:00:16", "№ 7",
      "Лидер номер: 7", 2},
-    {"reset", [](MainForm& f) { f.resetButton.Click(); }, "—", "", "Лидер номер: —", 0},
+    {"reset", [](MainForm& f) { f.Ui().resetButton.Click(); }, "—", "", "Лидер номер: —", 0},
     {"after the reset", [](MainForm& f) { PlaceLaps(f, 1, "9", {"00:00:58:00"}); }, "00:00:58:00", "№ 9",
      "Лидер номер: 9", 1},
     // A change of the ride length resets the race as well.
-    {"ride length", [](MainForm& f) { f.rideLengthEdit.SetText("45"); }, "—", "", "Лидер номер: —", 0},
+    {"ride length", [](MainForm& f) { f.Ui().rideLengthEdit.SetText("45"); }, "—", "", "Лидер номер: —", 0},
 };
 
 TEST_F(InformationGroup, FollowsTheLapTableAndShowsNothingWithoutALap) {
@@ -76,9 +76,9 @@ TEST_F(InformationGroup, FollowsTheLapTableAndShowsNothingWithoutALap) {
         SCOPED_TRACE(step.what);
         step.change(f);
         fx.loop.ProcessMessages();
-        EXPECT_EQ(f.bestLapLabel.Caption(), step.bestTime);
-        EXPECT_EQ(f.leaderLabel.Caption(), step.bestRider);
-        EXPECT_EQ(f.leaderCaption.Caption(), step.leader);
+        EXPECT_EQ(f.Ui().bestLapLabel.Caption(), step.bestTime);
+        EXPECT_EQ(f.Ui().leaderLabel.Caption(), step.bestRider);
+        EXPECT_EQ(f.Ui().leaderCaption.Caption(), step.leader);
         EXPECT_EQ(f.CurrentStandings().competitors.size(), step.competitors);
     }
 }
@@ -88,7 +88,7 @@ TEST_F(InformationGroup, RecomputesOnceForABurstOfChanges) {
     const int riders = 10000;
     // As a Refresh does inside one handler: every cell written one by one.
     fx.loop.Post([&] {
-        LapTable& t = f.laps;
+        LapTable& t = f.Laps();
         t.SetColCount(3);
         t.SetCell(1, 0, "Круг 1");
         t.SetCell(2, 0, "Круг 2");
@@ -102,21 +102,21 @@ TEST_F(InformationGroup, RecomputesOnceForABurstOfChanges) {
     fx.loop.ProcessMessages();
     EXPECT_EQ(recomputes, before + 1);
     ASSERT_EQ(f.CurrentStandings().competitors.size(), static_cast<std::size_t>(riders));
-    EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: 1");
-    EXPECT_EQ(f.bestLapLabel.Caption(), "00:01:00:01");
-    EXPECT_EQ(f.leaderLabel.Caption(), "№ 1");
+    EXPECT_EQ(f.Ui().leaderCaption.Caption(), "Лидер номер: 1");
+    EXPECT_EQ(f.Ui().bestLapLabel.Caption(), "00:01:00:01");
+    EXPECT_EQ(f.Ui().leaderLabel.Caption(), "№ 1");
     EXPECT_EQ(f.CurrentStandings().competitors.back().number, std::to_string(riders));
 }
 
 TEST_F(InformationGroup, ResetInTheSameBurstLeavesTheFormTexts) {
     fx.loop.Post([&] {
         PlaceLaps(f, 1, "7", {"00:01:09:84"});
-        f.resetButton.Click();
+        f.Ui().resetButton.Click();
     });
     fx.loop.ProcessMessages();
-    EXPECT_EQ(f.leaderLabel.Caption(), "");
-    EXPECT_EQ(f.bestLapLabel.Caption(), "—");
-    EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: —");
+    EXPECT_EQ(f.Ui().leaderLabel.Caption(), "");
+    EXPECT_EQ(f.Ui().bestLapLabel.Caption(), "—");
+    EXPECT_EQ(f.Ui().leaderCaption.Caption(), "Лидер номер: —");
 }
 
 // The recompute a form queued must not act on whatever form lives at its address once it is gone.
@@ -126,16 +126,16 @@ TEST(StandingsUpdate, AQueuedRecomputeOutlivingTheFormDoesNothing) {
     alignas(MainForm) unsigned char place[sizeof(MainForm)];
     const FormEnv env{fx.loop, fx.dialogs, fx.device};
     auto* gone = new (place) MainForm(env);
-    gone->laps.SetCell(0, 1, "7");
-    gone->laps.SetCell(1, 1, "00:01:09:84");
+    gone->Laps().SetCell(0, 1, "7");
+    gone->Laps().SetCell(1, 1, "00:01:09:84");
     gone->~MainForm();
 
     auto* next = new (place) MainForm(env);
     int recomputes = 0;
-    next->StandingsChanged.Connect([&] { ++recomputes; });
+    next->StandingsChanged().Connect([&] { ++recomputes; });
     fx.loop.ProcessMessages();
     EXPECT_EQ(recomputes, 0);
-    EXPECT_EQ(next->leaderCaption.Caption(), "Лидер номер: —");
+    EXPECT_EQ(next->Ui().leaderCaption.Caption(), "Лидер номер: —");
     next->~MainForm();
 }
 
@@ -147,13 +147,13 @@ struct FormStandingsSchedule : ::testing::Test {
     int recomputes = 0;
 
     void SetUp() override {
-        f.StandingsChanged.Connect([this] { ++recomputes; });
+        f.StandingsChanged().Connect([this] { ++recomputes; });
         fx.loop.ProcessMessages();
     }
 
     // Competitor `number` in row `row` with one lap of the given length: the shortest leads.
     void AddRider(int row, int number, Hundredths lap) {
-        LapTable& t = f.laps;
+        LapTable& t = f.Laps();
         t.SetColCount(2);
         t.SetRowCount(std::max(t.RowCount(), row + 1));
         t.SetCell(1, 0, "Круг 1");
@@ -170,9 +170,9 @@ struct FormStandingsSchedule : ::testing::Test {
 // A pass at every detector tick: the standings are recomputed no more than four times a second, and
 // what they show is never more than a quarter of a second behind the lap table.
 TEST_F(FormStandingsSchedule, DuringARunFollowTheTableAtMostFourTimesASecond) {
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     fx.loop.ProcessMessages();
-    ASSERT_TRUE(f.detectorTick.Enabled());
+    ASSERT_TRUE(f.Ui().detectorTick.Enabled());
     const int before = recomputes;
     for (int i = 1; i <= 30; ++i) {
         fx.loop.Post([this, i] { AddRider(i, i, 6000 - i); });

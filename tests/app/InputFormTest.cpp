@@ -56,30 +56,30 @@ TEST(InputForm, TheChoiceReachesBothDevicesAndIsRefusedWhileACaptureIsOpen) {
     InputForm fx;
     MainForm& f = *fx.form;
     int changes = 0;
-    f.InputChanged.Connect([&] { ++changes; });
+    f.InputChanged().Connect([&] { ++changes; });
     f.ChooseInput(1);
-    EXPECT_EQ(f.inputChoice.Chosen(), "usb");
+    EXPECT_EQ(f.Inputs().Chosen(), "usb");
     EXPECT_EQ(fx.device.source, "usb");
     EXPECT_EQ(fx.meterDevice.source, "usb");
     EXPECT_GE(changes, 1);
 
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     EXPECT_FALSE(f.InputChoosable());
     f.ChooseInput(0);
-    EXPECT_EQ(f.inputChoice.Chosen(), "usb");
+    EXPECT_EQ(f.Inputs().Chosen(), "usb");
     EXPECT_EQ(fx.device.source, "usb");
-    f.stopButton.Click();
+    f.Ui().stopButton.Click();
     EXPECT_TRUE(f.InputChoosable());
     // Armed for Autostart the capture listens too.
-    f.autostartBox.SetChecked(true);
+    f.Ui().autostartBox.SetChecked(true);
     EXPECT_FALSE(f.InputChoosable());
-    f.autostartBox.SetChecked(false);
+    f.Ui().autostartBox.SetChecked(false);
     f.ChooseInput(0);
     EXPECT_EQ(fx.device.source, "mic");
     // Out of range, nothing.
     f.ChooseInput(5);
     f.ChooseInput(-1);
-    EXPECT_EQ(f.inputChoice.Chosen(), "mic");
+    EXPECT_EQ(f.Inputs().Chosen(), "mic");
 }
 
 TEST(InputForm, TheMetersStreamListensOnlyWhileThePageShowsAndNoRideDoes) {
@@ -88,33 +88,33 @@ TEST(InputForm, TheMetersStreamListensOnlyWhileThePageShowsAndNoRideDoes) {
     MainForm& f = *fx.form;
     fx.meterDevice.Stream(Clicks);
     EXPECT_FALSE(fx.meterDevice.IsOpen());
-    f.pageTabs.SelectTab(MainForm::kInputTab);
+    f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
     ASSERT_TRUE(fx.meterDevice.IsOpen());
     // Thirty buffers a second, each one back at once.
     fx.RunFor(1s);
     EXPECT_NEAR(fx.meterDevice.Delivered(), 30, 1);
-    EXPECT_EQ(f.inputMeter.Sounds(), 1);
+    EXPECT_EQ(f.Meter().Sounds(), 1);
     f.OnSoundCountReset();
-    EXPECT_EQ(f.inputMeter.Sounds(), 0);
+    EXPECT_EQ(f.Meter().Sounds(), 0);
 
-    f.pageTabs.SelectTab(0);
+    f.Ui().pageTabs.SelectTab(0);
     EXPECT_FALSE(fx.meterDevice.IsOpen());
     const int delivered = fx.meterDevice.Delivered();
     fx.RunFor(1s);
     EXPECT_EQ(fx.meterDevice.Delivered(), delivered);
     EXPECT_FALSE(fx.loop.NextEventTime().has_value()) << "something wakes the idle window";
 
-    f.pageTabs.SelectTab(MainForm::kInputTab);
+    f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
     ASSERT_TRUE(fx.meterDevice.IsOpen());
     // The ride listens alone and the meter hears the ride's buffers; the count starts at Start.
     fx.device.Stream(Clicks);
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     EXPECT_FALSE(fx.meterDevice.IsOpen());
-    EXPECT_EQ(f.inputMeter.Sounds(), 0);
+    EXPECT_EQ(f.Meter().Sounds(), 0);
     fx.RunFor(2500ms);
-    EXPECT_EQ(f.inputMeter.Sounds(), 3);
-    EXPECT_EQ(f.inputMeter.Level(), 9);
-    f.stopButton.Click();
+    EXPECT_EQ(f.Meter().Sounds(), 3);
+    EXPECT_EQ(f.Meter().Level(), 9);
+    f.Ui().stopButton.Click();
     EXPECT_TRUE(fx.meterDevice.IsOpen());
 }
 
@@ -123,15 +123,15 @@ TEST(InputForm, AMeterThatCannotOpenSaysWhyOnThePageWithoutABox) {
     InputForm fx;
     MainForm& f = *fx.form;
     fx.meterDevice.refuseOpen = "такого входа нет";
-    f.pageTabs.SelectTab(MainForm::kInputTab);
-    EXPECT_FALSE(f.meterStream->IsOpen());
-    EXPECT_EQ(f.meterProblem, "Нет звукового входа «fake»: такого входа нет");
+    f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
+    EXPECT_FALSE(f.MeterStream()->IsOpen());
+    EXPECT_EQ(f.MeterProblem(), "Нет звукового входа «fake»: такого входа нет");
     EXPECT_TRUE(fx.dialogs.boxes.empty());
     fx.meterDevice.refuseOpen.reset();
-    f.pageTabs.SelectTab(0);
-    f.pageTabs.SelectTab(MainForm::kInputTab);
-    EXPECT_TRUE(f.meterStream->IsOpen());
-    EXPECT_TRUE(f.meterProblem.empty());
+    f.Ui().pageTabs.SelectTab(0);
+    f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
+    EXPECT_TRUE(f.MeterStream()->IsOpen());
+    EXPECT_TRUE(f.MeterProblem().empty());
 }
 
 TEST(InputForm, AStartThatCannotOpenTheChosenInputSaysWhereToChooseAnother) {
@@ -140,11 +140,11 @@ TEST(InputForm, AStartThatCannotOpenTheChosenInputSaysWhereToChooseAnother) {
     MainForm& f = *fx.form;
     f.ChooseInput(1);
     fx.device.refuseOpen = "такого входа нет";
-    fx.loop.Dispatch([&] { f.startButton.Click(); });
+    fx.loop.Dispatch([&] { f.Ui().startButton.Click(); });
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].text,
               "Нет звукового входа «fake»: такого входа нет — выберите вход на вкладке «Вход».");
-    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_FALSE(f.Capture().IsOpen());
     EXPECT_TRUE(f.InputChoosable());
 }
 
@@ -156,10 +156,10 @@ TEST(InputForm, TheChoiceIsKeptInTheSettingsFile) {
         fx.form->OnClose();
     }
     InputForm again;
-    EXPECT_EQ(again.form->inputChoice.Chosen(), "usb");
+    EXPECT_EQ(again.form->Inputs().Chosen(), "usb");
     EXPECT_EQ(again.device.source, "usb");
     EXPECT_EQ(again.meterDevice.source, "usb");
-    EXPECT_EQ(again.form->inputChoice.SelectedEntry(), 1);
+    EXPECT_EQ(again.form->Inputs().SelectedEntry(), 1);
 }
 
 }  // namespace

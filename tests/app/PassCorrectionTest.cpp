@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
 #include "app/RideRestore.h"
-#include "store/RidesFolder.h"
 #include "export/TextExport.h"
 #include "export/WorkbookExport.h"
 #include "results/Standings.h"
+#include "store/JournalFormat.h"
+#include "store/RidesFolder.h"
 #include "support/FormFixture.h"
 #include "support/RideCells.h"
 #include "support/TempDataHome.h"
@@ -79,8 +79,8 @@ TEST_F(PassCorrection, AHandStampedPassTakesTheClocksTimeIsJournaledAsManualAndC
         MainForm& f = *fx.form;
         test::RideDriver ride(fx);
         // Before the ride there is no time to stamp.
-        f.manualPassButton.Click();
-        EXPECT_EQ(f.ride.NextRow(), 1);
+        f.Ui().manualPassButton.Click();
+        EXPECT_EQ(f.CurrentRide().NextRow(), 1);
         ride.Start();
         ride.Type(0, 1, "7");
         ride.Type(0, 2, "7");
@@ -88,21 +88,21 @@ TEST_F(PassCorrection, AHandStampedPassTakesTheClocksTimeIsJournaledAsManualAndC
         ride.RunFor(1200ms);
         ride.Pass();
         // Right after the detector's pass, inside its dead time: the operator's word counts anyway.
-        ASSERT_GT(f.detector.DeadLeft(), 0);
-        const std::string expected = FormatPassTime(f.clock.ShownTime());
-        f.manualPassButton.Click();
-        handTime = f.passLog.Cell(1, 2);
+        ASSERT_GT(f.Detector().DeadLeft(), 0);
+        const std::string expected = FormatPassTime(f.Clock().ShownTime());
+        f.Ui().manualPassButton.Click();
+        handTime = f.Ui().passLog.Cell(1, 2);
         EXPECT_EQ(handTime, expected);
-        EXPECT_EQ(f.passLog.RowNote(2), Ride::kManualNote);
-        EXPECT_EQ(f.passLog.RowNote(1), "");
+        EXPECT_EQ(f.Ui().passLog.RowNote(2), Ride::kManualNote);
+        EXPECT_EQ(f.Ui().passLog.RowNote(1), "");
         // Placed live, as the second lap of number 7.
-        EXPECT_EQ(f.lapTable.Cell(2, 1), handTime);
+        EXPECT_EQ(f.Ui().lapTable.Cell(2, 1), handTime);
         ride.RunFor(700ms);
-        f.manualPassButton.Click();
-        EXPECT_EQ(f.lapTable.Cell(0, 2), "9");
-        const std::vector<std::string> live = Cells(f.laps);
-        f.refreshButton.Click();
-        EXPECT_EQ(Cells(f.laps), live);
+        f.Ui().manualPassButton.Click();
+        EXPECT_EQ(f.Ui().lapTable.Cell(0, 2), "9");
+        const std::vector<std::string> live = Cells(f.Laps());
+        f.Ui().refreshButton.Click();
+        EXPECT_EQ(Cells(f.Laps()), live);
 
         const JournalContents j = OnlyJournal(RidesFolder());
         std::vector<bool> manual;
@@ -115,23 +115,23 @@ TEST_F(PassCorrection, AHandStampedPassTakesTheClocksTimeIsJournaledAsManualAndC
         f.StrikePasses({1}, true);
         ride.Type(0, 4, "7");
         ride.RunFor(300ms);
-        f.manualPassButton.Click();
-        const std::vector<std::string> placed = Cells(f.laps);
-        f.refreshButton.Click();
-        EXPECT_EQ(Cells(f.laps), placed);
-        EXPECT_EQ(f.lapTable.Cell(1, 1), handTime);
+        f.Ui().manualPassButton.Click();
+        const std::vector<std::string> placed = Cells(f.Laps());
+        f.Ui().refreshButton.Click();
+        EXPECT_EQ(Cells(f.Laps()), placed);
+        EXPECT_EQ(f.Ui().lapTable.Cell(1, 1), handTime);
     }
     test::FormFixture fx;
     test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
     MainForm& f = *fx.form;
-    EXPECT_EQ(f.ride.NextRow(), 5);
-    EXPECT_EQ(f.passLog.Cell(1, 2), handTime);
-    EXPECT_EQ(f.passLog.RowNote(1), "");
-    EXPECT_EQ(f.passLog.RowNote(2), Ride::kManualNote);
-    EXPECT_EQ(f.passLog.RowNote(3), Ride::kManualNote);
-    EXPECT_TRUE(f.passLog.RowStruck(1));
-    EXPECT_EQ(f.lapTable.Cell(1, 1), handTime);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 5);
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 2), handTime);
+    EXPECT_EQ(f.Ui().passLog.RowNote(1), "");
+    EXPECT_EQ(f.Ui().passLog.RowNote(2), Ride::kManualNote);
+    EXPECT_EQ(f.Ui().passLog.RowNote(3), Ride::kManualNote);
+    EXPECT_TRUE(f.Ui().passLog.RowStruck(1));
+    EXPECT_EQ(f.Ui().lapTable.Cell(1, 1), handTime);
 }
 
 // A stopped ride of 20 passes, numbered by the operator (three riders and one unnumbered row).
@@ -151,39 +151,39 @@ TEST_F(PassCorrection, APassPutInLaterGoesInTimeOrderAndTheLapTableIsRefreshs) {
     MainForm& f = *fx.form;
     PlayTwenty(fx);
     std::vector<std::pair<std::string, std::string>> before;
-    for (int r = 1; r <= 20; ++r) before.emplace_back(f.passLog.Cell(0, r), f.passLog.Cell(1, r));
+    for (int r = 1; r <= 20; ++r) before.emplace_back(f.Ui().passLog.Cell(0, r), f.Ui().passLog.Cell(1, r));
     // Between the 9th and 10th passes.
     const Hundredths t9 = *ParsePassTime(before[8].second);
     const std::string time = FormatPassTime(t9 + 1);
     ASSERT_LT(t9 + 1, *ParsePassTime(before[9].second));
 
     ASSERT_TRUE(f.AddPass(time, "4"));
-    EXPECT_EQ(f.ride.NextRow(), 22);
-    EXPECT_EQ(f.passLog.Cell(0, 10), "4");
-    EXPECT_EQ(f.passLog.Cell(1, 10), time);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 22);
+    EXPECT_EQ(f.Ui().passLog.Cell(0, 10), "4");
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 10), time);
     for (int r = 1; r <= 21; ++r) {
         const auto& was = before[static_cast<std::size_t>(r <= 9 ? r - 1 : r - 2)];
         if (r == 10) continue;
-        EXPECT_EQ(f.passLog.Cell(0, r), was.first) << r;
-        EXPECT_EQ(f.passLog.Cell(1, r), was.second) << r;
+        EXPECT_EQ(f.Ui().passLog.Cell(0, r), was.first) << r;
+        EXPECT_EQ(f.Ui().passLog.Cell(1, r), was.second) << r;
     }
-    const std::vector<std::string> shown = Cells(f.laps);
-    f.refreshButton.Click();
-    EXPECT_EQ(Cells(f.laps), shown);
+    const std::vector<std::string> shown = Cells(f.Laps());
+    f.Ui().refreshButton.Click();
+    EXPECT_EQ(Cells(f.Laps()), shown);
     // The journal has it in its place: a restore gives the same log.
     const JournalContents j = OnlyJournal(RidesFolder());
     EXPECT_EQ(j.passes, 21);
     EXPECT_EQ(j.passRow, 22);
 
     // An invalid time: a message in Russian, and the log and tables as they were.
-    const std::vector<std::string> log = Cells(f.passLog);
+    const std::vector<std::string> log = Cells(f.Ui().passLog);
     fx.dialogs.boxes.clear();
     EXPECT_FALSE(f.AddPass("12:61", "4"));
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
     EXPECT_NE(fx.dialogs.boxes[0].text.find("Отсечка не добавлена"), std::string::npos);
-    EXPECT_EQ(Cells(f.passLog), log);
-    EXPECT_EQ(Cells(f.laps), shown);
+    EXPECT_EQ(Cells(f.Ui().passLog), log);
+    EXPECT_EQ(Cells(f.Laps()), shown);
     EXPECT_EQ(OnlyJournal(RidesFolder()).cells.size(), j.cells.size());
 }
 
@@ -198,47 +198,47 @@ class StrikeRows : public PassCorrection, public ::testing::WithParamInterface<S
 // struck ones, typed in by hand and refreshed again.
 Results WithoutRows(const MainForm& played, const std::set<std::int32_t>& left) {
     test::FormFixture fx;
-    fx.form->Journal.SetEnabled(false);
+    fx.form->Journal().SetEnabled(false);
     MainForm& f = *fx.form;
-    for (int r = 1; r < played.ride.NextRow(); ++r) {
-        test::RideCells(f.ride).SetCell(0, r, played.passLog.Cell(0, r));
-        test::RideCells(f.ride).SetCell(1, r, played.passLog.Cell(1, r));
+    for (int r = 1; r < played.CurrentRide().NextRow(); ++r) {
+        test::RideCells(f.CurrentRide()).SetCell(0, r, played.Ui().passLog.Cell(0, r));
+        test::RideCells(f.CurrentRide()).SetCell(1, r, played.Ui().passLog.Cell(1, r));
     }
-    test::RideCells(f.ride).SetRowCount(played.ride.NextRow() + 4);
-    f.refreshButton.Click();
-    f.ride.Reset();
+    test::RideCells(f.CurrentRide()).SetRowCount(played.CurrentRide().NextRow() + 4);
+    f.Ui().refreshButton.Click();
+    f.CurrentRide().Reset();
     int to = 1;
-    for (int r = 1; r < played.ride.NextRow(); ++r) {
+    for (int r = 1; r < played.CurrentRide().NextRow(); ++r) {
         if (left.count(r)) continue;
-        test::RideCells(f.ride).SetCell(0, to, played.passLog.Cell(0, r));
-        test::RideCells(f.ride).SetCell(1, to, played.passLog.Cell(1, r));
+        test::RideCells(f.CurrentRide()).SetCell(0, to, played.Ui().passLog.Cell(0, r));
+        test::RideCells(f.CurrentRide()).SetCell(1, to, played.Ui().passLog.Cell(1, r));
         ++to;
     }
-    test::RideCells(f.ride).SetRowCount(to + 4);
-    f.refreshButton.Click();
-    return Results::Of(f.laps);
+    test::RideCells(f.CurrentRide()).SetRowCount(to + 4);
+    f.Ui().refreshButton.Click();
+    return Results::Of(f.Laps());
 }
 
 TEST_P(StrikeRows, CountNowhereAndComeBackExactly) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     PlayTwenty(fx);
-    const Results earlier = Results::Of(f.laps);
-    const std::vector<std::string> log = Cells(f.passLog);
+    const Results earlier = Results::Of(f.Laps());
+    const std::vector<std::string> log = Cells(f.Ui().passLog);
     const std::set<std::int32_t> struck(GetParam().struck.begin(), GetParam().struck.end());
 
     f.StrikePasses(GetParam().struck, true);
-    for (int r = 1; r <= 20; ++r) EXPECT_EQ(f.passLog.RowStruck(r), struck.count(r) == 1) << r;
+    for (int r = 1; r <= 20; ++r) EXPECT_EQ(f.Ui().passLog.RowStruck(r), struck.count(r) == 1) << r;
     // The rows stay where they are, text and all.
-    EXPECT_EQ(Cells(f.passLog), log);
-    const Results now = Results::Of(f.laps);
+    EXPECT_EQ(Cells(f.Ui().passLog), log);
+    const Results now = Results::Of(f.Laps());
     EXPECT_EQ(now, WithoutRows(f, struck));
-    f.refreshButton.Click();
-    EXPECT_EQ(Results::Of(f.laps), now);
+    f.Ui().refreshButton.Click();
+    EXPECT_EQ(Results::Of(f.Laps()), now);
 
     f.StrikePasses(GetParam().struck, false);
-    EXPECT_EQ(Results::Of(f.laps), earlier);
-    EXPECT_EQ(Cells(f.passLog), log);
+    EXPECT_EQ(Results::Of(f.Laps()), earlier);
+    EXPECT_EQ(Cells(f.Ui().passLog), log);
 }
 
 INSTANTIATE_TEST_SUITE_P(PassLog, StrikeRows,
@@ -275,25 +275,25 @@ TEST_F(PassCorrection, AKilledRideComesBackWithItsStrikesReturnsAndPassesPutIn) 
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         test::FormFixture fx;
-        fx.form->Journal.SetEnabled(false);
+        fx.form->Journal().SetEnabled(false);
         play(fx);
-        log = Cells(fx.form->passLog);
-        lap = Cells(fx.form->laps);
-        for (int r = 1; r < fx.form->passLog.RowCount(); ++r)
-            if (fx.form->passLog.RowStruck(r)) struck.insert(r);
+        log = Cells(fx.form->Ui().passLog);
+        lap = Cells(fx.form->Laps());
+        for (int r = 1; r < fx.form->Ui().passLog.RowCount(); ++r)
+            if (fx.form->Ui().passLog.RowStruck(r)) struck.insert(r);
     }
     EXPECT_EQ(struck, (std::set<int>{2, 4, 13}));
     test::FormFixture fx;
     test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
     MainForm& f = *fx.form;
-    EXPECT_EQ(Cells(f.passLog), log);
-    EXPECT_EQ(Cells(f.laps), lap);
+    EXPECT_EQ(Cells(f.Ui().passLog), log);
+    EXPECT_EQ(Cells(f.Laps()), lap);
     std::set<int> restored;
-    for (int r = 1; r < f.passLog.RowCount(); ++r)
-        if (f.passLog.RowStruck(r)) restored.insert(r);
+    for (int r = 1; r < f.Ui().passLog.RowCount(); ++r)
+        if (f.Ui().passLog.RowStruck(r)) restored.insert(r);
     EXPECT_EQ(restored, struck);
-    EXPECT_EQ(f.ride.NextRow(), 22);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 22);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ inline std::chrono::system_clock::time_point TestEpoch() {
 // times then tell the same story as the ride's clock.
 inline void RealTimeFollowsLoop(FormFixture& fx, std::chrono::milliseconds offset = {}) {
     ui::SimClock& clock = fx.clock;
-    fx.form->Journal.SetWallClock([&clock, offset] {
+    fx.form->Journal().SetWallClock([&clock, offset] {
         return TestEpoch() + offset +
                std::chrono::duration_cast<std::chrono::system_clock::duration>(clock.Now());
     });
@@ -51,8 +51,8 @@ class RideDriver {
     RideDriver& operator=(const RideDriver&) = delete;
     ~RideDriver() { fx_.device.Stream({}); }
 
-    void Start() { Press(f_.startButton); }
-    void Stop() { Press(f_.stopButton); }
+    void Start() { Press(f_.Ui().startButton); }
+    void Stop() { Press(f_.Ui().stopButton); }
 
     // The ride goes on for a span of simulated time.
     void RunFor(ui::Nanos span) { fx_.RunFor(span); }
@@ -61,14 +61,14 @@ class RideDriver {
     // until the detector has stamped it. The time text in the pass log ("" when nothing was stamped).
     std::string Pass() {
         using namespace std::chrono_literals;
-        fx_.loop.RunUntil([&] { return f_.detector.DeadLeft() == 0; }, fx_.clock.Now() + 2s);
-        const int row = f_.ride.NextRow();
+        fx_.loop.RunUntil([&] { return f_.Detector().DeadLeft() == 0; }, fx_.clock.Now() + 2s);
+        const int row = f_.CurrentRide().NextRow();
         clickPending_ = true;
-        if (!fx_.loop.RunUntil([&] { return f_.ride.NextRow() > row; }, fx_.clock.Now() + 2s)) {
+        if (!fx_.loop.RunUntil([&] { return f_.CurrentRide().NextRow() > row; }, fx_.clock.Now() + 2s)) {
             ADD_FAILURE() << "no pass was stamped";
             return {};
         }
-        return f_.passLog.Cell(1, row);
+        return f_.Ui().passLog.Cell(1, row);
     }
 
     // A sound of `samples` loud samples begins with the next sample filled, whatever comes of it.
@@ -78,7 +78,7 @@ class RideDriver {
     }
 
     // The operator types into the pass log.
-    void Type(int col, int row, const std::string& text) { f_.passLog.UserEdit(col, row, text); }
+    void Type(int col, int row, const std::string& text) { f_.Ui().passLog.UserEdit(col, row, text); }
 
   private:
     void Press(ui::Button& button) {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/GoldenRides.h"
-#include "store/RidesFolder.h"
 #include "net/RaceJson.h"
 #include "results/Columns.h"
 #include "results/Standings.h"
+#include "store/RidesFolder.h"
 #include "support/FormFixture.h"
 #include "support/GoldenFiles.h"
 #include "support/TempDataHome.h"
@@ -74,15 +74,17 @@ std::string GridDump(const ui::StringGrid& grid, int lastRow = 0) {
 }
 
 std::string PassLogDump(const MainForm& f) {
-    return "next pass row " + std::to_string(f.ride.NextRow()) + "\n" +
-           GridDump(f.passLog, f.ride.NextRow() + 1);
+    return "next pass row " + std::to_string(f.CurrentRide().NextRow()) + "\n" +
+           GridDump(f.Ui().passLog, f.CurrentRide().NextRow() + 1);
 }
 
 std::string InformationDump(const MainForm& f) {
-    return "best lap heading: " + f.bestLapCaption.Caption() + "\nbest lap: " + f.bestLapLabel.Caption() +
-           "\nbest lap hint: " + Quoted(f.bestLapLabel.Hint()) +
-           "\nbest lap rider: " + f.leaderLabel.Caption() + "\nleader: " + f.leaderCaption.Caption() +
-           "\nleader name: " + f.leaderNameLabel.Caption() + "\n";
+    return "best lap heading: " + f.Ui().bestLapCaption.Caption() +
+           "\nbest lap: " + f.Ui().bestLapLabel.Caption() +
+           "\nbest lap hint: " + Quoted(f.Ui().bestLapLabel.Hint()) +
+           "\nbest lap rider: " + f.Ui().leaderLabel.Caption() +
+           "\nleader: " + f.Ui().leaderCaption.Caption() +
+           "\nleader name: " + f.Ui().leaderNameLabel.Caption() + "\n";
 }
 
 // Every box the form showed and every save dialog it opened, the scratch folder named SCRATCH.
@@ -107,14 +109,14 @@ void SaveEveryFile(test::FormFixture& fx, const test::TempDir& folder) {
         fx.loop.ProcessMessages();
         fx.dialogs.saveAnswers.clear();
     };
-    save("text-export.txt", [&] { f.saveTextButton.Click(); });
-    save("workbook.xls", [&] { f.saveWorkbookButton.Click(); });
+    save("text-export.txt", [&] { f.Ui().saveTextButton.Click(); });
+    save("workbook.xls", [&] { f.Ui().saveWorkbookButton.Click(); });
     save("standings.csv",
-         [&] { f.SaveThroughDialog(f.standingsCsvSaveDialog, [&f] { return f.StandingsCsvBuild(); }); });
+         [&] { f.SaveThroughDialog(f.Ui().standingsCsvSaveDialog, [&f] { return f.StandingsCsvBuild(); }); });
     save("lap-table.csv",
-         [&] { f.SaveThroughDialog(f.lapTableCsvSaveDialog, [&f] { return f.LapTableCsvBuild(); }); });
+         [&] { f.SaveThroughDialog(f.Ui().lapTableCsvSaveDialog, [&f] { return f.LapTableCsvBuild(); }); });
     save("start-list.csv",
-         [&] { f.SaveThroughDialog(f.startListSaveDialog, [&f] { return f.StartListCsvBuild(); }); });
+         [&] { f.SaveThroughDialog(f.Ui().startListSaveDialog, [&f] { return f.StartListCsvBuild(); }); });
 }
 
 std::string OnlyJournalText() {
@@ -143,10 +145,10 @@ std::map<std::string, std::string> RideOutputs(const GoldenRide& ride) {
         ride.play(*fx);
         fx->loop.ProcessMessages();
         out["pass-log.txt"] = PassLogDump(f);
-        out["lap-table.txt"] = GridDump(f.lapTable);
+        out["lap-table.txt"] = GridDump(f.Ui().lapTable);
         out["standings.tsv"] = FormatNamedStandingsTsv(f.CurrentStandings(), true);
         out["information.txt"] = InformationDump(f);
-        out["live-results.json"] = RaceJson(*f.liveResults.Current());
+        out["live-results.json"] = RaceJson(*f.Live().Current());
         SaveEveryFile(*fx, saved);
         for (const std::string& name : saved.Names()) out[name] = test::ReadBytes(saved.Path(name));
         out["dialogs.txt"] = DialogsDump(fx->dialogs, saved.Path());
@@ -159,7 +161,7 @@ std::map<std::string, std::string> RideOutputs(const GoldenRide& ride) {
     fx->loop.ProcessMessages();
     fx->RunFor(std::chrono::seconds(1));
     out["restored-pass-log.txt"] = PassLogDump(*fx->form);
-    out["restored-lap-table.txt"] = GridDump(fx->form->lapTable);
+    out["restored-lap-table.txt"] = GridDump(fx->form->Ui().lapTable);
     out["restored-dialogs.txt"] = DialogsDump(fx->dialogs, saved.Path());
     return out;
 }

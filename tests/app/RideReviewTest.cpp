@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "store/JournalFormat.h"
 #include "app/MainForm.h"
 #include "app/RideDriver.h"
-#include "store/RidesFolder.h"
 #include "audio/CaptureDevice.h"
 #include "audio/SoundEnvelope.h"
 #include "replay/Replay.h"
 #include "results/Standings.h"
+#include "store/JournalFormat.h"
+#include "store/RidesFolder.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
@@ -222,7 +222,7 @@ TEST(RideReview, OpeningAPastRideListsItReTimesItAndChangesNothing) {
         ride.Pass();
         ride.RunFor(300ms);
         ride.Stop();
-        fx.form->Journal.RideEnded(RideEnd::WindowClosed);
+        fx.form->Journal().RideEnded(RideEnd::WindowClosed);
     }
     const auto before = test::FolderSnapshot(RidesFolder());
     const auto rides = ListRidesForReview(RidesFolder());
@@ -261,9 +261,9 @@ TEST(RideReview, TheTimeBeforeTheInputsFirstBufferIsSilenceInTheRecording) {
         test::FormFixture fx;
         test::RealTimeFollowsLoop(fx);
         MainForm& f = *fx.form;
-        fx.loop.Dispatch([&] { f.startButton.Click(); });
+        fx.loop.Dispatch([&] { f.Ui().startButton.Click(); });
         fx.loop.ProcessMessages();
-        const auto n = static_cast<std::int64_t>(f.captureSession.BufferSamples());
+        const auto n = static_cast<std::int64_t>(f.Capture().BufferSamples());
         fx.RunFor(650ms);
         // The first buffer, a click at its start, comes now: 0.65 s of race time less the buffer's
         // length came before it, in whole buffers.
@@ -275,14 +275,14 @@ TEST(RideReview, TheTimeBeforeTheInputsFirstBufferIsSilenceInTheRecording) {
             fx.device.Complete();
             fx.RunFor(audio::SamplesDuration(n));
         }
-        ASSERT_EQ(f.ride.NextRow(), 2);
+        ASSERT_EQ(f.CurrentRide().NextRow(), 2);
         silence = (22050 * 65 / 100 - n + n / 2) / n * n;
         recorded = silence + (buffers + 1) * n;
-        EXPECT_EQ(f.heard.RideSample(), recorded);
-        fx.loop.Dispatch([&] { f.stopButton.Click(); });
+        EXPECT_EQ(f.Heard().RideSample(), recorded);
+        fx.loop.Dispatch([&] { f.Ui().stopButton.Click(); });
         fx.loop.ProcessMessages();
-        journal = f.Journal.Path();
-        f.Journal.RideEnded(RideEnd::WindowClosed);
+        journal = f.Journal().Path();
+        f.Journal().RideEnded(RideEnd::WindowClosed);
         // The form goes with its recorder, whose writer finishes the recording first.
     }
 
@@ -312,18 +312,18 @@ TEST(RideReview, ARideStartedByAutostartIsReTimedAsAutostartStartedIt) {
         test::RealTimeFollowsLoop(fx);
         test::RideDriver ride(fx);
         MainForm& f = *fx.form;
-        fx.loop.Dispatch([&] { f.autostartBox.SetChecked(true); });
+        fx.loop.Dispatch([&] { f.Ui().autostartBox.SetChecked(true); });
         ride.RunFor(300ms);
         ride.Sound(900);
-        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 1s));
+        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Ui().secondTick.Enabled(); }, fx.clock.Now() + 1s));
         for (const ui::Nanos gap : {ui::Nanos(700ms), ui::Nanos(1300ms), ui::Nanos(450ms), ui::Nanos(2s)}) {
             ride.RunFor(gap);
             live.push_back(ride.Pass());
         }
         ride.RunFor(500ms);
         ride.Stop();
-        journal = f.Journal.Path();
-        f.Journal.RideEnded(RideEnd::WindowClosed);
+        journal = f.Journal().Path();
+        f.Journal().RideEnded(RideEnd::WindowClosed);
     }
     const ReviewedRide reviewed = OpenReviewedRide(journal);
     EXPECT_TRUE(reviewed.settings.autostart);
@@ -344,9 +344,10 @@ TEST(RideReview, ARideStartedByAutostartIsReTimedAsAutostartStartedIt) {
 // The form's pass log, rows from 1 that hold a time.
 std::vector<LoggedPass> FormLog(const MainForm& f) {
     std::vector<LoggedPass> rows;
-    for (std::int32_t row = 1; row < f.ride.NextRow(); ++row)
-        rows.push_back({row, f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row),
-                        !f.passLog.RowNote(row).empty() || !f.passLog.RowValue(row)});
+    for (std::int32_t row = 1; row < f.CurrentRide().NextRow(); ++row)
+        rows.push_back({row, f.Ui().passLog.Cell(0, row), f.Ui().passLog.Cell(1, row),
+                        f.Ui().passLog.RowStruck(row),
+                        !f.Ui().passLog.RowNote(row).empty() || !f.Ui().passLog.RowValue(row)});
     return rows;
 }
 
@@ -428,7 +429,7 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
         ride.Stop();
         // Nor to another ride than the form's own.
         EXPECT_FALSE(
-            ApplyRetimedPasses(f, f.Journal.Path().string() + ".other", retimed, 100).refusal.empty());
+            ApplyRetimedPasses(f, f.Journal().Path().string() + ".other", retimed, 100).refusal.empty());
         EXPECT_EQ(FormLog(f), before);
 
         const AppliedPasses applied = ApplyRetimedPasses(f, retimed, 100);
@@ -451,10 +452,10 @@ TEST(RideReview, ApplyCarriesNumbersListsTheUnmatchedAndIsJournaled) {
                 UnmatchedText(applied.unmatched).find("строка " + std::to_string(row) + ": № " + number),
                 std::string::npos);
         // The lap table follows the new log: 7's lap at its new time.
-        EXPECT_EQ(f.lapTable.Cell(1, 1), after[0].time);
+        EXPECT_EQ(f.Ui().lapTable.Cell(1, 1), after[0].time);
 
         // What a restore after a crash rebuilds from the journal.
-        EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal.Path())), after);
+        EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal().Path())), after);
     }
 }
 
@@ -476,9 +477,10 @@ void PrintTo(const KeptRow& r, std::ostream* os) {
 
 std::vector<KeptRow> KeptRows(const MainForm& f) {
     std::vector<KeptRow> rows;
-    for (std::int32_t row = 1; row < f.ride.NextRow(); ++row)
-        rows.push_back({f.passLog.Cell(0, row), f.passLog.Cell(1, row), f.passLog.RowStruck(row),
-                        f.passLog.RowNote(row), f.passLog.RowValue(row)});
+    for (std::int32_t row = 1; row < f.CurrentRide().NextRow(); ++row)
+        rows.push_back({f.Ui().passLog.Cell(0, row), f.Ui().passLog.Cell(1, row),
+                        f.Ui().passLog.RowStruck(row), f.Ui().passLog.RowNote(row),
+                        f.Ui().passLog.RowValue(row)});
     return rows;
 }
 
@@ -489,14 +491,14 @@ ReviewedRide OpenRecordedRide(const MainForm& f) {
     constexpr std::int64_t kEncoderBlock = 4608;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
-        ReviewedRide reviewed = OpenReviewedRide(f.Journal.Path());
+        ReviewedRide reviewed = OpenReviewedRide(f.Journal().Path());
         std::int64_t recorded = 0;
         try {
             recorded = audio::SoundEnvelope::OfRecording(reviewed.recording.string()).Samples();
         } catch (const std::exception&) {
             // Nothing of it on the disk yet.
         }
-        if (recorded + kEncoderBlock >= f.heard.RideSample() || std::chrono::steady_clock::now() > deadline)
+        if (recorded + kEncoderBlock >= f.Heard().RideSample() || std::chrono::steady_clock::now() > deadline)
             return reviewed;
         std::this_thread::sleep_for(10ms);
     }
@@ -520,7 +522,7 @@ TEST(RideReview, ApplyChangesOnlyThePassesOfTheSound) {
         test::RideDriver ride(fx);
         MainForm& f = *fx.form;
         const auto byHand = [&] {
-            fx.loop.Dispatch([&] { f.manualPassButton.Click(); });
+            fx.loop.Dispatch([&] { f.Ui().manualPassButton.Click(); });
             fx.loop.ProcessMessages();
         };
         ride.Start();
@@ -567,7 +569,7 @@ TEST(RideReview, ApplyChangesOnlyThePassesOfTheSound) {
             expected[5].struck = true;
             expected.push_back({"", p.back().time, false, "", std::llround(p.back().exactSeconds * 22050)});
         }
-        const AppliedPasses applied = ApplyRetimedPasses(f, f.Journal.Path(), retimed.passes, 100);
+        const AppliedPasses applied = ApplyRetimedPasses(f, f.Journal().Path(), retimed.passes, 100);
         ASSERT_TRUE(applied.refusal.empty()) << applied.refusal;
         EXPECT_EQ(KeptRows(f), expected);
         const std::string told = AppliedText(applied);
@@ -581,7 +583,7 @@ TEST(RideReview, ApplyChangesOnlyThePassesOfTheSound) {
             EXPECT_EQ(told, "Пересчёт ничего не изменил.");
         }
         // A restore after a crash rebuilds the applied log from the journal.
-        EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal.Path())), FormLog(f));
+        EXPECT_EQ(LoggedPasses(ReadJournal(f.Journal().Path())), FormLog(f));
     }
 }
 
@@ -606,7 +608,7 @@ TEST(RideReview, ApplyLeavesAStruckRowAsTheOperatorStruckIt) {
         for (const char* number : {"7", "12", "9"}) {
             ride.RunFor(1500ms);
             ride.Pass();
-            ride.Type(0, f.ride.NextRow() - 1, number);
+            ride.Type(0, f.CurrentRide().NextRow() - 1, number);
         }
         ride.RunFor(300ms);
         ride.Stop();

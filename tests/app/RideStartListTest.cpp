@@ -8,8 +8,8 @@
 
 #include "app/RideDriver.h"
 #include "app/RideRestore.h"
-#include "store/RidesFolder.h"
 #include "results/StartListText.h"
+#include "store/RidesFolder.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
 #include "support/TempWorkingDir.h"
@@ -77,8 +77,8 @@ TEST_F(RideStartList, IsCopiedAtStartAndComesBackWithTheRide) {
     ASSERT_TRUE(OfferRestore(*fx.form));
     EXPECT_EQ(fx.form->Riders(), started);
     fx.RunFor(std::chrono::seconds(1));
-    EXPECT_EQ(fx.form->leaderCaption.Caption(), "Лидер номер: 7");
-    EXPECT_EQ(fx.form->leaderNameLabel.Caption(), "Ёлкин, Пётр");
+    EXPECT_EQ(fx.form->Ui().leaderCaption.Caption(), "Лидер номер: 7");
+    EXPECT_EQ(fx.form->Ui().leaderNameLabel.Caption(), "Ёлкин, Пётр");
     EXPECT_FALSE(fx.form->MakeResultsSheet().subtitle.empty());
 }
 
@@ -104,11 +104,11 @@ TEST_F(RideStartList, APlantedLinkIsNotFollowed) {
     fs::create_symlink(target, StartListPath(home_.Rides(), RideStem(local, 1)));
 
     test::FormFixture fx;
-    fx.form->Journal.SetWallClock([now] { return now; });
+    fx.form->Journal().SetWallClock([now] { return now; });
     fx.form->SetStartList(ListOf({{"1", "Имя", ""}}));
     test::RideDriver ride(fx);
     ride.Start();
-    EXPECT_TRUE(fx.form->secondTick.Enabled());
+    EXPECT_TRUE(fx.form->Ui().secondTick.Enabled());
     EXPECT_EQ(test::ReadBytes(target), "keep");
     ASSERT_FALSE(fx.dialogs.boxes.empty());
     EXPECT_NE(fx.dialogs.boxes.back().text.find("Не удалось сохранить список участников заезда"),

@@ -65,12 +65,12 @@ class EditedNumbers : public ::testing::TestWithParam<Case> {
 // After every step the lap table is what it would be had every number been typed ahead: the same
 // table a rebuild from the passes gives, with no Refresh pressed.
 TEST_P(EditedNumbers, ReachTheResultsAtOnce) {
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     for (const Step& s : GetParam().steps) {
         switch (s.op) {
             case Step::kEdit:
                 // As the view hands the operator's key to the form: through the loop.
-                fx.loop.Dispatch([&] { f.passLog.UserEdit(s.col, s.row, s.text); });
+                fx.loop.Dispatch([&] { f.Ui().passLog.UserEdit(s.col, s.row, s.text); });
                 fx.loop.ProcessMessages();
                 break;
             case Step::kPass:
@@ -81,10 +81,10 @@ TEST_P(EditedNumbers, ReachTheResultsAtOnce) {
                 break;
         }
     }
-    EXPECT_EQ(test::Shown(f.laps), GetParam().lapTable);
+    EXPECT_EQ(test::Shown(f.Laps()), GetParam().lapTable);
     // The standings follow within their schedule's quarter of a second during a run.
     fx.RunFor(300ms);
-    EXPECT_EQ(f.leaderCaption.Caption(), "Лидер номер: " + GetParam().leader);
+    EXPECT_EQ(f.Ui().leaderCaption.Caption(), "Лидер номер: " + GetParam().leader);
     const Standings::Competitor* leader = f.CurrentStandings().Leader();
     ASSERT_NE(leader, nullptr);
     EXPECT_EQ(leader->number, GetParam().leader);
@@ -127,14 +127,14 @@ TEST(EditedNumbersRefresh, RefreshStillPlacesNumbersTypedAhead) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     test::PassLogDriver drive(f);
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     drive.Pass(t1);
-    f.passLog.UserEdit(0, 1, "3");
-    f.passLog.UserEdit(0, 2, "8");
+    f.Ui().passLog.UserEdit(0, 1, "3");
+    f.Ui().passLog.UserEdit(0, 2, "8");
     fx.loop.ProcessMessages();
-    EXPECT_EQ(test::Shown(f.laps), (Table{{H, K1}, {"3", t1}}));
-    f.refreshButton.Click();
-    EXPECT_EQ(test::Shown(f.laps), (Table{{H, K1}, {"3", t1}, {"8", ""}}));
+    EXPECT_EQ(test::Shown(f.Laps()), (Table{{H, K1}, {"3", t1}}));
+    f.Ui().refreshButton.Click();
+    EXPECT_EQ(test::Shown(f.Laps()), (Table{{H, K1}, {"3", t1}, {"8", ""}}));
 }
 
 // The live page gets the corrected leader without Refresh.
@@ -142,18 +142,18 @@ TEST(EditedNumbersLivePage, GetsTheCorrectedLeader) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     test::PassLogDriver drive(f);
-    f.liveResults.SetListener([] {});
-    f.startButton.Click();
-    f.passLog.UserEdit(0, 1, "12");
-    f.passLog.UserEdit(0, 2, "12");
+    f.Live().SetListener([] {});
+    f.Ui().startButton.Click();
+    f.Ui().passLog.UserEdit(0, 1, "12");
+    f.Ui().passLog.UserEdit(0, 2, "12");
     drive.Pass(t1);
     drive.Pass(t2);
     fx.RunFor(300ms);
-    ASSERT_EQ(f.liveResults.Current()->results->standings.Leader()->number, "12");
-    fx.loop.Dispatch([&] { f.passLog.UserEdit(0, 2, "7"); });
+    ASSERT_EQ(f.Live().Current()->results->standings.Leader()->number, "12");
+    fx.loop.Dispatch([&] { f.Ui().passLog.UserEdit(0, 2, "7"); });
     fx.loop.ProcessMessages();
     fx.RunFor(300ms);
-    const auto& results = *f.liveResults.Current()->results;
+    const auto& results = *f.Live().Current()->results;
     ASSERT_EQ(results.lapTable.size(), 3u);
     EXPECT_EQ(results.lapTable[2], (std::vector<std::string>{"7", t2}));
     EXPECT_EQ(results.standings.competitors.size(), 2u);
@@ -174,38 +174,39 @@ TEST_F(TypedAhead, ManyNumbersKeepTheirRowsAndTheLogItsFreeRows) {
         MainForm& f = *fx.form;
         test::RideDriver ride(fx);
         ride.Start();
-        ASSERT_TRUE(f.passLog.OnExtend);
+        ASSERT_TRUE(f.Ui().passLog.OnExtend);
         for (int row = 1; row <= kAhead; ++row) {
-            while (f.passLog.RowCount() <= row) f.passLog.OnExtend();
+            while (f.Ui().passLog.RowCount() <= row) f.Ui().passLog.OnExtend();
             ride.Type(0, row, std::to_string(100 + row));
         }
         for (int k = 1; k <= kAhead + 3; ++k) {
             ride.RunFor(300ms);
             const std::string time = ride.Pass();
-            const int row = f.ride.NextRow() - 1;
+            const int row = f.CurrentRide().NextRow() - 1;
             ASSERT_EQ(row, k);
-            EXPECT_EQ(f.passLog.Cell(1, row), time);
+            EXPECT_EQ(f.Ui().passLog.Cell(1, row), time);
             // Four free rows from the next pass's on, and every typed number inside the log.
-            EXPECT_GE(f.passLog.RowCount(), f.ride.NextRow() + 4) << k;
-            EXPECT_GT(f.passLog.RowCount(), kAhead) << k;
-            for (int r = k + 1; r < f.ride.NextRow() + 4; ++r) EXPECT_TRUE(f.passLog.Cell(1, r).empty()) << r;
+            EXPECT_GE(f.Ui().passLog.RowCount(), f.CurrentRide().NextRow() + 4) << k;
+            EXPECT_GT(f.Ui().passLog.RowCount(), kAhead) << k;
+            for (int r = k + 1; r < f.CurrentRide().NextRow() + 4; ++r)
+                EXPECT_TRUE(f.Ui().passLog.Cell(1, r).empty()) << r;
         }
         for (int row = 1; row <= kAhead; ++row) {
-            EXPECT_EQ(f.passLog.Cell(0, row), std::to_string(100 + row));
-            EXPECT_EQ(f.lapTable.Cell(0, row), std::to_string(100 + row));
+            EXPECT_EQ(f.Ui().passLog.Cell(0, row), std::to_string(100 + row));
+            EXPECT_EQ(f.Ui().lapTable.Cell(0, row), std::to_string(100 + row));
         }
         // One typed further ahead than the passes went, then the program dies.
-        while (f.passLog.RowCount() <= 30) f.passLog.OnExtend();
+        while (f.Ui().passLog.RowCount() <= 30) f.Ui().passLog.OnExtend();
         ride.Type(0, 30, "77");
     }
     test::FormFixture fx;
     test::AnswerRestoreStopped(fx.dialogs);
     ASSERT_TRUE(OfferRestore(*fx.form));
     const MainForm& f = *fx.form;
-    EXPECT_EQ(f.ride.NextRow(), kAhead + 4);
-    EXPECT_GT(f.passLog.RowCount(), 30);
-    EXPECT_EQ(f.passLog.Cell(0, 30), "77");
-    for (int row = 1; row <= kAhead; ++row) EXPECT_EQ(f.passLog.Cell(0, row), std::to_string(100 + row));
+    EXPECT_EQ(f.CurrentRide().NextRow(), kAhead + 4);
+    EXPECT_GT(f.Ui().passLog.RowCount(), 30);
+    EXPECT_EQ(f.Ui().passLog.Cell(0, 30), "77");
+    for (int row = 1; row <= kAhead; ++row) EXPECT_EQ(f.Ui().passLog.Cell(0, row), std::to_string(100 + row));
 }
 
 }  // namespace

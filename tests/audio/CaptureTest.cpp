@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/JournalFormat.h"
 #include "audio/CaptureDevice.h"
+#include "store/JournalFormat.h"
 #include "support/CaseNames.h"
 #include "support/FormFixture.h"
 #include "ui/Error.h"
@@ -37,38 +37,38 @@ struct CaptureFixture : ::testing::Test {
 };
 
 TEST_F(CaptureFixture, OpenCirculatesOneBufferOfTheSliderSizeInTheOneFormat) {
-    f.bufferSlider.SetPosition(3);
-    OpenCapture(f);
+    f.Ui().bufferSlider.SetPosition(3);
+    f.OpenCapture();
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start"));
     EXPECT_EQ(fx.device.Format().sampleRate, 22050);
     EXPECT_EQ(fx.device.Format().channels, 1);
     EXPECT_EQ(fx.device.Format().bitsPerSample, 16);
-    EXPECT_TRUE(f.captureSession.Live());
-    EXPECT_EQ(f.captureSession.BufferSamples(), 1600);
+    EXPECT_TRUE(f.Capture().Live());
+    EXPECT_EQ(f.Capture().BufferSamples(), 1600);
     ASSERT_EQ(fx.device.Queued().size(), 1600u);
-    EXPECT_EQ(fx.device.Queued().data(), f.captureSession.Buffer().data());
+    EXPECT_EQ(fx.device.Queued().data(), f.Capture().Buffer().data());
 
     // The same buffer goes straight back; a new slider position waits for the next open.
-    f.bufferSlider.SetPosition(9);
+    f.Ui().bufferSlider.SetPosition(9);
     FillQueued(1234);
     fx.device.Complete();
     fx.loop.ProcessMessages();
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "AddBuffer"));
-    EXPECT_EQ(fx.device.Queued().data(), f.captureSession.Buffer().data());
+    EXPECT_EQ(fx.device.Queued().data(), f.Capture().Buffer().data());
     EXPECT_EQ(fx.device.Queued().size(), 1600u);
 }
 
 TEST_F(CaptureFixture, EachOpenReadsTheSliderAnewAndTakesAFreshBuffer) {
-    f.bufferSlider.SetPosition(0);
-    OpenCapture(f);
+    f.Ui().bufferSlider.SetPosition(0);
+    f.OpenCapture();
     FillQueued(-20000);
     fx.device.Complete(1ms);
-    CloseCapture(f);
-    EXPECT_TRUE(f.captureSession.Buffer().empty());
+    f.CloseCapture();
+    EXPECT_TRUE(f.Capture().Buffer().empty());
 
-    f.bufferSlider.SetPosition(10);
-    OpenCapture(f);
-    EXPECT_EQ(f.captureSession.BufferSamples(), 5100);
+    f.Ui().bufferSlider.SetPosition(10);
+    f.OpenCapture();
+    EXPECT_EQ(f.Capture().BufferSamples(), 5100);
     ASSERT_EQ(fx.device.Queued().size(), 5100u);
     for (std::int16_t s : fx.device.Queued()) ASSERT_EQ(s, 0);
     EXPECT_THAT(fx.device.calls,
@@ -79,25 +79,25 @@ TEST_F(CaptureFixture, EachOpenReadsTheSliderAnewAndTakesAFreshBuffer) {
 // marks where the sound was missing; both go back when sound returns.
 TEST_F(CaptureFixture, ASilentInputShowsTheNoticeAndIsJournaledUntilSoundReturns) {
     fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
-    f.startButton.Click();
+    f.Ui().startButton.Click();
     fx.RunFor(400ms);
-    EXPECT_FALSE(f.soundNotice.Visible());
-    EXPECT_EQ(f.soundNotice.Caption(), "");
+    EXPECT_FALSE(f.Ui().soundNotice.Visible());
+    EXPECT_EQ(f.Ui().soundNotice.Caption(), "");
 
     fx.device.StopReturning();
     fx.RunFor(kCaptureStallAfter + 150ms);
-    EXPECT_TRUE(f.soundNotice.Visible());
-    EXPECT_EQ(f.soundNotice.Caption().rfind("Нет звука: вход «", 0), 0u) << f.soundNotice.Caption();
-    EXPECT_NE(f.Window.Caption().find("нет звука"), std::string::npos);
+    EXPECT_TRUE(f.Ui().soundNotice.Visible());
+    EXPECT_EQ(f.Ui().soundNotice.Caption().rfind("Нет звука: вход «", 0), 0u) << f.Ui().soundNotice.Caption();
+    EXPECT_NE(f.Ui().Window.Caption().find("нет звука"), std::string::npos);
 
     fx.device.ResumeReturning();
     fx.RunFor(200ms);
-    EXPECT_FALSE(f.soundNotice.Visible());
-    EXPECT_EQ(f.soundNotice.Caption(), "");
-    f.stopButton.Click();
+    EXPECT_FALSE(f.Ui().soundNotice.Visible());
+    EXPECT_EQ(f.Ui().soundNotice.Caption(), "");
+    f.Ui().stopButton.Click();
     fx.loop.ProcessMessages();
 
-    std::ifstream in(f.Journal.Path());
+    std::ifstream in(f.Journal().Path());
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     const auto lost = text.find("\nnosound\t");
     const auto back = text.find("\nsound\t");
@@ -109,28 +109,28 @@ TEST_F(CaptureFixture, ASilentInputShowsTheNoticeAndIsJournaledUntilSoundReturns
 
 TEST_F(CaptureFixture, CloseWhileClosedCallsNothing) {
     const ui::Nanos before = fx.clock.Now();
-    CloseCapture(f);
+    f.CloseCapture();
     EXPECT_TRUE(fx.device.calls.empty());
     EXPECT_EQ(fx.clock.Now(), before);
-    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.Capture().Live());
 }
 
 TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows) {
-    f.bufferSlider.SetPosition(10);
-    OpenCapture(f);
+    f.Ui().bufferSlider.SetPosition(10);
+    f.OpenCapture();
     fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
     fx.RunFor(1s);
     ASSERT_EQ(fx.device.Delivered(), 4);
-    EXPECT_EQ(f.heard.HitCount(), 4 * 5100);
+    EXPECT_EQ(f.Heard().HitCount(), 4 * 5100);
 
-    CloseCapture(f);
+    f.CloseCapture();
     // The pump moved the clock to the completion of the fifth buffer, metered it and kept it.
     EXPECT_EQ(fx.clock.Now(), audio::SamplesDuration(5 * 5100));
-    EXPECT_EQ(f.heard.HitCount(), 5 * 5100);
-    EXPECT_EQ(f.heard.Level(), 291);
-    EXPECT_FALSE(f.captureSession.Live());
-    EXPECT_FALSE(f.captureSession.IsOpen());
-    EXPECT_TRUE(f.captureSession.Buffer().empty());
+    EXPECT_EQ(f.Heard().HitCount(), 5 * 5100);
+    EXPECT_EQ(f.Heard().Level(), 291);
+    EXPECT_FALSE(f.Capture().Live());
+    EXPECT_FALSE(f.Capture().IsOpen());
+    EXPECT_TRUE(f.Capture().Buffer().empty());
     EXPECT_FALSE(fx.device.IsOpen());
     EXPECT_EQ(Count("AddBuffer"), 5u);
     EXPECT_THAT(std::vector(fx.device.calls.end() - 3, fx.device.calls.end()),
@@ -139,54 +139,54 @@ TEST_F(CaptureFixture, CloseMetersTheBufferInTheDeviceOnceAndNoCompletionFollows
     const auto calls = fx.device.calls;
     fx.RunFor(2s);
     EXPECT_EQ(fx.device.Delivered(), 5);
-    EXPECT_EQ(f.heard.HitCount(), 5 * 5100);
+    EXPECT_EQ(f.Heard().HitCount(), 5 * 5100);
     EXPECT_EQ(fx.device.calls, calls);
 }
 
 TEST_F(CaptureFixture, ABufferArrivingDuringTheHandshakeIsMeteredNotHandedBack) {
-    OpenCapture(f);
+    f.OpenCapture();
     FillQueued(-9000);
     fx.device.SetSample(99, 1250);
     fx.device.Complete(3ms);
     const ui::Nanos before = fx.clock.Now();
-    CloseCapture(f);
+    f.CloseCapture();
     EXPECT_EQ(fx.clock.Now() - before, 3ms);
-    EXPECT_EQ(f.heard.HitCount(), 99);
-    EXPECT_EQ(f.heard.Level(), 3);
+    EXPECT_EQ(f.Heard().HitCount(), 99);
+    EXPECT_EQ(f.Heard().Level(), 3);
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start", "Reset", "Close"));
-    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.Capture().Live());
 }
 
 class StalledDevice : public CaptureFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StalledDevice, TheCloseGivesUpWithinItsBoundAndTheLoopGoesOn) {
-    f.bufferSlider.SetPosition(GetParam());
+    f.Ui().bufferSlider.SetPosition(GetParam());
     int ticks = 0;
     ui::Timer other(fx.loop, "other", 10ms);
     other.OnTimer = [&] { ++ticks; };
     other.SetEnabled(true);
-    OpenCapture(f);
+    f.OpenCapture();
     fx.device.StopReturning();
     fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
 
     const ui::Nanos before = fx.clock.Now();
-    CloseCapture(f);
+    f.CloseCapture();
     const ui::Nanos waited = fx.clock.Now() - before;
     // Four of even the longest buffer (231 ms) are less than the floor of a second.
     EXPECT_EQ(waited, 1s);
     EXPECT_EQ(ticks, 100);
-    EXPECT_FALSE(f.captureSession.Live());
-    EXPECT_FALSE(f.captureSession.IsOpen());
-    EXPECT_TRUE(f.captureSession.Buffer().empty());
+    EXPECT_FALSE(f.Capture().Live());
+    EXPECT_FALSE(f.Capture().IsOpen());
+    EXPECT_TRUE(f.Capture().Buffer().empty());
     EXPECT_FALSE(fx.device.IsOpen());
-    EXPECT_EQ(f.heard.HitCount(), 0);
+    EXPECT_EQ(f.Heard().HitCount(), 0);
 
     // The input can be opened again.
     fx.device.ResumeReturning();
-    OpenCapture(f);
+    f.OpenCapture();
     fx.RunFor(300ms);
-    EXPECT_TRUE(f.captureSession.Live());
-    EXPECT_GT(f.heard.HitCount(), 0);
+    EXPECT_TRUE(f.Capture().Live());
+    EXPECT_GT(f.Heard().HitCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, StalledDevice, ::testing::Values(0, 10),
@@ -203,47 +203,47 @@ TEST(CloseWaitLimit, IsASecondOrFourBufferPeriods) {
 }
 
 TEST_F(CaptureFixture, ACompletionLaterThanTheBoundNeverReachesTheMeter) {
-    OpenCapture(f);
+    f.OpenCapture();
     FillQueued(30000);
     fx.device.Complete(3s);
-    CloseCapture(f);
+    f.CloseCapture();
     EXPECT_EQ(fx.clock.Now(), 1s);
     fx.RunFor(5s);
     EXPECT_EQ(fx.device.Delivered(), 0);
-    EXPECT_EQ(f.heard.HitCount(), 0);
+    EXPECT_EQ(f.Heard().HitCount(), 0);
 }
 
 TEST_F(CaptureFixture, ARefusedOpenIsReportedAndLeavesNothingOpen) {
     fx.device.refuseOpen = "устройство занято";
     try {
-        OpenCapture(f);
+        f.OpenCapture();
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Нет звукового входа «fake»: устройство занято");
     }
-    EXPECT_FALSE(f.captureSession.Live());
-    EXPECT_FALSE(f.captureSession.IsOpen());
-    EXPECT_TRUE(f.captureSession.Buffer().empty());
-    EXPECT_FALSE(f.captureWatch.Enabled());
+    EXPECT_FALSE(f.Capture().Live());
+    EXPECT_FALSE(f.Capture().IsOpen());
+    EXPECT_TRUE(f.Capture().Buffer().empty());
+    EXPECT_FALSE(f.Ui().captureWatch.Enabled());
     EXPECT_FALSE(fx.device.IsOpen());
-    CloseCapture(f);
+    f.CloseCapture();
     EXPECT_THAT(fx.device.calls, ElementsAre("Open"));
 
     // From a handler, the error box tells the operator.
-    fx.loop.Dispatch([&] { OpenCapture(f); });
+    fx.loop.Dispatch([&] { f.OpenCapture(); });
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
     EXPECT_EQ(fx.dialogs.boxes[0].text, "Нет звукового входа «fake»: устройство занято.");
 }
 
 TEST_F(CaptureFixture, ASecondOpenKeepsTheOpenCapture) {
-    OpenCapture(f);
-    const std::int16_t* buffer = f.captureSession.Buffer().data();
-    f.bufferSlider.SetPosition(4);
-    OpenCapture(f);
+    f.OpenCapture();
+    const std::int16_t* buffer = f.Capture().Buffer().data();
+    f.Ui().bufferSlider.SetPosition(4);
+    f.OpenCapture();
     EXPECT_THAT(fx.device.calls, ElementsAre("Open", "AddBuffer", "Start"));
-    EXPECT_EQ(f.captureSession.Buffer().data(), buffer);
-    EXPECT_EQ(f.captureSession.BufferSamples(), 100);
+    EXPECT_EQ(f.Capture().Buffer().data(), buffer);
+    EXPECT_EQ(f.Capture().BufferSamples(), 100);
 }
 
 // Opens and closes run from handlers that the close's wait serves: the buffer comes back at 3 ms.
@@ -261,27 +261,27 @@ class NestedHandshake : public CaptureFixture, public ::testing::WithParamInterf
 
 TEST_P(NestedHandshake, WaitsForTheCloseToEnd) {
     const HandshakeCase& c = GetParam();
-    OpenCapture(f);
+    f.OpenCapture();
     fx.device.Complete(3ms);
     std::vector<std::size_t> callsSeenByNested;
     for (const Nested& n : c.calls) {
         fx.loop.PostAt(fx.clock.Now() + n.atMs * 1ms, [&, n] {
             if (n.open) {
-                f.bufferSlider.SetPosition(2);
-                OpenCapture(f);
+                f.Ui().bufferSlider.SetPosition(2);
+                f.OpenCapture();
             } else {
-                CloseCapture(f);
+                f.CloseCapture();
             }
             callsSeenByNested.push_back(fx.device.calls.size());
         });
     }
-    CloseCapture(f);
+    f.CloseCapture();
     // Nothing reached the device from inside the wait; the close waited only for the buffer.
     EXPECT_EQ(callsSeenByNested, std::vector<std::size_t>(c.calls.size(), 3u));
     EXPECT_THAT(fx.device.calls, ::testing::ElementsAreArray(c.deviceCalls));
     EXPECT_EQ(fx.clock.Now(), 3ms);
-    EXPECT_EQ(f.captureSession.IsOpen(), c.openAfter);
-    EXPECT_EQ(f.captureSession.Live(), c.openAfter);
+    EXPECT_EQ(f.Capture().IsOpen(), c.openAfter);
+    EXPECT_EQ(f.Capture().Live(), c.openAfter);
     // A held open opens with the slider as it then stands.
     if (c.openAfter) {
         EXPECT_EQ(fx.device.Queued().size(), 1100u);
@@ -307,34 +307,34 @@ TEST_F(CaptureFixture, ASilentInputIsShownInTheCaptionWithinASecondAndTheClockGo
     ui::Timer other(fx.loop, "other", 10ms);
     other.OnTimer = [&] { ++ticks; };
     other.SetEnabled(true);
-    f.bufferSlider.SetPosition(10);
-    OpenCapture(f);
+    f.Ui().bufferSlider.SetPosition(10);
+    f.OpenCapture();
     fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
     fx.RunFor(2s);
-    EXPECT_EQ(f.Window.Caption(), kTitle);
+    EXPECT_EQ(f.Ui().Window.Caption(), kTitle);
 
     fx.device.StopReturning();
     const ui::Nanos stalled = fx.clock.Now();
-    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Window.Caption() != kTitle; }, stalled + 1s));
-    EXPECT_EQ(f.Window.Caption(), std::string(kTitle) + " — нет звука: вход «fake» не отвечает");
-    EXPECT_EQ(f.App.Title(), kTitle);
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Ui().Window.Caption() != kTitle; }, stalled + 1s));
+    EXPECT_EQ(f.Ui().Window.Caption(), std::string(kTitle) + " — нет звука: вход «fake» не отвечает");
+    EXPECT_EQ(f.Ui().App.Title(), kTitle);
     const int ticksBefore = ticks;
     fx.RunFor(1s);
     EXPECT_EQ(ticks - ticksBefore, 100);
 
     fx.device.ResumeReturning();
     fx.RunFor(200ms);
-    EXPECT_EQ(f.Window.Caption(), kTitle);
+    EXPECT_EQ(f.Ui().Window.Caption(), kTitle);
 
     fx.device.StopReturning();
     fx.RunFor(1s);
-    ASSERT_NE(f.Window.Caption(), kTitle);
-    CloseCapture(f);
-    EXPECT_EQ(f.Window.Caption(), kTitle);
+    ASSERT_NE(f.Ui().Window.Caption(), kTitle);
+    f.CloseCapture();
+    EXPECT_EQ(f.Ui().Window.Caption(), kTitle);
 }
 
 TEST_F(CaptureFixture, AFormThatGoesAwayWhileCapturingStopsTheDeviceFirst) {
-    OpenCapture(f);
+    f.OpenCapture();
     fx.device.Stream([](std::int64_t) { return std::int16_t{30000}; });
     fx.RunFor(100ms);
     fx.form.reset();
@@ -347,11 +347,11 @@ TEST_F(CaptureFixture, AFormThatGoesAwayWhileCapturingStopsTheDeviceFirst) {
 class SteadyInput : public CaptureFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SteadyInput, RaisesNoAlarm) {
-    f.bufferSlider.SetPosition(GetParam());
-    OpenCapture(f);
+    f.Ui().bufferSlider.SetPosition(GetParam());
+    f.OpenCapture();
     fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
     int changes = 0;
-    f.Window.Changed.Connect([&] { ++changes; });
+    f.Ui().Window.Changed.Connect([&] { ++changes; });
     fx.RunFor(20s);
     EXPECT_EQ(changes, 0);
     EXPECT_GT(fx.device.Delivered(), 80);

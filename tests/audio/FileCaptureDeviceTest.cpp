@@ -301,15 +301,15 @@ TEST_P(Replay, TheMeterCountsEveryLoudSampleOfTheRecording) {
     test::FakeDialogs dialogs;
     MainForm form(FormEnv{loop, dialogs, file});
     form.OnCreate();
-    form.bufferSlider.SetPosition(GetParam());
-    OpenCapture(form);
+    form.Ui().bufferSlider.SetPosition(GetParam());
+    form.OpenCapture();
     ASSERT_TRUE(loop.RunUntil([&] { return file.Ended(); }, 1h));
-    EXPECT_EQ(form.heard.HitCount(), 777);
+    EXPECT_EQ(form.Heard().HitCount(), 777);
     const bool endsOnLastSample =
-        samples.size() % static_cast<std::size_t>(form.captureSession.BufferSamples()) == 0;
-    EXPECT_EQ(form.heard.Level(), endsOnLastSample ? 11 : 9);
-    CloseCapture(form);
-    EXPECT_FALSE(form.captureSession.Live());
+        samples.size() % static_cast<std::size_t>(form.Capture().BufferSamples()) == 0;
+    EXPECT_EQ(form.Heard().Level(), endsOnLastSample ? 11 : 9);
+    form.CloseCapture();
+    EXPECT_FALSE(form.Capture().Live());
 }
 
 INSTANTIATE_TEST_SUITE_P(FileDevice, Replay, ::testing::Values(0, 1, 10),

@@ -38,11 +38,11 @@ TEST_P(Meter, CountsLoudSamplesAndTakesTheLevelOfTheLastOne) {
     const MeterCase& c = GetParam();
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.bufferSlider.SetPosition(c.bufferSize);
-    f.sensitivitySlider.SetPosition(c.sensitivity);
+    f.Ui().bufferSlider.SetPosition(c.bufferSize);
+    f.Ui().sensitivitySlider.SetPosition(c.sensitivity);
     // The buffer's hits add to those counted before.
-    test::Hear(f.heard, 41, 900);
-    OpenCapture(f);
+    test::Hear(f.Heard(), 41, 900);
+    f.OpenCapture();
     const std::size_t n = fx.device.Queued().size();
     ASSERT_EQ(n, static_cast<std::size_t>(c.bufferSize * 500 + 100));
     for (std::size_t i = 0; i < n; ++i) fx.device.SetSample(i, c.fill);
@@ -50,8 +50,8 @@ TEST_P(Meter, CountsLoudSamplesAndTakesTheLevelOfTheLastOne) {
     for (std::size_t i = 0; i < c.tail.size(); ++i) fx.device.SetSample(n - c.tail.size() + i, c.tail[i]);
     fx.device.Complete();
     fx.loop.ProcessMessages();
-    EXPECT_EQ(f.heard.Level(), c.level);
-    EXPECT_EQ(f.heard.HitCount(), 41 + c.hits);
+    EXPECT_EQ(f.Heard().Level(), c.level);
+    EXPECT_EQ(f.Heard().HitCount(), 41 + c.hits);
 }
 
 constexpr int kAll = 100;
@@ -88,10 +88,10 @@ class SquareWave : public ::testing::TestWithParam<int> {};
 TEST_P(SquareWave, IsLoudThroughoutAtEverySensitivity) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.sensitivitySlider.SetPosition(GetParam());
-    OpenCapture(f);
+    f.Ui().sensitivitySlider.SetPosition(GetParam());
+    f.OpenCapture();
     for (bool endHigh : {true, false}) {
-        const std::int32_t before = f.heard.HitCount();
+        const std::int32_t before = f.Heard().HitCount();
         const std::size_t n = fx.device.Queued().size();
         for (std::size_t i = 0; i < n; ++i) {
             const bool high = (i % 2 == n % 2) != endHigh;
@@ -99,8 +99,8 @@ TEST_P(SquareWave, IsLoudThroughoutAtEverySensitivity) {
         }
         fx.device.Complete();
         fx.loop.ProcessMessages();
-        EXPECT_EQ(f.heard.HitCount() - before, 100);
-        EXPECT_EQ(f.heard.Level(), endHigh ? 319 : 337);
+        EXPECT_EQ(f.Heard().HitCount() - before, 100);
+        EXPECT_EQ(f.Heard().Level(), endHigh ? 319 : 337);
     }
 }
 
@@ -119,18 +119,18 @@ TEST(LevelMeter, IntegerLevelsMatchTheRoundedQuotientForEverySample) {
 TEST(LevelMeter, TheSensitivityIsReadForEachBuffer) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.sensitivitySlider.SetPosition(10);
-    OpenCapture(f);
+    f.Ui().sensitivitySlider.SetPosition(10);
+    f.OpenCapture();
     const auto feed = [&](std::int16_t value) {
         for (std::size_t i = 0; i < fx.device.Queued().size(); ++i) fx.device.SetSample(i, value);
         fx.device.Complete();
         fx.loop.ProcessMessages();
     };
     feed(5000);
-    EXPECT_EQ(f.heard.HitCount(), 0);
-    f.sensitivitySlider.SetPosition(3);
+    EXPECT_EQ(f.Heard().HitCount(), 0);
+    f.Ui().sensitivitySlider.SetPosition(3);
     feed(5000);
-    EXPECT_EQ(f.heard.HitCount(), 100);
+    EXPECT_EQ(f.Heard().HitCount(), 100);
 }
 
 // The vector count against one sample at a time, on blocks of every length around the lane width, the

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "store/JournalFormat.h"
 #include "app/MainForm.h"
+#include "store/JournalFormat.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
 #include "support/PipeClickFeeder.h"
@@ -129,58 +129,58 @@ std::vector<std::int16_t> BurstScript(std::int16_t loud) {
 TEST_P(PulseServer, TheMeterCountsABurstExactlyAndTheLevelFollows) {
     RealForm rf;
     MainForm& f = *rf.form;
-    f.bufferSlider.SetPosition(GetParam());
-    OpenCapture(f);
-    ASSERT_TRUE(f.captureSession.Live());
+    f.Ui().bufferSlider.SetPosition(GetParam());
+    f.OpenCapture();
+    ASSERT_TRUE(f.Capture().Live());
     EXPECT_EQ(rf.device->SourceName(), "mic");
     PipeFeeder feeder(fifo_, BurstScript(-20000), kQuiet);
     ASSERT_TRUE(feeder.Opened());
 
-    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 9; }, 3s)) << "no silence arrived";
-    EXPECT_EQ(f.heard.HitCount(), 0);
-    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.HitCount() != 0; }, 3s)) << "the burst never arrived";
-    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 11; }, 3s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Heard().Level() == 9; }, 3s)) << "no silence arrived";
+    EXPECT_EQ(f.Heard().HitCount(), 0);
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Heard().HitCount() != 0; }, 3s)) << "the burst never arrived";
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Heard().Level() == 11; }, 3s));
     rf.RunUntil([] { return false; }, 300ms);
-    EXPECT_EQ(f.heard.HitCount(), kBurst);
-    EXPECT_EQ(f.heard.Level(), 11);
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+    EXPECT_EQ(f.Heard().HitCount(), kBurst);
+    EXPECT_EQ(f.Heard().Level(), 11);
+    EXPECT_EQ(f.Ui().Window.Caption(), "Korvane v0.7");
 
     const auto before = Steady::now();
-    CloseCapture(f);
-    EXPECT_LT(Steady::now() - before, CloseWaitLimit(f.captureSession.BufferSamples()));
-    EXPECT_FALSE(f.captureSession.Live());
-    EXPECT_EQ(f.heard.HitCount(), kBurst);
+    f.CloseCapture();
+    EXPECT_LT(Steady::now() - before, CloseWaitLimit(f.Capture().BufferSamples()));
+    EXPECT_FALSE(f.Capture().Live());
+    EXPECT_EQ(f.Heard().HitCount(), kBurst);
 }
 
 TEST_P(PulseServer, NoSoundIsLostWhileTheFormHoldsTheBuffer) {
     RealForm rf;
     MainForm& f = *rf.form;
-    f.bufferSlider.SetPosition(GetParam());
-    OpenCapture(f);
+    f.Ui().bufferSlider.SetPosition(GetParam());
+    f.OpenCapture();
     PipeFeeder feeder(fifo_, BurstScript(25000), kQuiet);
     ASSERT_TRUE(feeder.Opened());
     // A handler keeps the loop busy from the start for 0.7 s: even the largest buffer is full and waits
     // for the form before the burst arrives, 0.3 s in.
     ASSERT_TRUE(rf.RunUntil([&] { return feeder.Written() > 0; }, 3s));
     rf.loop.Post([] { std::this_thread::sleep_for(700ms); });
-    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.HitCount() == kBurst && f.heard.Level() == 11; }, 3s))
-        << f.heard.HitCount() << " loud samples counted";
-    CloseCapture(f);
-    EXPECT_EQ(f.heard.HitCount(), kBurst);
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Heard().HitCount() == kBurst && f.Heard().Level() == 11; }, 3s))
+        << f.Heard().HitCount() << " loud samples counted";
+    f.CloseCapture();
+    EXPECT_EQ(f.Heard().HitCount(), kBurst);
 }
 
 TEST_P(PulseServer, OpenCloseOpenCapturesAgain) {
     RealForm rf;
     MainForm& f = *rf.form;
-    f.bufferSlider.SetPosition(GetParam());
+    f.Ui().bufferSlider.SetPosition(GetParam());
     PipeFeeder feeder(fifo_, {}, 0);
     for (int round = 0; round < 3; ++round) {
-        OpenCapture(f);
+        f.OpenCapture();
         // A level no buffer of silence leaves: the wait below is for a buffer of this round.
-        f.heard.ClearLevel();
-        ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 9; }, 3s)) << "round " << round;
-        CloseCapture(f);
-        ASSERT_FALSE(f.captureSession.Live());
+        f.Heard().ClearLevel();
+        ASSERT_TRUE(rf.RunUntil([&] { return f.Heard().Level() == 9; }, 3s)) << "round " << round;
+        f.CloseCapture();
+        ASSERT_FALSE(f.Capture().Live());
     }
 }
 
@@ -292,14 +292,14 @@ TEST(PulseSource, AMissingInputIsReportedAndNothingIsLeftOpen) {
     RealForm rf("nosuch");
     MainForm& f = *rf.form;
     try {
-        OpenCapture(f);
+        f.OpenCapture();
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Нет звукового входа «nosuch»: такого входа нет");
     }
-    EXPECT_FALSE(f.captureSession.Live());
-    EXPECT_FALSE(f.captureSession.IsOpen());
-    EXPECT_FALSE(f.captureWatch.Enabled());
+    EXPECT_FALSE(f.Capture().Live());
+    EXPECT_FALSE(f.Capture().IsOpen());
+    EXPECT_FALSE(f.Ui().captureWatch.Enabled());
 }
 
 TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBound) {
@@ -309,32 +309,32 @@ TEST(PulseServerGone, TheStallIsShownWithinASecondAndTheCloseReturnsWithinItsBou
     ::signal(SIGPIPE, SIG_IGN);
     RealForm rf;
     MainForm& f = *rf.form;
-    f.bufferSlider.SetPosition(10);
-    OpenCapture(f);
+    f.Ui().bufferSlider.SetPosition(10);
+    f.OpenCapture();
     PipeFeeder feeder(fifo, {}, 0);
-    ASSERT_TRUE(rf.RunUntil([&] { return f.heard.Level() == 9; }, 3s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Heard().Level() == 9; }, 3s));
 
     pid_t server = 0;
     std::ifstream(std::string(runtime) + "/pulse/pid") >> server;
     ASSERT_GT(server, 0);
     ASSERT_EQ(::kill(server, SIGKILL), 0);
     const auto killed = Steady::now();
-    ASSERT_TRUE(rf.RunUntil([&] { return f.Window.Caption() != "Korvane v0.7"; }, 2s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Ui().Window.Caption() != "Korvane v0.7"; }, 2s));
     EXPECT_LE(Steady::now() - killed, 1s);
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7 — нет звука: вход «Линейный вход» не отвечает");
+    EXPECT_EQ(f.Ui().Window.Caption(), "Korvane v0.7 — нет звука: вход «Линейный вход» не отвечает");
 
     const auto before = Steady::now();
-    CloseCapture(f);
-    EXPECT_LE(Steady::now() - before, CloseWaitLimit(f.captureSession.BufferSamples()) + 100ms);
-    EXPECT_FALSE(f.captureSession.Live());
-    EXPECT_FALSE(f.captureSession.IsOpen());
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+    f.CloseCapture();
+    EXPECT_LE(Steady::now() - before, CloseWaitLimit(f.Capture().BufferSamples()) + 100ms);
+    EXPECT_FALSE(f.Capture().Live());
+    EXPECT_FALSE(f.Capture().IsOpen());
+    EXPECT_EQ(f.Ui().Window.Caption(), "Korvane v0.7");
 
     // With the server gone, the next open says so at once.
     const auto reopen = Steady::now();
-    EXPECT_THROW(OpenCapture(f), Error);
+    EXPECT_THROW(f.OpenCapture(), Error);
     EXPECT_LT(Steady::now() - reopen, 1s);
-    EXPECT_FALSE(f.captureSession.Live());
+    EXPECT_FALSE(f.Capture().Live());
 }
 
 // Runs the server control of with-pulse-server.sh while the loop goes on.
@@ -358,32 +358,33 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
     test::TempWorkingDir folder;
     RealForm rf;
     MainForm& f = *rf.form;
-    f.bufferSlider.SetPosition(0);
-    f.deadTimeSlider.SetPosition(3);
-    f.rideLengthEdit.SetText("5");
-    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    f.Ui().bufferSlider.SetPosition(0);
+    f.Ui().deadTimeSlider.SetPosition(3);
+    f.Ui().rideLengthEdit.SetText("5");
+    rf.loop.Dispatch([&] { f.Ui().startButton.Click(); });
     ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
     const auto started = Steady::now();
     test::PipeClickFeeder feeder(fifo, 700ms);
-    ASSERT_TRUE(rf.RunUntil([&] { return f.ride.NextRow() - 1 >= 2; }, 5s));
-    EXPECT_FALSE(f.soundNotice.Visible());
+    ASSERT_TRUE(rf.RunUntil([&] { return f.CurrentRide().NextRow() - 1 >= 2; }, 5s));
+    EXPECT_FALSE(f.Ui().soundNotice.Visible());
 
     ASSERT_TRUE(ControlServer(rf, control, "stop"));
     const auto stopped = Steady::now();
-    ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Ui().soundNotice.Visible(); }, 2s));
     EXPECT_LE(Steady::now() - stopped, 1s);
-    EXPECT_NE(f.soundNotice.Caption().find("Нет звука: вход «Линейный вход» не отвечает"), std::string::npos)
-        << f.soundNotice.Caption();
-    EXPECT_NE(f.Window.Caption().find("нет звука"), std::string::npos);
+    EXPECT_NE(f.Ui().soundNotice.Caption().find("Нет звука: вход «Линейный вход» не отвечает"),
+              std::string::npos)
+        << f.Ui().soundNotice.Caption();
+    EXPECT_NE(f.Ui().Window.Caption().find("нет звука"), std::string::npos);
     // An outage of two seconds, the ride going on.
     rf.RunUntil([] { return false; }, 2s);
-    const int beforeReturn = f.ride.NextRow() - 1;
+    const int beforeReturn = f.CurrentRide().NextRow() - 1;
 
     ASSERT_TRUE(ControlServer(rf, control, "start"));
     const auto back = Steady::now();
-    ASSERT_TRUE(rf.RunUntil([&] { return !f.soundNotice.Visible(); }, 2s)) << "the notice stays";
+    ASSERT_TRUE(rf.RunUntil([&] { return !f.Ui().soundNotice.Visible(); }, 2s)) << "the notice stays";
     EXPECT_LE(Steady::now() - back, 1s);
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+    EXPECT_EQ(f.Ui().Window.Caption(), "Korvane v0.7");
 
     // Every click that reached the returned server becomes a pass, each within a second of being written.
     const int clicksAfter = 6;
@@ -397,27 +398,27 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
             rf.RunUntil([&] { return feeder.Written().size() > first + static_cast<std::size_t>(i); }, 3s));
         const auto written = feeder.Written()[first + static_cast<std::size_t>(i)];
         const int expected = beforeReturn + i + 1;
-        ASSERT_TRUE(rf.RunUntil([&] { return f.ride.NextRow() - 1 >= expected; }, 1500ms))
+        ASSERT_TRUE(rf.RunUntil([&] { return f.CurrentRide().NextRow() - 1 >= expected; }, 1500ms))
             << "click " << i + 1 << " after the return is lost";
         EXPECT_LE(Steady::now() - written, 1s) << "click " << i + 1;
     }
-    EXPECT_EQ(f.ride.NextRow() - 1, beforeReturn + clicksAfter);
+    EXPECT_EQ(f.CurrentRide().NextRow() - 1, beforeReturn + clicksAfter);
 
     // The clock ran through the outage: it reads the time since the start, to a second.
-    EXPECT_TRUE(f.secondTick.Enabled());
-    const auto& c = f.clock.State();
+    EXPECT_TRUE(f.Ui().secondTick.Enabled());
+    const auto& c = f.Clock().State();
     const double counted = c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec;
     EXPECT_NEAR(counted, std::chrono::duration<double>(Steady::now() - started).count(), 1.5);
-    rf.loop.Dispatch([&] { f.stopButton.Click(); });
+    rf.loop.Dispatch([&] { f.Ui().stopButton.Click(); });
     rf.loop.ProcessMessages();
     EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
 
     // The journal says where the sound was missing, and counts every exact time on the race clock:
     // each pass's first loud sample lies where its race time says, after the outage as before it.
-    const RaceClock::Counters atStop = f.clock.State();
+    const RaceClock::Counters atStop = f.Clock().State();
     const double raceSeconds =
         atStop.elapsedHour * 3600.0 + atStop.elapsedMin * 60.0 + atStop.elapsedSec + atStop.hundredths / 100;
-    const std::filesystem::path journal = f.Journal.Path();
+    const std::filesystem::path journal = f.Journal().Path();
     std::string text;
     {
         std::ifstream in(journal);
@@ -441,7 +442,7 @@ TEST(PulseRestart, ARideHearsEveryClickAgainWithinASecondOfTheServersReturnAndTh
         EXPECT_NEAR(stamped - cell.exactSeconds, *lead, 0.3) << "pass " << passes << " at " << cell.text;
     }
     ASSERT_TRUE(lead.has_value());
-    EXPECT_EQ(passes, f.ride.NextRow() - 1);
+    EXPECT_EQ(passes, f.CurrentRide().NextRow() - 1);
 
     // The recording holds silence for the outage: it lasts as long as the race clock ran.
     std::filesystem::path recording;
@@ -471,17 +472,17 @@ TEST(PulseNoServer, OpenFailsAtOnceWithAMessageInRussian) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto before = Steady::now();
         try {
-            OpenCapture(f);
+            f.OpenCapture();
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), "Нет звукового входа «по умолчанию»: звуковой сервер не запущен");
         }
         EXPECT_LT(Steady::now() - before, 1s);
-        EXPECT_FALSE(f.captureSession.Live());
-        EXPECT_FALSE(f.captureSession.IsOpen());
-        EXPECT_TRUE(f.captureSession.Buffer().empty());
+        EXPECT_FALSE(f.Capture().Live());
+        EXPECT_FALSE(f.Capture().IsOpen());
+        EXPECT_TRUE(f.Capture().Buffer().empty());
     }
-    CloseCapture(f);
+    f.CloseCapture();
     std::filesystem::remove_all(empty);
 }
 

@@ -59,7 +59,7 @@ struct RealForm {
         int found = -1;
         RunUntil(
             [&] {
-                const auto entries = form->inputChoice.Entries();
+                const auto entries = form->Inputs().Entries();
                 for (std::size_t i = 0; i < entries.size(); ++i)
                     if (entries[i].name == name) found = static_cast<int>(i);
                 return found >= 0;
@@ -67,7 +67,7 @@ struct RealForm {
             3s);
         return found;
     }
-    int Passes() const { return form->ride.NextRow() - 1; }
+    int Passes() const { return form->CurrentRide().NextRow() - 1; }
 };
 
 // Runs the server control of with-pulse-server.sh while the loop goes on.
@@ -106,23 +106,23 @@ TEST_F(PulseInputs, TheListShowsBothInputsByDescriptionTheDefaultMarkedAndFollow
     RealForm rf;
     MainForm& f = *rf.form;
     int changes = 0;
-    f.InputChanged.Connect([&] { ++changes; });
+    f.InputChanged().Connect([&] { ++changes; });
     ASSERT_GE(rf.EntryOf("mic2"), 0) << "the list never came";
-    const InputSources& sources = f.inputChoice.Sources();
+    const InputSources& sources = f.Inputs().Sources();
     EXPECT_EQ(sources.defaultName, "mic");
     EXPECT_TRUE(sources.problem.empty());
     // The null output's monitor is no input.
     ASSERT_EQ(sources.inputs.size(), 2u);
-    const auto entries = f.inputChoice.Entries();
+    const auto entries = f.Inputs().Entries();
     EXPECT_EQ(entries[0].name, "mic");
     EXPECT_TRUE(entries[0].text.ends_with(" (по умолчанию)")) << entries[0].text;
     EXPECT_EQ(entries[1], (InputChoice::Entry{"mic2", "Второй вход"}));
     // Nothing chosen: the default shows as the choice.
-    EXPECT_EQ(f.inputChoice.SelectedEntry(), 0);
+    EXPECT_EQ(f.Inputs().SelectedEntry(), 0);
 
     ASSERT_TRUE(Control(rf, "unplug"));
-    ASSERT_TRUE(rf.RunUntil([&] { return f.inputChoice.Sources().inputs.size() == 1; }, 2s));
-    EXPECT_EQ(f.inputChoice.Sources().inputs[0].name, "mic");
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Inputs().Sources().inputs.size() == 1; }, 2s));
+    EXPECT_EQ(f.Inputs().Sources().inputs[0].name, "mic");
     ASSERT_TRUE(Control(rf, "plug"));
     EXPECT_GE(rf.EntryOf("mic2"), 0) << "the input that came back is not listed";
     EXPECT_GE(changes, 2);
@@ -135,26 +135,26 @@ TEST_F(PulseInputs, TheChosenInputIsMeteredAndRaced_TheOtherIsNot_AndTheChoiceSu
         const int second = rf.EntryOf("mic2");
         ASSERT_GE(second, 0);
         f.ChooseInput(second);
-        EXPECT_EQ(f.inputChoice.Chosen(), "mic2");
+        EXPECT_EQ(f.Inputs().Chosen(), "mic2");
 
         // The meter's own stream listens while the page shows.
-        f.pageTabs.SelectTab(MainForm::kInputTab);
-        ASSERT_TRUE(f.meterStream->IsOpen()) << f.meterProblem;
+        f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
+        ASSERT_TRUE(f.MeterStream()->IsOpen()) << f.MeterProblem();
         EXPECT_EQ(rf.meterDevice.SourceName(), "mic2");
         test::PipeClickFeeder chosen(second_, 700ms);
         test::PipeClickFeeder other(first_, 230ms);
         const auto fed = Steady::now();
-        ASSERT_TRUE(rf.RunUntil([&] { return f.inputMeter.Sounds() >= 2; }, 3s)) << "no taps metered";
-        EXPECT_LE(static_cast<std::size_t>(f.inputMeter.Sounds()), chosen.WrittenSince(fed) + 1);
+        ASSERT_TRUE(rf.RunUntil([&] { return f.Meter().Sounds() >= 2; }, 3s)) << "no taps metered";
+        EXPECT_LE(static_cast<std::size_t>(f.Meter().Sounds()), chosen.WrittenSince(fed) + 1);
 
-        f.deadTimeSlider.SetPosition(3);
-        f.rideLengthEdit.SetText("5");
-        rf.loop.Dispatch([&] { f.startButton.Click(); });
+        f.Ui().deadTimeSlider.SetPosition(3);
+        f.Ui().rideLengthEdit.SetText("5");
+        rf.loop.Dispatch([&] { f.Ui().startButton.Click(); });
         ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
-        EXPECT_FALSE(f.meterStream->IsOpen());
+        EXPECT_FALSE(f.MeterStream()->IsOpen());
         EXPECT_EQ(rf.device.SourceName(), "mic2");
         EXPECT_FALSE(f.InputChoosable());
-        EXPECT_EQ(f.inputMeter.Sounds(), 0);
+        EXPECT_EQ(f.Meter().Sounds(), 0);
         // Every click into the chosen input is a pass; the other input's, three times as many, are not.
         rf.RunUntil([] { return false; }, 300ms);
         const int before = rf.Passes();
@@ -166,11 +166,11 @@ TEST_F(PulseInputs, TheChosenInputIsMeteredAndRaced_TheOtherIsNot_AndTheChoiceSu
         EXPECT_NEAR(rf.Passes() - before, static_cast<int>(chosen.WrittenSince(from)), 1);
         EXPECT_GE(rf.Passes() - before, static_cast<int>(clicks));
         // The ride's own levels reach the meter.
-        EXPECT_GE(f.inputMeter.Sounds(), static_cast<int>(clicks));
-        rf.loop.Dispatch([&] { f.stopButton.Click(); });
+        EXPECT_GE(f.Meter().Sounds(), static_cast<int>(clicks));
+        rf.loop.Dispatch([&] { f.Ui().stopButton.Click(); });
         EXPECT_TRUE(f.InputChoosable());
         // The page still shows: the meter's stream is back once the ride's capture has closed.
-        EXPECT_TRUE(f.meterStream->IsOpen());
+        EXPECT_TRUE(f.MeterStream()->IsOpen());
         rf.loop.Dispatch([&] { f.OnClose(); });
         ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
     }
@@ -178,37 +178,37 @@ TEST_F(PulseInputs, TheChosenInputIsMeteredAndRaced_TheOtherIsNot_AndTheChoiceSu
         << test::ReadBytes("options.ini");
 
     RealForm again;
-    EXPECT_EQ(again.form->inputChoice.Chosen(), "mic2");
-    OpenCapture(*again.form);
+    EXPECT_EQ(again.form->Inputs().Chosen(), "mic2");
+    again.form->OpenCapture();
     EXPECT_EQ(again.device.SourceName(), "mic2");
-    CloseCapture(*again.form);
+    again.form->CloseCapture();
 }
 
 TEST_F(PulseInputs, AnInputTheSettingsNameThatIsMissingIsToldAtStartAndNothingIsOpened) {
     test::WriteBytes("options.ini", "[Options]\r\nInput=usb_sensor\r\n");
     RealForm rf;
     MainForm& f = *rf.form;
-    EXPECT_EQ(f.inputChoice.Chosen(), "usb_sensor");
+    EXPECT_EQ(f.Inputs().Chosen(), "usb_sensor");
     ASSERT_GE(rf.EntryOf("mic2"), 0);
     // Listed as chosen and missing, not replaced by another.
-    const auto entries = f.inputChoice.Entries();
+    const auto entries = f.Inputs().Entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].text, "«usb_sensor» — не подключён");
-    EXPECT_EQ(f.inputChoice.SelectedEntry(), 2);
+    EXPECT_EQ(f.Inputs().SelectedEntry(), 2);
 
-    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    rf.loop.Dispatch([&] { f.Ui().startButton.Click(); });
     ASSERT_EQ(rf.dialogs.boxes.size(), 1u);
     EXPECT_EQ(rf.dialogs.boxes[0].text,
               "Нет звукового входа «usb_sensor»: такого входа нет — выберите вход на вкладке «Вход».");
-    EXPECT_FALSE(f.captureSession.IsOpen());
-    EXPECT_FALSE(f.secondTick.Enabled());
-    EXPECT_TRUE(f.startButton.Enabled());
-    EXPECT_FALSE(f.meterStream->IsOpen());
+    EXPECT_FALSE(f.Capture().IsOpen());
+    EXPECT_FALSE(f.Ui().secondTick.Enabled());
+    EXPECT_TRUE(f.Ui().startButton.Enabled());
+    EXPECT_FALSE(f.MeterStream()->IsOpen());
 
     // The page's meter says the same where it stands, and opens nothing else either.
-    f.pageTabs.SelectTab(MainForm::kInputTab);
-    EXPECT_FALSE(f.meterStream->IsOpen());
-    EXPECT_NE(f.meterProblem.find("«usb_sensor»: такого входа нет"), std::string::npos) << f.meterProblem;
+    f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
+    EXPECT_FALSE(f.MeterStream()->IsOpen());
+    EXPECT_NE(f.MeterProblem().find("«usb_sensor»: такого входа нет"), std::string::npos) << f.MeterProblem();
 }
 
 TEST_F(PulseInputs, AnUnpluggedInputIsToldWithinASecondTheClockGoesOnAndItsClicksCountAgainOnceBack) {
@@ -217,34 +217,34 @@ TEST_F(PulseInputs, AnUnpluggedInputIsToldWithinASecondTheClockGoesOnAndItsClick
     const int second = rf.EntryOf("mic2");
     ASSERT_GE(second, 0);
     f.ChooseInput(second);
-    f.deadTimeSlider.SetPosition(3);
-    f.rideLengthEdit.SetText("5");
-    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    f.Ui().deadTimeSlider.SetPosition(3);
+    f.Ui().rideLengthEdit.SetText("5");
+    rf.loop.Dispatch([&] { f.Ui().startButton.Click(); });
     ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
     const auto started = Steady::now();
     test::PipeClickFeeder chosen(second_, 700ms);
     // The default input clicks all along: a capture moved to it would count these.
     test::PipeClickFeeder other(first_, 230ms);
     ASSERT_TRUE(rf.RunUntil([&] { return rf.Passes() >= 2; }, 5s));
-    EXPECT_FALSE(f.soundNotice.Visible());
+    EXPECT_FALSE(f.Ui().soundNotice.Visible());
 
     ASSERT_TRUE(Control(rf, "unplug"));
     const auto unplugged = Steady::now();
-    ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Ui().soundNotice.Visible(); }, 2s));
     EXPECT_LE(Steady::now() - unplugged, 1s);
-    EXPECT_NE(f.Window.Caption().find("нет звука: вход «Второй вход» не отвечает"), std::string::npos)
-        << f.Window.Caption();
+    EXPECT_NE(f.Ui().Window.Caption().find("нет звука: вход «Второй вход» не отвечает"), std::string::npos)
+        << f.Ui().Window.Caption();
     // Two seconds unplugged: the ride goes on and hears nothing of the other input.
     const int beforeReturn = rf.Passes();
     rf.RunUntil([] { return false; }, 2s);
     EXPECT_EQ(rf.Passes(), beforeReturn) << "another input was heard";
-    EXPECT_TRUE(f.secondTick.Enabled());
+    EXPECT_TRUE(f.Ui().secondTick.Enabled());
 
     ASSERT_TRUE(Control(rf, "plug"));
     const auto plugged = Steady::now();
-    ASSERT_TRUE(rf.RunUntil([&] { return !f.soundNotice.Visible(); }, 2s)) << "the notice stays";
+    ASSERT_TRUE(rf.RunUntil([&] { return !f.Ui().soundNotice.Visible(); }, 2s)) << "the notice stays";
     EXPECT_LE(Steady::now() - plugged, 1s);
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+    EXPECT_EQ(f.Ui().Window.Caption(), "Korvane v0.7");
 
     // Every click written into the input since it is back becomes a pass, each within a second.
     for (std::size_t i = 1; i <= 5; ++i) {
@@ -258,10 +258,10 @@ TEST_F(PulseInputs, AnUnpluggedInputIsToldWithinASecondTheClockGoesOnAndItsClick
     EXPECT_EQ(rf.Passes(), beforeReturn + static_cast<int>(chosen.WrittenSince(plugged)));
 
     // The clock ran through it all.
-    const auto& c = f.clock.State();
+    const auto& c = f.Clock().State();
     const double counted = c.elapsedHour * 3600.0 + c.elapsedMin * 60.0 + c.elapsedSec;
     EXPECT_NEAR(counted, std::chrono::duration<double>(Steady::now() - started).count(), 1.5);
-    rf.loop.Dispatch([&] { f.stopButton.Click(); });
+    rf.loop.Dispatch([&] { f.Ui().stopButton.Click(); });
     EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
 }
 
@@ -274,17 +274,17 @@ TEST_F(PulseInputs, ThePageMetersTheDesktopsDefaultInputAsItChangesWhileNothingI
     RealForm rf;
     MainForm& f = *rf.form;
     ASSERT_GE(rf.EntryOf("mic2"), 0);
-    f.pageTabs.SelectTab(MainForm::kInputTab);
-    ASSERT_TRUE(f.meterStream->IsOpen()) << f.meterProblem;
+    f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
+    ASSERT_TRUE(f.MeterStream()->IsOpen()) << f.MeterProblem();
     // What the pipe held from before is heard first, and not counted.
     rf.RunUntil([] { return false; }, 1s);
     f.OnSoundCountReset();
     test::PipeClickFeeder second(second_, 300ms);
     rf.RunUntil([] { return false; }, 500ms);
-    EXPECT_EQ(f.inputMeter.Sounds(), 0) << "the meter hears an input that is not the default";
+    EXPECT_EQ(f.Meter().Sounds(), 0) << "the meter hears an input that is not the default";
 
     ASSERT_TRUE(Control(rf, "default mic2"));
-    ASSERT_TRUE(rf.RunUntil([&] { return f.inputMeter.Sounds() >= 2; }, 3s))
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Meter().Sounds() >= 2; }, 3s))
         << "the meter stays on the input that was the default";
     ASSERT_TRUE(Control(rf, "default mic"));
 }
@@ -312,11 +312,11 @@ TEST_P(PulseRideInput, TheRideKeepsItsInputThroughADefaultChangeAndAnUnplug_AndH
     MainForm& f = *rf.form;
     // The second input is the desktop's default at Start.
     ASSERT_TRUE(Control(rf, "default mic2"));
-    ASSERT_TRUE(rf.RunUntil([&] { return f.inputChoice.Sources().defaultName == "mic2"; }, 3s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Inputs().Sources().defaultName == "mic2"; }, 3s));
     if (GetParam().chosen) f.ChooseInput(rf.EntryOf("mic2"));
-    f.deadTimeSlider.SetPosition(3);
-    f.rideLengthEdit.SetText("5");
-    rf.loop.Dispatch([&] { f.startButton.Click(); });
+    f.Ui().deadTimeSlider.SetPosition(3);
+    f.Ui().rideLengthEdit.SetText("5");
+    rf.loop.Dispatch([&] { f.Ui().startButton.Click(); });
     ASSERT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
     test::PipeClickFeeder ours(second_, 700ms);
     // The other input clicks all along, more often: a capture moved to it would count more passes.
@@ -325,23 +325,24 @@ TEST_P(PulseRideInput, TheRideKeepsItsInputThroughADefaultChangeAndAnUnplug_AndH
 
     // The desktop's default goes to the other input: the ride stays where it was.
     ASSERT_TRUE(Control(rf, "default mic"));
-    ASSERT_TRUE(rf.RunUntil([&] { return f.inputChoice.Sources().defaultName == "mic"; }, 3s));
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Inputs().Sources().defaultName == "mic"; }, 3s));
     const int beforeSwitch = rf.Passes();
     const auto switched = Steady::now();
     rf.RunUntil([] { return false; }, 2500ms);
     const int heard = rf.Passes() - beforeSwitch;
     EXPECT_LE(heard, static_cast<int>(ours.WrittenSince(switched)) + 1) << "the other input was heard";
     EXPECT_GE(heard, static_cast<int>(ours.WrittenSince(switched)) - 1) << "the ride's input was not heard";
-    EXPECT_FALSE(f.soundNotice.Visible());
+    EXPECT_FALSE(f.Ui().soundNotice.Visible());
 
     // Unplugged: said in red by the name the page shows it by, journalled, and nothing else is heard.
     ASSERT_TRUE(Control(rf, "unplug"));
-    ASSERT_TRUE(rf.RunUntil([&] { return f.soundNotice.Visible(); }, 2s)) << "the ride went to another input";
-    EXPECT_NE(f.soundNotice.Caption().find("вход «Второй вход» не отвечает"), std::string::npos)
-        << f.soundNotice.Caption();
-    EXPECT_NE(f.Window.Caption().find("нет звука: вход «Второй вход» не отвечает"), std::string::npos)
-        << f.Window.Caption();
-    EXPECT_NE(ReadText(f.Journal.Path()).find("\nnosound\t"), std::string::npos);
+    ASSERT_TRUE(rf.RunUntil([&] { return f.Ui().soundNotice.Visible(); }, 2s))
+        << "the ride went to another input";
+    EXPECT_NE(f.Ui().soundNotice.Caption().find("вход «Второй вход» не отвечает"), std::string::npos)
+        << f.Ui().soundNotice.Caption();
+    EXPECT_NE(f.Ui().Window.Caption().find("нет звука: вход «Второй вход» не отвечает"), std::string::npos)
+        << f.Ui().Window.Caption();
+    EXPECT_NE(ReadText(f.Journal().Path()).find("\nnosound\t"), std::string::npos);
     const int beforeReturn = rf.Passes();
     rf.RunUntil([] { return false; }, 2s);
     EXPECT_EQ(rf.Passes(), beforeReturn) << "another input was heard";
@@ -349,16 +350,16 @@ TEST_P(PulseRideInput, TheRideKeepsItsInputThroughADefaultChangeAndAnUnplug_AndH
     // Plugged in again: the ride hears it, and only it, once more.
     ASSERT_TRUE(Control(rf, "plug"));
     const auto plugged = Steady::now();
-    ASSERT_TRUE(rf.RunUntil([&] { return !f.soundNotice.Visible(); }, 2s)) << "the notice stays";
-    EXPECT_EQ(f.Window.Caption(), "Korvane v0.7");
+    ASSERT_TRUE(rf.RunUntil([&] { return !f.Ui().soundNotice.Visible(); }, 2s)) << "the notice stays";
+    EXPECT_EQ(f.Ui().Window.Caption(), "Korvane v0.7");
     ASSERT_TRUE(rf.RunUntil([&] { return ours.WrittenSince(plugged) >= 3; }, 4s));
     ASSERT_TRUE(rf.RunUntil([&] { return rf.Passes() >= beforeReturn + 3; }, 1500ms))
         << "the input that came back is not heard";
     rf.RunUntil([] { return false; }, 300ms);
     EXPECT_EQ(rf.Passes(), beforeReturn + static_cast<int>(ours.WrittenSince(plugged)));
-    const std::string journal = ReadText(f.Journal.Path());
+    const std::string journal = ReadText(f.Journal().Path());
     EXPECT_NE(journal.find("\nsound\t", journal.find("\nnosound\t")), std::string::npos) << journal;
-    rf.loop.Dispatch([&] { f.stopButton.Click(); });
+    rf.loop.Dispatch([&] { f.Ui().stopButton.Click(); });
     EXPECT_TRUE(rf.dialogs.boxes.empty()) << rf.dialogs.boxes[0].text;
 }
 

@@ -20,7 +20,7 @@ namespace {
 struct TextExportFixture {
     void Export(std::optional<std::string> answer, ui::Button* button = nullptr) {
         fx.dialogs.saveAnswers.push_back(std::move(answer));
-        if (!button) button = &f.saveTextButton;
+        if (!button) button = &f.Ui().saveTextButton;
         fx.loop.Dispatch([button] { button->Click(); });
         // The file is written when the export's result comes back through the loop.
         fx.loop.ProcessMessages();
@@ -34,7 +34,7 @@ struct TextExportFixture {
 
     // The worked example: two competitors with their first laps.
     void FillExample() {
-        LapTable& g = f.laps;
+        LapTable& g = f.Laps();
         g.SetColCount(2);
         g.SetRowCount(3);
         g.SetCell(1, 0, "Круг 1");
@@ -96,7 +96,7 @@ class EmptyTest : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(EmptyTest, DecidesWhetherThereIsAnythingToWrite) {
     TextExportFixture t;
-    GetParam().fill(t.f.laps);
+    GetParam().fill(t.f.Laps());
     t.Export(t.dir.Path("race"));
     if (GetParam().written) {
         EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
@@ -180,13 +180,13 @@ TEST(TextExport, PutsAnApostropheBeforeACellThatBeginsLikeAFormulaAndChangesNoth
 
 TEST(TextExport, ShowsTheLapHeadersThatTheResetHid) {
     TextExportFixture t;
-    LapTable& g = t.f.laps;
+    LapTable& g = t.f.Laps();
     g.SetColCount(5);
     g.SetRowCount(4);
     for (int k = 1; k <= 4; ++k) g.SetCell(k, 0, "Круг " + std::to_string(k));
     for (int r = 1; r <= 3; ++r)
         for (int k = 0; k <= 4; ++k) g.SetCell(k, r, std::to_string(r * 10 + k));
-    t.f.resetButton.Click();
+    t.f.Ui().resetButton.Click();
     t.FillExample();
     t.Export(t.dir.Path("race"));
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")),
@@ -218,7 +218,7 @@ TEST_P(TextExtension, IsAddedOnlyWhenTheNameLacksIt) {
     EXPECT_EQ(t.fx.dialogs.shownSaveDialogs,
               (std::vector<std::string>{"textSaveDialog|Сохранить файл|result",
                                         "textSaveDialog|Сохранить файл|" + t.dir.Path(GetParam().chosen)}));
-    EXPECT_EQ(t.f.textSaveDialog.Filter(), "txt|.txt");
+    EXPECT_EQ(t.f.Ui().textSaveDialog.Filter(), "txt|.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(TextExport, TextExtension,
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextExport, WritesAQuestionMarkForACharacterWindows1251Lacks) {
     TextExportFixture t;
     t.FillExample();
-    t.f.laps.SetCell(0, 1, "Ω12ё");
+    t.f.Laps().SetCell(0, 1, "Ω12ё");
     t.Export(t.dir.Path("race"));
     const std::string file = test::TempDir::Read(t.dir.Path("race.txt"));
     EXPECT_EQ(file.substr(22, 22), "?12\xb8\t\t00:01:05:32\t\t\t\r\n");
@@ -320,8 +320,8 @@ const std::string kLostIntro =
 TEST_P(LostCharacters, AreNamedAfterTheSave) {
     TextExportFixture t;
     t.FillExample();
-    GetParam().fill(t.f.laps);
-    const std::string expectedFile = Utf8ToWindows1251(LapTableText(t.f.laps));
+    GetParam().fill(t.f.Laps());
+    const std::string expectedFile = Utf8ToWindows1251(LapTableText(t.f.Laps()));
     t.Export(t.dir.Path("race"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!" + GetParam().note});
     EXPECT_EQ(test::TempDir::Read(t.dir.Path("race.txt")), expectedFile);
@@ -381,8 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextExport, TheWorkbookOfTheSameTableSaysOnlyThatItSaved) {
     TextExportFixture t;
     t.FillExample();
-    t.f.laps.SetCell(0, 1, "12😀");
-    t.Export(t.dir.Path("race"), &t.f.saveWorkbookButton);
+    t.f.Laps().SetCell(0, 1, "12😀");
+    t.Export(t.dir.Path("race"), &t.f.Ui().saveWorkbookButton);
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{"message: Успешно сохранено!"});
     EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"race.xls"});
 }

@@ -19,7 +19,7 @@ namespace {
 struct WorkbookExportFixture {
     void Export(std::optional<std::string> answer) {
         fx.dialogs.saveAnswers.push_back(std::move(answer));
-        fx.loop.Dispatch([this] { f.saveWorkbookButton.Click(); });
+        fx.loop.Dispatch([this] { f.Ui().saveWorkbookButton.Click(); });
         // The file is written when the export's result comes back through the loop.
         fx.loop.ProcessMessages();
     }
@@ -60,7 +60,7 @@ TEST(WorkbookExport, AddsXlsOnlyWhenMissingAndRemembersTheChosenName) {
                                         "workbookSaveDialog|Сохранить файл|" + t.dir.Path("results.xls"),
                                         "workbookSaveDialog|Сохранить файл|" + t.dir.Path("RESULTS2.XLS"),
                                         "workbookSaveDialog|Сохранить файл|" + t.dir.Path("results3")}));
-    EXPECT_EQ(t.f.workbookSaveDialog.Filter(), "xls|.xls");
+    EXPECT_EQ(t.f.Ui().workbookSaveDialog.Filter(), "xls|.xls");
 }
 
 TEST(WorkbookExport, CancelWritesNothingAndSaysNothing) {
@@ -109,8 +109,8 @@ class TooLarge : public ::testing::TestWithParam<TooLargeCase> {};
 
 TEST_P(TooLarge, IsRefusedBeforeTheDialogWithAClearMessage) {
     WorkbookExportFixture t;
-    t.f.laps.SetColCount(GetParam().cols);
-    t.f.laps.SetRowCount(GetParam().rows);
+    t.f.Laps().SetColCount(GetParam().cols);
+    t.f.Laps().SetRowCount(GetParam().rows);
     t.Export(t.dir.Path("results"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{std::string("error: ") + GetParam().message});
     EXPECT_TRUE(t.fx.dialogs.shownSaveDialogs.empty());
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorkbookExport, NamesTheCellWhoseTextIsTooLong) {
     WorkbookExportFixture t;
-    t.f.laps.SetColCount(30);
-    t.f.laps.SetRowCount(12);
-    t.f.laps.SetCell(27, 11, std::string(32768, 'x'));
+    t.f.Laps().SetColCount(30);
+    t.f.Laps().SetRowCount(12);
+    t.f.Laps().SetCell(27, 11, std::string(32768, 'x'));
     t.Export(t.dir.Path("results"));
     EXPECT_EQ(t.BoxTexts(), std::vector<std::string>{
                                 "error: Текст ячейки AB12 слишком длинный для файла Excel: 32768 знаков, а "

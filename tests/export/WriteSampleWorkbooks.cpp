@@ -180,10 +180,10 @@ int Run(const std::string& folder) {
     for (const Sample& sample : Samples()) {
         test::FormFixture fx;
         MainForm& f = *fx.form;
-        sample.fill(f.laps);
+        sample.fill(f.Laps());
         const std::string base = folder + "/" + sample.name;
         fx.dialogs.saveAnswers.push_back(base);
-        fx.loop.Dispatch([&] { f.saveWorkbookButton.Click(); });
+        fx.loop.Dispatch([&] { f.Ui().saveWorkbookButton.Click(); });
         // The file is written when the export's result comes back through the loop.
         fx.loop.ProcessMessages();
         const bool saved = fx.dialogs.boxes.size() == 1 && fx.dialogs.boxes[0].text == "Успешно сохранено!";
@@ -194,7 +194,7 @@ int Run(const std::string& folder) {
             ++failures;
             continue;
         }
-        if (!WriteExpected(base + ".json", f.laps)) {
+        if (!WriteExpected(base + ".json", f.Laps())) {
             std::cerr << sample.name << ": cannot write the expected cells\n";
             ++failures;
         }

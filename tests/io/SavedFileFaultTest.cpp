@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
+#include "io/AtomicFile.h"
+#include "store/JournalFormat.h"
 #include "store/RideRecorder.h"
 #include "store/RideRetention.h"
 #include "store/RidesFolder.h"
-#include "io/AtomicFile.h"
 #include "support/FileCallFaults.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
@@ -95,12 +95,12 @@ TEST(SavedFile, ARefusedSyncIsToldInsteadOfSuccess) {
     test::TempDataHome home;
     test::FormFixture fx;
     fx.form->Exports().SetWorker(std::make_unique<InlineExportWorker>());
-    fx.form->laps.SetCell(0, 1, "12");
-    fx.form->laps.SetCell(1, 1, "00:01:05:32");
+    fx.form->Laps().SetCell(0, 1, "12");
+    fx.form->Laps().SetCell(1, 1, "00:01:05:32");
     test::TempDir dir;
     test::ArmFault(test::FileCall::FileSync, ".tmp", EIO);
     fx.dialogs.saveAnswers.push_back(dir.Path("race"));
-    fx.loop.Dispatch([&] { fx.form->saveTextButton.Click(); });
+    fx.loop.Dispatch([&] { fx.form->Ui().saveTextButton.Click(); });
     fx.loop.ProcessMessages();
     test::Disarm();
     ASSERT_FALSE(fx.dialogs.boxes.empty());
@@ -141,12 +141,12 @@ TEST(SavedFile, TheWindowsCloseFinishesTheRecordingsFirst) {
     MainForm& f = *fx.form;
     test::RideDriver ride(fx);
     ride.Start();
-    const fs::path recording = f.Journal.Recorder()->Path();
-    f.Journal.Recorded(std::vector<std::int16_t>(22050, 500));
+    const fs::path recording = f.Journal().Recorder()->Path();
+    f.Journal().Recorded(std::vector<std::int16_t>(22050, 500));
     test::SlowSync(".flac", 300);
     test::TakeSynced();
     ride.Stop();
-    f.Journal.WindowClosing();
+    f.Journal().WindowClosing();
     const std::vector<std::string> synced = test::TakeSynced();
     test::SlowSync("", 0);
     EXPECT_NE(std::find(synced.begin(), synced.end(), recording.string()), synced.end());

@@ -76,13 +76,13 @@ TEST_F(FormPublishes, NothingWhileNoOneListens) {
     ride.Start();
     ride.Pass();
     ride.RunFor(2s);
-    EXPECT_EQ(f.liveResults.Current()->version, 0u);
+    EXPECT_EQ(f.Live().Current()->version, 0u);
 }
 
 // Listening, each second of the clock and each recompute of the standings reach the snapshot, and
 // Stop says the ride no longer runs.
 TEST_F(FormPublishes, TheClockAndEveryPassWhileListened) {
-    f.liveResults.SetListener([this] { ++told; });
+    f.Live().SetListener([this] { ++told; });
     f.PublishLiveResults(true);
     StartList riders;
     riders.Set({"Ж5", "Жукова Анна", ""});
@@ -92,12 +92,12 @@ TEST_F(FormPublishes, TheClockAndEveryPassWhileListened) {
     ride.Type(0, 2, "Ж5");
     ride.Start();
     ride.RunFor(1500ms);
-    EXPECT_EQ(f.liveResults.Current()->clock.elapsed, "00:00:01");
-    EXPECT_TRUE(f.liveResults.Current()->clock.running);
+    EXPECT_EQ(f.Live().Current()->clock.elapsed, "00:00:01");
+    EXPECT_TRUE(f.Live().Current()->clock.running);
     const std::string first = ride.Pass();
     const std::string second = ride.Pass();
     ride.RunFor(500ms);
-    const std::shared_ptr<const RaceSnapshot> now = f.liveResults.Current();
+    const std::shared_ptr<const RaceSnapshot> now = f.Live().Current();
     ASSERT_EQ(now->results->standings.competitors.size(), 2u);
     EXPECT_EQ(now->results->standings.competitors[0].number, "12");
     EXPECT_EQ(now->results->standings.competitors[1].number, "Ж5");
@@ -109,10 +109,10 @@ TEST_F(FormPublishes, TheClockAndEveryPassWhileListened) {
     EXPECT_EQ(now->results->lapTable[0][0], "Участник №");
     EXPECT_EQ(now->results->lapTable[1], (std::vector<std::string>{"12", first}));
     EXPECT_EQ(now->results->lapTable[2], (std::vector<std::string>{"Ж5", second}));
-    EXPECT_EQ(now->clock.elapsed, f.elapsedLabel.Caption());
+    EXPECT_EQ(now->clock.elapsed, f.Ui().elapsedLabel.Caption());
     const int before = told;
     ride.Stop();
-    EXPECT_FALSE(f.liveResults.Current()->clock.running);
+    EXPECT_FALSE(f.Live().Current()->clock.running);
     EXPECT_EQ(told, before + 1);
 }
 

@@ -315,20 +315,20 @@ TEST_P(LiveStandings, ShowTheStatisticsTablesValues) {
     const SameRide& ride = GetParam();
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.liveResults.SetListener([] {});
+    f.Live().SetListener([] {});
     if (!ride.names.empty()) {
         StartList list;
         for (const auto& [number, name] : ride.names) list.Set({number, name, {}});
         f.SetStartList(list, false);
     }
     for (const auto& [number, time, onset] : ride.passes) {
-        const std::int32_t row = f.ride.PutInRowFor(time);
+        const std::int32_t row = f.CurrentRide().PutInRowFor(time);
         ASSERT_TRUE(f.AddPass(time, number));
         if (onset >= 0) f.PassOnsetSet(row, onset);
     }
-    RebuildLapTable(f);
+    f.RebuildLapTable();
     fx.loop.ProcessMessages();
-    const std::shared_ptr<const RaceSnapshot> snapshot = f.liveResults.Current();
+    const std::shared_ptr<const RaceSnapshot> snapshot = f.Live().Current();
     ASSERT_TRUE(snapshot);
     const Standings& standings = f.CurrentStandings();
     const bool named = !f.Riders().Empty();
@@ -379,14 +379,14 @@ TEST_P(LiveStandings, ShowTheStatisticsTablesValues) {
     ASSERT_FALSE(best.empty());
     const auto& bestLap = best.back();
     EXPECT_EQ(ValueOf(bestLap.at("time")), ValueOf(column(holder, "Лучший круг")));
-    EXPECT_EQ(ValueOf(bestLap.at("time")), ValueOf(f.bestLapLabel.Caption()));
-    EXPECT_EQ("№ " + bestLap.at("number"), f.leaderLabel.Caption());
+    EXPECT_EQ(ValueOf(bestLap.at("time")), ValueOf(f.Ui().bestLapLabel.Caption()));
+    EXPECT_EQ("№ " + bestLap.at("number"), f.Ui().leaderLabel.Caption());
     EXPECT_EQ(bestLap.at("number"), holder.number);
     EXPECT_EQ(bestLap.at("name"), holder.name);
     EXPECT_EQ(bestLap.at("lap"), std::to_string(standings.best->lap));
     const std::string bestText =
         std::regex_replace(RacePageHtml("{{best}}", *snapshot), std::regex("&quot;"), "\"");
-    EXPECT_EQ(bestText, DurationText(f.bestLapLabel.Caption()) + " — № " + holder.number +
+    EXPECT_EQ(bestText, DurationText(f.Ui().bestLapLabel.Caption()) + " — № " + holder.number +
                             (holder.name.empty() ? "" : " " + holder.name) + ", круг " +
                             std::to_string(standings.best->lap));
     // The holder is not simply the leader, nor the best lap simply the holder's last.

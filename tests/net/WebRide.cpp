@@ -135,7 +135,7 @@ int main(int argc, char* argv[]) {
     loop.SetErrorSink([](const std::string& text) { std::cerr << "error: " << text << "\n"; });
     loop.Dispatch([&] { form.SetUpWindow(); });
     // A pass every half second must not fall into the dead time of the one before.
-    form.deadTimeSlider.SetPosition(1);
+    form.Ui().deadTimeSlider.SetPosition(1);
 
     // The sensor clicks at fixed moments after Start, counted in samples as a sound card counts them.
     std::vector<std::int64_t> clicks;
@@ -155,22 +155,22 @@ int main(int argc, char* argv[]) {
     }
     // The operator has typed the riders' numbers in advance, in the order they will cross.
     for (int row = 1; row <= options.passes; ++row)
-        form.passLog.UserEdit(0, row, options.riders[(row - 1) % options.riders.size()].toStdString());
+        form.Ui().passLog.UserEdit(0, row, options.riders[(row - 1) % options.riders.size()].toStdString());
 
     int stamped = 0;
-    form.passLog.CellChanged.Connect([&](int col, int row) {
-        if (col != 1 || form.passLog.Cell(1, row).empty()) return;
-        const std::string time = form.passLog.Cell(1, row);
+    form.Ui().passLog.CellChanged.Connect([&](int col, int row) {
+        if (col != 1 || form.Ui().passLog.Cell(1, row).empty()) return;
+        const std::string time = form.Ui().passLog.Cell(1, row);
         const std::int64_t clicked = options.passAtMs[static_cast<std::size_t>(row - 1)];
         const std::int64_t error = ParsePassTime(time).value_or(0) * 10 - clicked;
         ++stamped;
-        Say("pass " + std::to_string(row) + " " + form.passLog.Cell(0, row) + " " + time + " " +
+        Say("pass " + std::to_string(row) + " " + form.Ui().passLog.Cell(0, row) + " " + time + " " +
             std::to_string(WallMs()) + " " + std::to_string(error));
     });
 
     // The statistics table as the window's page shows it, told whenever the standings change.
     StandingsModel table;
-    form.StandingsChanged.Connect([&] {
+    form.StandingsChanged().Connect([&] {
         table.SetNamed(!form.Riders().Empty());
         table.SetStandings(form.CurrentStandings());
         QJsonArray header;
@@ -194,7 +194,7 @@ int main(int argc, char* argv[]) {
         Say("window " + QJsonDocument(shown).toJson(QJsonDocument::Compact).toStdString());
     });
 
-    qt::WebService service(form.liveResults, options.limits);
+    qt::WebService service(form.Live(), options.limits);
     auto serve = [&] {
         const QString error = service.Start(options.address, static_cast<quint16>(options.port));
         if (!error.isEmpty()) {
@@ -229,12 +229,12 @@ int main(int argc, char* argv[]) {
         }
     });
 
-    loop.Dispatch([&] { form.startButton.Click(); });
+    loop.Dispatch([&] { form.Ui().startButton.Click(); });
     driver.Serve();
     const int rideMs =
         static_cast<int>(options.passAtMs.empty() ? 0 : options.passAtMs.back()) + options.lingerMs;
     QTimer::singleShot(rideMs, [&, startedMs] {
-        loop.Dispatch([&] { form.stopButton.Click(); });
+        loop.Dispatch([&] { form.Ui().stopButton.Click(); });
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         const auto ms = [](const timeval& t) { return std::int64_t{t.tv_sec} * 1000 + t.tv_usec / 1000; };

@@ -66,7 +66,7 @@ class BinderTest : public QObject {
     }
     void checkBoxTheProgramRefusesStaysUnticked() {
         QFETCH(QString, refusal);
-        ui::CheckBox& control = Form().lengthFilterBox;
+        ui::CheckBox& control = Form().Ui().lengthFilterBox;
         auto* box = Widget<QCheckBox>("lengthFilterBox");
         QVERIFY(!control.Checked() && !box->isChecked());
         MainForm& f = Form();
@@ -100,12 +100,14 @@ class BinderTest : public QObject {
         QFETCH(QString, widget);
         MainForm& f = Form();
         if (widget == QStringLiteral("button")) {
-            f.refreshButton.OnClick = [&f] { f.PostToSelf([&f] { f.refreshButton.SetCaption("Готово"); }); };
+            f.Ui().refreshButton.OnClick = [&f] {
+                f.PostToSelf([&f] { f.Ui().refreshButton.SetCaption("Готово"); });
+            };
             QTest::mouseClick(Widget("refreshButton"), Qt::LeftButton);
             QCOMPARE(Widget<QPushButton>("refreshButton")->text(), QStringLiteral("Готово"));
         } else {
-            f.lengthFilterBox.OnClick = [&f] {
-                f.PostToSelf([&f] { f.lengthFilterBox.SetCaption("Фильтр включён"); });
+            f.Ui().lengthFilterBox.OnClick = [&f] {
+                f.PostToSelf([&f] { f.Ui().lengthFilterBox.SetCaption("Фильтр включён"); });
             };
             auto* box = Widget<QCheckBox>("lengthFilterBox");
             ClickBox(box);
@@ -116,10 +118,10 @@ class BinderTest : public QObject {
 
     // A number typed beside a pass reaches the lap table with the keystroke that typed it.
     void numberTypedAtAPassReachesTheLapTableAtOnce() {
-        Form().startButton.Click();
-        test::Hear(Form().heard, 1, 900);
-        fx->RunFor(std::chrono::milliseconds(100 * Form().deadTimeSlider.Position() + 100));
-        QVERIFY(!Form().passLog.Cell(1, 1).empty());
+        Form().Ui().startButton.Click();
+        test::Hear(Form().Heard(), 1, 900);
+        fx->RunFor(std::chrono::milliseconds(100 * Form().Ui().deadTimeSlider.Position() + 100));
+        QVERIFY(!Form().Ui().passLog.Cell(1, 1).empty());
         auto* log = Widget<QTableView>("passLog");
         const QModelIndex number = log->model()->index(0, 0);
         log->setCurrentIndex(number);
@@ -129,7 +131,7 @@ class BinderTest : public QObject {
         QTest::keyClick(editor, Qt::Key_7);
         const QAbstractItemModel* laps = Widget<QTableView>("lapTable")->model();
         QCOMPARE(laps->index(0, 0).data().toString(), QStringLiteral("7"));
-        QCOMPARE(laps->index(0, 1).data().toString(), qt::ToQt(Form().passLog.Cell(1, 1)));
+        QCOMPARE(laps->index(0, 1).data().toString(), qt::ToQt(Form().Ui().passLog.Cell(1, 1)));
     }
 
     // The grids' header row is no cell the operator types into: no gesture opens an editor over it, and
@@ -146,7 +148,7 @@ class BinderTest : public QObject {
         QFETCH(QString, grid);
         QFETCH(QString, gesture);
         auto* view = Widget<QTableView>(qPrintable(grid));
-        ui::StringGrid& core = grid == QStringLiteral("passLog") ? Form().passLog : Form().lapTable;
+        ui::StringGrid& core = grid == QStringLiteral("passLog") ? Form().Ui().passLog : Form().Ui().lapTable;
         const std::string header = core.Cell(0, 0);
         QVERIFY(!header.empty());
         QHeaderView* top = view->horizontalHeader();

@@ -103,7 +103,7 @@ class InputPageTest : public QObject {
         Fixture fx;
         MainForm& f = *fx.form;
         auto page = FollowingPage(f);
-        f.sensitivitySlider.SetPosition(sensitivity);
+        f.Ui().sensitivitySlider.SetPosition(sensitivity);
         const int before = page->Redraws();
         f.MeterCaptureFeed(Tone(level));
         QVERIFY(Redrawn(*page, before));
@@ -135,7 +135,7 @@ class InputPageTest : public QObject {
         // Moving the sensitivity moves the mark.
         const int other = sensitivity == 10 ? 2 : 10;
         const int again = page->Redraws();
-        f.sensitivitySlider.SetPosition(other);
+        f.Ui().sensitivitySlider.SetPosition(other);
         QVERIFY(Redrawn(*page, again));
         const QImage moved = bar->grab().toImage();
         QVERIFY(Near(moved.pixelColor(bar->ColumnOf(other * 10), 0), LevelBar::kMark));
@@ -184,14 +184,14 @@ class InputPageTest : public QObject {
 
         chooser->setCurrentIndex(1);
         emit chooser->activated(1);
-        QCOMPARE(QString::fromStdString(f.inputChoice.Chosen()), QString::fromStdString(kTwo.inputs[1].name));
+        QCOMPARE(QString::fromStdString(f.Inputs().Chosen()), QString::fromStdString(kTwo.inputs[1].name));
         QCOMPARE(QString::fromStdString(fx.device.source), QString::fromStdString(kTwo.inputs[1].name));
 
         // While a ride listens the choice stays.
-        f.startButton.Click();
+        f.Ui().startButton.Click();
         QVERIFY(!chooser->isEnabled());
         QVERIFY(page->Status()->text().contains(QStringLiteral("Идёт запись")));
-        f.stopButton.Click();
+        f.Ui().stopButton.Click();
         QVERIFY(chooser->isEnabled());
 
         // The chosen card unplugged: still the choice, listed as not connected.
@@ -233,7 +233,7 @@ class InputPageTest : public QObject {
         auto* tabs = window.findChild<qt::TabStrip*>(QStringLiteral("pageTabs"));
         QVERIFY(tabs);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(MainForm::kInputTab).center());
-        QCOMPARE(f.pageTabs.TabIndex(), MainForm::kInputTab);
+        QCOMPARE(f.Ui().pageTabs.TabIndex(), MainForm::kInputTab);
         QVERIFY(fx.meterDevice.IsOpen());
         auto* page = window.findChild<InputPage*>();
         QVERIFY(page && page->isVisible());

@@ -158,12 +158,12 @@ class MainWindowTest : public QObject {
     }
     QTableView* Grid(const QString& name) { return Widget<QTableView>(qPrintable(name)); }
     ui::StringGrid& CoreGrid(const QString& name) {
-        return name == QStringLiteral("passLog") ? Form().passLog : Form().lapTable;
+        return name == QStringLiteral("passLog") ? Form().Ui().passLog : Form().Ui().lapTable;
     }
     // A pass as the detector stamps it: the meter has heard a loud sample, the next detector tick comes.
     void StampPass() {
-        test::Hear(Form().heard, 1, 900);
-        fx->RunFor(std::chrono::milliseconds(100 * Form().deadTimeSlider.Position() + 100));
+        test::Hear(Form().Heard(), 1, 900);
+        fx->RunFor(std::chrono::milliseconds(100 * Form().Ui().deadTimeSlider.Position() + 100));
     }
     bool LastRowInView(QTableView* grid) {
         const QRect last = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
@@ -271,7 +271,7 @@ class MainWindowTest : public QObject {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         fx->device.Stream([](std::int64_t n) { return std::int16_t(n % 22050 < 60 ? 20000 : 0); });
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         fx->RunFor(std::chrono::milliseconds(2300));
         fx->device.StopReturning();
         fx->RunFor(korvane::kCaptureStallAfter + std::chrono::milliseconds(150));
@@ -300,35 +300,35 @@ class MainWindowTest : public QObject {
         fx->RunFor(std::chrono::milliseconds(200));
         QCoreApplication::processEvents();
         QVERIFY(!notice->isVisible());
-        Form().stopButton.Click();
+        Form().Ui().stopButton.Click();
     }
 
     // A position saved on a larger screen opens the window whole on this one; one that fits is kept.
     void placesTheWindowWholeOnTheScreen() {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        Form().Window.SetPositionSet(true);
-        Form().Window.SetLeft(screen.right() - 100);
-        Form().Window.SetTop(screen.bottom() - 10);
+        Form().Ui().Window.SetPositionSet(true);
+        Form().Ui().Window.SetLeft(screen.right() - 100);
+        Form().Ui().Window.SetTop(screen.bottom() - 10);
         window->PlaceWindow();
         QVERIFY2(screen.contains(QRect(window->pos(), window->size())),
                  qPrintable(QStringLiteral("%1, %2").arg(window->x()).arg(window->y())));
-        Form().Window.SetLeft(screen.left());
-        Form().Window.SetTop(screen.top());
+        Form().Ui().Window.SetLeft(screen.left());
+        Form().Ui().Window.SetTop(screen.top());
         window->PlaceWindow();
         QCOMPARE(window->pos(), screen.topLeft());
     }
 
     void captionAndTitleComeFromTheForm() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane v0.7"));
-        Form().Window.SetCaption("Заезд");
+        Form().Ui().Window.SetCaption("Заезд");
         QCOMPARE(window->windowTitle(), QStringLiteral("Заезд"));
     }
 
     // A label's hint is its widget's tooltip, and goes with it.
     void labelHintIsItsTooltip() {
-        Form().bestLapLabel.SetHint("Точно: 1:04.880");
+        Form().Ui().bestLapLabel.SetHint("Точно: 1:04.880");
         QCOMPARE(Widget<QLabel>("bestLapLabel")->toolTip(), QStringLiteral("Точно: 1:04.880"));
-        Form().bestLapLabel.SetHint("");
+        Form().Ui().bestLapLabel.SetHint("");
         QVERIFY(Widget<QLabel>("bestLapLabel")->toolTip().isEmpty());
     }
 
@@ -361,7 +361,7 @@ class MainWindowTest : public QObject {
     }
     void headerTextsShowWhole() {
         QFETCH(int, pixels);
-        LapTable& lap = Form().laps;
+        LapTable& lap = Form().Laps();
         lap.SetColCount(4);
         lap.SetCell(1, 0, "Круг 1");
         lap.SetCell(2, 0, "Круг 22");
@@ -458,13 +458,14 @@ class MainWindowTest : public QObject {
         } else {
             // A click on the line every half second from 0.25 s on; the numbers typed ahead.
             fx->device.Stream([](std::int64_t n) { return std::int16_t(n % 11025 == 5512 ? 20000 : 0); });
-            Form().deadTimeSlider.SetPosition(1);
-            test::RideCells(Form().ride).SetRowCount(50);
-            for (int k = 1; k <= 48; ++k) Form().passLog.UserEdit(0, k, std::to_string((k - 1) % 12 + 3));
-            Form().startButton.Click();
+            Form().Ui().deadTimeSlider.SetPosition(1);
+            test::RideCells(Form().CurrentRide()).SetRowCount(50);
+            for (int k = 1; k <= 48; ++k)
+                Form().Ui().passLog.UserEdit(0, k, std::to_string((k - 1) % 12 + 3));
+            Form().Ui().startButton.Click();
             fx->RunFor(std::chrono::milliseconds(24100));
-            Form().stopButton.Click();
-            QCOMPARE(Form().ride.NextRow(), 49);
+            Form().Ui().stopButton.Click();
+            QCOMPARE(Form().CurrentRide().NextRow(), 49);
         }
         ClickTab(2);
         fx->RunFor(std::chrono::seconds(1));
@@ -552,8 +553,8 @@ class MainWindowTest : public QObject {
         QFETCH(QString, hundredths);
         MainForm& f = Form();
         const int designed = Widget("elapsedLabel")->font().pixelSize();
-        for (auto [lead, part] : {std::pair{&f.elapsedLabel, &f.elapsedHundredthsLabel},
-                                  std::pair{&f.remainingLabel, &f.remainingHundredthsLabel}}) {
+        for (auto [lead, part] : {std::pair{&f.Ui().elapsedLabel, &f.Ui().elapsedHundredthsLabel},
+                                  std::pair{&f.Ui().remainingLabel, &f.Ui().remainingHundredthsLabel}}) {
             lead->SetCaption(qt::ToCore(clock));
             part->SetCaption(qt::ToCore(hundredths));
             auto* leadWidget = Widget<QLabel>(lead->Name().c_str());
@@ -568,8 +569,8 @@ class MainWindowTest : public QObject {
             QCOMPARE(leadWidget->font(), partWidget->font());
         }
         // Back to the start, the clock takes its full size again.
-        f.elapsedLabel.SetCaption("00:00:00");
-        f.elapsedHundredthsLabel.SetCaption(":00");
+        f.Ui().elapsedLabel.SetCaption("00:00:00");
+        f.Ui().elapsedHundredthsLabel.SetCaption(":00");
         QCOMPARE(Widget("elapsedLabel")->font().pixelSize(), designed);
     }
 
@@ -588,8 +589,8 @@ class MainWindowTest : public QObject {
         };
         settle();
         paints.counts.clear();
-        f.elapsedLabel.SetCaption(f.elapsedLabel.Caption());
-        f.elapsedHundredthsLabel.SetCaption(f.elapsedHundredthsLabel.Caption());
+        f.Ui().elapsedLabel.SetCaption(f.Ui().elapsedLabel.Caption());
+        f.Ui().elapsedHundredthsLabel.SetCaption(f.Ui().elapsedHundredthsLabel.Caption());
         settle();
         QCOMPARE(paints.counts.size(), 0);
         // A new text as wide as the shown one, so that the label keeps its size: under a font whose
@@ -603,7 +604,7 @@ class MainWindowTest : public QObject {
                 next = text;
         }
         QVERIFY(!next.isEmpty());
-        f.elapsedHundredthsLabel.SetCaption(qt::ToCore(next));
+        f.Ui().elapsedHundredthsLabel.SetCaption(qt::ToCore(next));
         settle();
         QCOMPARE(paints.counts.value(hundredths), 1);
         QCOMPARE(paints.counts.value(clock), 0);
@@ -612,19 +613,19 @@ class MainWindowTest : public QObject {
     }
 
     void clickReachesTheHandler() {
-        Form().notesMemo.SetText("заметка");
+        Form().Ui().notesMemo.SetText("заметка");
         ClickTab(1);
         QVERIFY(Widget("notesMemo")->isVisible());
         QCOMPARE(Widget<QPlainTextEdit>("notesMemo")->toPlainText(), QStringLiteral("заметка"));
         QTest::mouseClick(Widget("clearNotesButton"), Qt::LeftButton);
-        QCOMPARE(Form().notesMemo.Text(), std::string());
+        QCOMPARE(Form().Ui().notesMemo.Text(), std::string());
         QCOMPARE(Widget<QPlainTextEdit>("notesMemo")->toPlainText(), QString());
     }
 
     void typedNotesReachTheMemo() {
         ClickTab(1);
         Type(Widget("notesMemo"), QStringLiteral("№7 упал"));
-        QCOMPARE(qt::ToQt(Form().notesMemo.Text()), QStringLiteral("№7 упал"));
+        QCOMPARE(qt::ToQt(Form().Ui().notesMemo.Text()), QStringLiteral("№7 упал"));
     }
 
     void tabShowsItsPage_data() {
@@ -644,10 +645,10 @@ class MainWindowTest : public QObject {
         QFETCH(bool, lapTable);
         QFETCH(bool, notes);
         QFETCH(QString, area);
-        Form().laps.SetCell(0, 1, "17");
+        Form().Laps().SetCell(0, 1, "17");
         if (tab == 0) ClickTab(2);  // so that coming back is a change
         ClickTab(tab);
-        QCOMPARE(Form().pageTabs.TabIndex(), tab);
+        QCOMPARE(Form().Ui().pageTabs.TabIndex(), tab);
         QCOMPARE(Widget("lapTable")->isVisible(), lapTable);
         QCOMPARE(Widget("notesPanel")->isVisible(), notes);
         QCOMPARE(Widget("notesMemo")->isVisible(), notes);
@@ -656,7 +657,7 @@ class MainWindowTest : public QObject {
             QVERIFY2(window->PageArea(areaName), name);
             QCOMPARE(window->PageArea(areaName)->isVisible(), areaName == area);
         }
-        QCOMPARE(Form().lapTable.Cell(0, 1), std::string("17"));
+        QCOMPARE(Form().Ui().lapTable.Cell(0, 1), std::string("17"));
     }
 
     void everyTabShowsWhole() {
@@ -695,15 +696,15 @@ class MainWindowTest : public QObject {
         QFETCH(int, position);
         QFETCH(QString, shown);
         QTest::keyClick(Widget("bufferSlider"), static_cast<Qt::Key>(key));
-        QCOMPARE(Form().bufferSlider.Position(), position);
+        QCOMPARE(Form().Ui().bufferSlider.Position(), position);
         QCOMPARE(Widget<QLabel>("bufferReadout")->text(), shown);
     }
 
     void checkBoxFollowsItsControl() {
         auto* box = Widget<QCheckBox>("lengthFilterBox");
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        QVERIFY(Form().lengthFilterBox.Checked());
-        Form().lengthFilterBox.SetChecked(false);
+        QVERIFY(Form().Ui().lengthFilterBox.Checked());
+        Form().Ui().lengthFilterBox.SetChecked(false);
         QVERIFY(!box->isChecked());
     }
 
@@ -713,14 +714,14 @@ class MainWindowTest : public QObject {
         auto* box = Widget<QCheckBox>("autostartBox");
         fx->device.refuseOpen = "нет звукового входа";
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        QVERIFY(!Form().autostartBox.Checked());
+        QVERIFY(!Form().Ui().autostartBox.Checked());
         QVERIFY(!box->isChecked());
         QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
         QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
 
         fx->device.refuseOpen.reset();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        QVERIFY(Form().autostartBox.Checked());
+        QVERIFY(Form().Ui().autostartBox.Checked());
         QVERIFY(box->isChecked());
     }
 
@@ -728,25 +729,25 @@ class MainWindowTest : public QObject {
         auto* lamp = Widget<QRadioButton>("passLamp");
         QTest::mouseClick(lamp, Qt::LeftButton, {}, QPoint(8, lamp->height() / 2));
         QVERIFY(!lamp->isChecked());
-        QVERIFY(!Form().passLamp.Checked());
-        Form().passLamp.SetChecked(true);
+        QVERIFY(!Form().Ui().passLamp.Checked());
+        Form().Ui().passLamp.SetChecked(true);
         QVERIFY(lamp->isChecked());
         QVERIFY(!Widget<QRadioButton>("signalLamp")->isChecked());
     }
 
     void coreChangesReachTheWidgets() {
         MainForm& f = Form();
-        f.rideLengthEdit.SetText(
+        f.Ui().rideLengthEdit.SetText(
             "90");  // first: the change resets the race, clock texts and pass log included
-        f.startButton.SetCaption("Пуск");
-        f.resetButton.SetEnabled(false);
-        f.elapsedLabel.SetCaption("00:01:02");
-        test::RideCells(f.ride).SetCell(1, 2, "00:00:05:12");
-        f.laps.SetColCount(2);
-        f.laps.SetCell(1, 0, "Круг 1");
-        f.rideProgress.SetPosition(40);
-        f.autostartBox.SetChecked(true);
-        f.deadTimeSlider.SetPosition(5);
+        f.Ui().startButton.SetCaption("Пуск");
+        f.Ui().resetButton.SetEnabled(false);
+        f.Ui().elapsedLabel.SetCaption("00:01:02");
+        test::RideCells(f.CurrentRide()).SetCell(1, 2, "00:00:05:12");
+        f.Laps().SetColCount(2);
+        f.Laps().SetCell(1, 0, "Круг 1");
+        f.Ui().rideProgress.SetPosition(40);
+        f.Ui().autostartBox.SetChecked(true);
+        f.Ui().deadTimeSlider.SetPosition(5);
         QCOMPARE(Widget<QPushButton>("startButton")->text(), QStringLiteral("Пуск"));
         QVERIFY(!Widget("resetButton")->isEnabled());
         QCOMPARE(Widget<QLabel>("elapsedLabel")->text(), QStringLiteral("00:01:02"));
@@ -785,10 +786,10 @@ class MainWindowTest : public QObject {
         PaintCounter paints;
         for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(&paints);
 
-        f.startButton.Click();
+        f.Ui().startButton.Click();
         fx->RunFor(std::chrono::milliseconds(2370));
         QCoreApplication::processEvents();
-        QCOMPARE(f.elapsedLabel.Caption(), std::string("00:00:02"));
+        QCOMPARE(f.Ui().elapsedLabel.Caption(), std::string("00:00:02"));
         QCOMPARE(clock->text(), shownClock);
         QCOMPARE(hundredths->text(), shownHundredths);
         QVERIFY(!stop->isEnabled());
@@ -804,13 +805,13 @@ class MainWindowTest : public QObject {
             auto& label = static_cast<ui::Label&>(*c);
             QCOMPARE(Widget<QLabel>(c->Name().c_str())->text(), qt::ToQt(label.Caption()));
         }
-        QCOMPARE(Widget<QProgressBar>("rideProgress")->value(), f.rideProgress.Position());
+        QCOMPARE(Widget<QProgressBar>("rideProgress")->value(), f.Ui().rideProgress.Position());
         QVERIFY(!Widget("startButton")->isEnabled());
         // Seen, it follows the ride again at once.
         fx->RunFor(std::chrono::milliseconds(1000));
         QCOMPARE(clock->text(), QStringLiteral("00:00:03"));
         QVERIFY(hundredths->geometry().left() > clock->geometry().right());
-        f.stopButton.Click();
+        f.Ui().stopButton.Click();
     }
 
     void passLogEditReachesTheCell() {
@@ -824,12 +825,12 @@ class MainWindowTest : public QObject {
         auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(first));
         QVERIFY(editor);
         Type(editor, QStringLiteral("12"));
-        QCOMPARE(Form().passLog.Cell(0, 1), std::string("12"));
-        QCOMPARE(Form().passLog.Cell(0, 0), std::string("Участник №"));
+        QCOMPARE(Form().Ui().passLog.Cell(0, 1), std::string("12"));
+        QCOMPARE(Form().Ui().passLog.Cell(0, 0), std::string("Участник №"));
         // Typing inside the text keeps the cursor where it is.
         editor->setCursorPosition(1);
         Type(editor, QStringLiteral("3"));
-        QCOMPARE(Form().passLog.Cell(0, 1), std::string("132"));
+        QCOMPARE(Form().Ui().passLog.Cell(0, 1), std::string("132"));
         QCOMPARE(editor->cursorPosition(), 2);
     }
 
@@ -896,63 +897,63 @@ class MainWindowTest : public QObject {
     // text stays in the editor and in the cell, and the editor takes the next keys.
     void manualPassKeyWorksWhateverHasTheFocus() {
         QTableView* view = Grid("passLog");
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         fx->RunFor(std::chrono::milliseconds(500));
         Widget("rideLengthEdit")->setFocus();
         KeyAtFocus(Qt::Key_F9);
-        QCOMPARE(Form().ride.NextRow(), 2);
-        QCOMPARE(Form().passLog.RowNote(1), std::string(Ride::kManualNote));
+        QCOMPARE(Form().CurrentRide().NextRow(), 2);
+        QCOMPARE(Form().Ui().passLog.RowNote(1), std::string(Ride::kManualNote));
         view->setFocus();
         KeyAtFocus(Qt::Key_F9);
-        QCOMPARE(Form().ride.NextRow(), 3);
+        QCOMPARE(Form().CurrentRide().NextRow(), 3);
         // Shown as manual without another text: a tooltip and a colour.
         const QModelIndex time = view->model()->index(0, 1);
         QCOMPARE(time.data(Qt::ToolTipRole).toString(), qt::ToQt(Ride::kManualNote));
         QVERIFY(time.data(Qt::ForegroundRole).isValid());
-        QCOMPARE(time.data().toString(), qt::ToQt(Form().passLog.Cell(1, 1)));
+        QCOMPARE(time.data().toString(), qt::ToQt(Form().Ui().passLog.Cell(1, 1)));
 
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 3));
         TypeAtFocus("4");
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
         KeyAtFocus(Qt::Key_F9);
-        QCOMPARE(Form().ride.NextRow(), 4);
-        QCOMPARE(Form().passLog.RowNote(3), std::string(Ride::kManualNote));
+        QCOMPARE(Form().CurrentRide().NextRow(), 4);
+        QCOMPARE(Form().Ui().passLog.RowNote(3), std::string(Ride::kManualNote));
         QCOMPARE(QApplication::focusWidget(), editor);
         QCOMPARE(editor->text(), QStringLiteral("4"));
         TypeAtFocus("2");
         KeyAtFocus(Qt::Key_Return);
-        QCOMPARE(Form().passLog.Cell(0, 3), std::string("42"));
-        QCOMPARE(Form().lapTable.Cell(0, 1), std::string("42"));
-        QCOMPARE(Form().lapTable.Cell(1, 1), Form().passLog.Cell(1, 3));
+        QCOMPARE(Form().Ui().passLog.Cell(0, 3), std::string("42"));
+        QCOMPARE(Form().Ui().lapTable.Cell(0, 1), std::string("42"));
+        QCOMPARE(Form().Ui().lapTable.Cell(1, 1), Form().Ui().passLog.Cell(1, 3));
         // The button does it too.
         QTest::mouseClick(Widget<QPushButton>("manualPassButton"), Qt::LeftButton);
-        QCOMPARE(Form().ride.NextRow(), 5);
+        QCOMPARE(Form().CurrentRide().NextRow(), 5);
     }
 
     // Delete and the context menu strike the selected rows and return them; the model draws them struck.
     void strikesReachTheCoreAndAreDrawnStruck() {
         auto* view = Widget<qt::GridView>("passLog");
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         for (int k = 1; k <= 3; ++k) {
-            Form().passLog.UserEdit(0, k, std::to_string(k + 6));
+            Form().Ui().passLog.UserEdit(0, k, std::to_string(k + 6));
             StampPass();
         }
-        QCOMPARE(Form().ride.NextRow(), 4);
+        QCOMPARE(Form().CurrentRide().NextRow(), 4);
         view->setFocus();
         view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select);
         view->selectionModel()->select(view->model()->index(2, 1), QItemSelectionModel::Select);
         KeyAtFocus(Qt::Key_Delete);
-        QVERIFY(Form().passLog.RowStruck(1));
-        QVERIFY(!Form().passLog.RowStruck(2));
-        QVERIFY(Form().passLog.RowStruck(3));
+        QVERIFY(Form().Ui().passLog.RowStruck(1));
+        QVERIFY(!Form().Ui().passLog.RowStruck(2));
+        QVERIFY(Form().Ui().passLog.RowStruck(3));
         for (int col = 0; col < 2; ++col) {
             QVERIFY(qvariant_cast<QFont>(view->model()->index(0, col).data(Qt::FontRole)).strikeOut());
             QCOMPARE(qvariant_cast<QBrush>(view->model()->index(0, col).data(Qt::ForegroundRole)).color(),
                      QColor(Qt::gray));
         }
         QVERIFY(!qvariant_cast<QFont>(view->model()->index(1, 0).data(Qt::FontRole)).strikeOut());
-        QCOMPARE(Form().lapTable.Cell(0, 1), std::string("8"));
+        QCOMPARE(Form().Ui().lapTable.Cell(0, 1), std::string("8"));
 
         view->selectionModel()->clearSelection();
         view->selectionModel()->select(view->model()->index(2, 0), QItemSelectionModel::Select);
@@ -963,8 +964,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(texts, (QStringList{"Добавить отсечку…", "Удалить отсечку", "Вернуть отсечку"}));
         QVERIFY(!menu->actions()[1]->isEnabled());
         menu->actions()[2]->trigger();
-        QVERIFY(!Form().passLog.RowStruck(3));
-        QVERIFY(Form().passLog.RowStruck(1));
+        QVERIFY(!Form().Ui().passLog.RowStruck(3));
+        QVERIFY(Form().Ui().passLog.RowStruck(1));
         QVERIFY(!qvariant_cast<QFont>(view->model()->index(2, 0).data(Qt::FontRole)).strikeOut());
         // The lap table has no such corrections.
         QVERIFY(!Widget<qt::GridView>("lapTable")->MakeRowMenu());
@@ -972,20 +973,20 @@ class MainWindowTest : public QObject {
 
     void contextMenuAddsAPassOrSaysWhyNot() {
         auto* view = Widget<qt::GridView>("passLog");
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         StampPass();
         StampPass();
         std::vector<std::string> answer = {"5", "00:00:00:01"};
         view->SetRowAsker([&answer] { return std::optional<std::vector<std::string>>(answer); });
         view->MakeRowMenu()->actions()[0]->trigger();
-        QCOMPARE(Form().ride.NextRow(), 4);
-        QCOMPARE(Form().passLog.Cell(0, 1), std::string("5"));
-        QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:00:01"));
+        QCOMPARE(Form().CurrentRide().NextRow(), 4);
+        QCOMPARE(Form().Ui().passLog.Cell(0, 1), std::string("5"));
+        QCOMPARE(Form().Ui().passLog.Cell(1, 1), std::string("00:00:00:01"));
         QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("00:00:00:01"));
-        QCOMPARE(Form().lapTable.Cell(1, 1), std::string("00:00:00:01"));
+        QCOMPARE(Form().Ui().lapTable.Cell(1, 1), std::string("00:00:00:01"));
         answer = {"5", "1:2"};
         view->MakeRowMenu()->actions()[0]->trigger();
-        QCOMPARE(Form().ride.NextRow(), 4);
+        QCOMPARE(Form().CurrentRide().NextRow(), 4);
         QVERIFY(!fx->dialogs.boxes.empty());
         QCOMPARE(QString::fromStdString(fx->dialogs.boxes.back().kind), QStringLiteral("error"));
     }
@@ -994,7 +995,7 @@ class MainWindowTest : public QObject {
     // it goes in and the dialog closes.
     void refusedPassKeepsTheDialogAndWhatWasTyped() {
         auto* view = Widget<qt::GridView>("passLog");
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         StampPass();
         StampPass();
         bool openAfterRefusal = false;
@@ -1033,15 +1034,15 @@ class MainWindowTest : public QObject {
             QString::fromStdString(fx->dialogs.boxes.front().text).startsWith("Отсечка не добавлена: «1:2»"));
         QVERIFY(closedAfterCorrection);
         QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
-        QCOMPARE(Form().ride.NextRow(), 4);
-        QCOMPARE(Form().passLog.Cell(0, 1), std::string("5"));
-        QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:00:01"));
+        QCOMPARE(Form().CurrentRide().NextRow(), 4);
+        QCOMPARE(Form().Ui().passLog.Cell(0, 1), std::string("5"));
+        QCOMPARE(Form().Ui().passLog.Cell(1, 1), std::string("00:00:00:01"));
     }
 
     // A number typed ahead while passes come in, then the next one after Enter and the down key.
     void typingGoesOnWhilePassesArrive() {
         QTableView* view = Grid("passLog");
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 3));
         TypeAtFocus("1");
         StampPass();
@@ -1053,10 +1054,10 @@ class MainWindowTest : public QObject {
         StampPass();
         KeyAtFocus(Qt::Key_Down);
         TypeAtFocus("8");
-        QCOMPARE(Form().ride.NextRow(), 4);
-        QCOMPARE(Form().passLog.Cell(0, 3), std::string("150"));
-        QCOMPARE(Form().passLog.Cell(0, 4), std::string("7"));
-        QCOMPARE(Form().passLog.Cell(0, 5), std::string("8"));
+        QCOMPARE(Form().CurrentRide().NextRow(), 4);
+        QCOMPARE(Form().Ui().passLog.Cell(0, 3), std::string("150"));
+        QCOMPARE(Form().Ui().passLog.Cell(0, 4), std::string("7"));
+        QCOMPARE(Form().Ui().passLog.Cell(0, 5), std::string("8"));
     }
 
     // Enter ends a number and goes to the row below, as in a spreadsheet, and so does the down key; going
@@ -1076,7 +1077,7 @@ class MainWindowTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(QStringList, numbers);
         QTableView* view = Grid("passLog");
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, 1));
         for (const QChar ch : typed) {
             if (ch == QLatin1Char('\n')) {
@@ -1088,16 +1089,16 @@ class MainWindowTest : public QObject {
             }
         }
         for (int k = 0; k < numbers.size(); ++k)
-            QCOMPARE(qt::ToQt(Form().passLog.Cell(0, k + 1)), numbers[k]);
-        QVERIFY(Form().passLog.Cell(0, static_cast<int>(numbers.size()) + 1).empty());
+            QCOMPARE(qt::ToQt(Form().Ui().passLog.Cell(0, k + 1)), numbers[k]);
+        QVERIFY(Form().Ui().passLog.Cell(0, static_cast<int>(numbers.size()) + 1).empty());
         // A row below the last number is there to go on typing into.
-        QVERIFY(Form().passLog.RowCount() > numbers.size() + 1);
+        QVERIFY(Form().Ui().passLog.RowCount() > numbers.size() + 1);
         // Each number is the number of its own pass.
         for (int k = 0; k < numbers.size(); ++k) StampPass();
-        QCOMPARE(Form().ride.NextRow(), static_cast<int>(numbers.size()) + 1);
+        QCOMPARE(Form().CurrentRide().NextRow(), static_cast<int>(numbers.size()) + 1);
         for (int k = 0; k < numbers.size(); ++k) {
-            QCOMPARE(qt::ToQt(Form().passLog.Cell(0, k + 1)), numbers[k]);
-            QVERIFY(!Form().passLog.Cell(1, k + 1).empty());
+            QCOMPARE(qt::ToQt(Form().Ui().passLog.Cell(0, k + 1)), numbers[k]);
+            QVERIFY(!Form().Ui().passLog.Cell(1, k + 1).empty());
         }
     }
 
@@ -1105,11 +1106,11 @@ class MainWindowTest : public QObject {
     void lapTableDoesNotGrowDownwards() {
         QTableView* view = Grid("lapTable");
         ClickTab(0);
-        const int rows = Form().lapTable.RowCount();
+        const int rows = Form().Ui().lapTable.RowCount();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, rows - 1));
         KeyAtFocus(Qt::Key_Down);
         KeyAtFocus(Qt::Key_Return);
-        QCOMPARE(Form().lapTable.RowCount(), rows);
+        QCOMPARE(Form().Ui().lapTable.RowCount(), rows);
         QCOMPARE(view->currentIndex().row(), rows - 2);
     }
 
@@ -1117,7 +1118,7 @@ class MainWindowTest : public QObject {
     void passLogFollowsTheRace() {
         QTableView* view = Grid("passLog");
         QScrollBar* bar = view->verticalScrollBar();
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         for (int pass = 1; pass <= 30; ++pass) {
             StampPass();
             QVERIFY2(LastRowInView(view), qPrintable(QString::number(pass)));
@@ -1140,9 +1141,9 @@ class MainWindowTest : public QObject {
     void passLogWaitsWhileTheOperatorEdits() {
         QTableView* view = Grid("passLog");
         QScrollBar* bar = view->verticalScrollBar();
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         for (int pass = 1; pass <= 14; ++pass) StampPass();
-        const int lastPass = Form().ride.NextRow() - 1;
+        const int lastPass = Form().CurrentRide().NextRow() - 1;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(view, 0, lastPass));
         TypeAtFocus("3");
         const int editingAt = bar->value();
@@ -1151,13 +1152,13 @@ class MainWindowTest : public QObject {
         QCOMPARE(bar->value(), editingAt);
         TypeAtFocus("8");
         KeyAtFocus(Qt::Key_Return);
-        QCOMPARE(Form().passLog.Cell(0, lastPass), std::string("38"));
+        QCOMPARE(Form().Ui().passLog.Cell(0, lastPass), std::string("38"));
         // Between two numbers the operator is still in the grid: it stays where it is.
         StampPass();
         QCOMPARE(bar->value(), editingAt);
         TypeAtFocus("4");
         KeyAtFocus(Qt::Key_Return);
-        QCOMPARE(Form().passLog.Cell(0, lastPass + 1), std::string("4"));
+        QCOMPARE(Form().Ui().passLog.Cell(0, lastPass + 1), std::string("4"));
         QCOMPARE(bar->value(), editingAt);
         // Once he has left it, the pointer and the focus, it shows the newest passes again.
         QTest::mouseMove(Widget("stopButton"));
@@ -1185,29 +1186,29 @@ class MainWindowTest : public QObject {
         edit->setFocus();
         edit->end(false);
         // A change of the ride time resets the race and so empties the pass log.
-        test::RideCells(Form().ride).SetCell(1, 1, "00:00:01:00");
+        test::RideCells(Form().CurrentRide()).SetCell(1, 1, "00:00:01:00");
         if (key != 0) {
             QTest::keyClick(edit, static_cast<Qt::Key>(key));
         } else {
             Type(edit, typed);
         }
         QCOMPARE(edit->text(), text);
-        QCOMPARE(qt::ToQt(Form().rideLengthEdit.Text()), text);
-        QCOMPARE(Form().passLog.Cell(1, 1).empty(), text != QStringLiteral("60"));
+        QCOMPARE(qt::ToQt(Form().Ui().rideLengthEdit.Text()), text);
+        QCOMPARE(Form().Ui().passLog.Cell(1, 1).empty(), text != QStringLiteral("60"));
     }
 
     // Tab and Shift+Tab leave the ride time; the digits typed next do not reach it.
     void tabLeavesTheRideTime() {
         auto* edit = Widget<QLineEdit>("rideLengthEdit");
         edit->setFocus();
-        test::RideCells(Form().ride).SetCell(1, 1, "00:00:01:00");
+        test::RideCells(Form().CurrentRide()).SetCell(1, 1, "00:00:01:00");
         KeyAtFocus(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Widget("rideLengthSpinner"));
         KeyAtFocus(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Widget("autostartBox"));
         TypeAtFocus("5");
         QCOMPARE(edit->text(), QStringLiteral("60"));
-        QCOMPARE(Form().passLog.Cell(1, 1), std::string("00:00:01:00"));
+        QCOMPARE(Form().Ui().passLog.Cell(1, 1), std::string("00:00:01:00"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), edit);
@@ -1216,9 +1217,9 @@ class MainWindowTest : public QObject {
     // A refused change of the ride length leaves the box as it was, typed or stepped.
     void refusedRideTimeShowsTheOldLength() {
         auto* edit = Widget<QLineEdit>("rideLengthEdit");
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         StampPass();
-        Form().stopButton.Click();
+        Form().Ui().stopButton.Click();
         fx->dialogs.answerYes = false;
         edit->setFocus();
         edit->end(false);
@@ -1227,7 +1228,7 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Widget<qt::SpinArrows>("rideLengthSpinner")->UpButton(), Qt::LeftButton);
         QCOMPARE(edit->text(), QStringLiteral("60"));
         QCOMPARE(fx->dialogs.boxes.size(), size_t(2));
-        QCOMPARE(Form().ride.NextRow(), 2);
+        QCOMPARE(Form().CurrentRide().NextRow(), 2);
     }
 
     // Typing inside the ride length leaves the cursor where it is, and so does the program when it shows
@@ -1240,8 +1241,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(edit->text(), QStringLiteral("650"));
         QCOMPARE(edit->cursorPosition(), 2);
         // Any change of the control shows it anew, its text included.
-        Form().rideLengthEdit.SetEnabled(false);
-        Form().rideLengthEdit.SetEnabled(true);
+        Form().Ui().rideLengthEdit.SetEnabled(false);
+        Form().Ui().rideLengthEdit.SetEnabled(true);
         QCOMPARE(edit->text(), QStringLiteral("650"));
         QCOMPARE(edit->cursorPosition(), 2);
     }
@@ -1255,12 +1256,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(edit->text(), QStringLiteral("55"));
         auto* arrows = Widget<qt::SpinArrows>("rideLengthSpinner");
         QTest::mouseClick(arrows->UpButton(), Qt::LeftButton);
-        QCOMPARE(qt::ToQt(Form().rideLengthEdit.Text()), QStringLiteral("60"));
+        QCOMPARE(qt::ToQt(Form().Ui().rideLengthEdit.Text()), QStringLiteral("60"));
         QCOMPARE(edit->text(), QStringLiteral("60"));
     }
 
     void handlerErrorGoesToTheErrorBox() {
-        Form().refreshButton.OnClick = [] { throw Error("Нельзя"); };
+        Form().Ui().refreshButton.OnClick = [] { throw Error("Нельзя"); };
         QTest::mouseClick(Widget("refreshButton"), Qt::LeftButton);
         QCOMPARE(fx->dialogs.boxes.size(), size_t(1));
         QCOMPARE(fx->dialogs.boxes[0].kind, std::string("error"));
@@ -1280,9 +1281,9 @@ class MainWindowTest : public QObject {
     void closingDuringARideAsksFirst() {
         QFETCH(bool, running);
         QFETCH(bool, yes);
-        Form().startButton.Click();
+        Form().Ui().startButton.Click();
         StampPass();
-        if (!running) Form().stopButton.Click();
+        if (!running) Form().Ui().stopButton.Click();
         fx->dialogs.boxes.clear();
         fx->dialogs.answerYes = yes;
         QCOMPARE(window->close(), yes);
@@ -1293,16 +1294,16 @@ class MainWindowTest : public QObject {
         QVERIFY(asked.noByDefault);
         QVERIFY(QString::fromStdString(asked.text).contains(QStringLiteral("Закрыть программу?")));
         // Refused, the ride goes on as it was.
-        if (!yes) QCOMPARE(Form().secondTick.Enabled(), running);
-        QCOMPARE(Form().ride.NextRow(), 2);
-        if (running) Form().stopButton.Click();
+        if (!yes) QCOMPARE(Form().Ui().secondTick.Enabled(), running);
+        QCOMPARE(Form().CurrentRide().NextRow(), 2);
+        if (running) Form().Ui().stopButton.Click();
     }
 
     void closeStoresThePosition() {
         window->move(120, 90);
         QVERIFY(window->close());
-        QCOMPARE(Form().Window.Left(), window->x());
-        QCOMPARE(Form().Window.Top(), window->y());
+        QCOMPARE(Form().Ui().Window.Left(), window->x());
+        QCOMPARE(Form().Ui().Window.Top(), window->y());
     }
 };
 

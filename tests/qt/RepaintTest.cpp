@@ -122,7 +122,7 @@ class RepaintTest : public QObject {
     // must show the strip the label gave up.)
     void aRideRepaintsOnlyTheHundredths() {
         fx->device.Stream([](std::int64_t) { return std::int16_t{0}; });
-        fx->form->startButton.Click();
+        fx->form->Ui().startButton.Click();
         // Every hundredths text of a second has been shown once.
         fx->RunFor(50ms);
         for (int step = 0; step < 100; ++step) {
@@ -155,7 +155,7 @@ class RepaintTest : public QObject {
         // The hundredths change 64 times a second.
         QVERIFY2(changes[0] >= 55 && changes[1] >= 55, qPrintable(QString::number(changes[0])));
         QVERIFY(stepsWithoutResize >= 30);
-        fx->form->stopButton.Click();
+        fx->form->Ui().stopButton.Click();
     }
 
     // A new caption of the same size asks the frame around it for no new layout: the clocks change 64 times
@@ -163,7 +163,7 @@ class RepaintTest : public QObject {
     // label, which then may.)
     void aCaptionOfTheSameSizeAsksForNoLayout() {
         fx->device.Stream([](std::int64_t) { return std::int16_t{0}; });
-        fx->form->startButton.Click();
+        fx->form->Ui().startButton.Click();
         fx->RunFor(50ms);
         for (int step = 0; step < 100; ++step) {
             fx->RunFor(10ms);
@@ -194,7 +194,7 @@ class RepaintTest : public QObject {
         }
         QVERIFY(changes >= 55);
         QVERIFY(stepsWithoutResize >= 30);
-        fx->form->stopButton.Click();
+        fx->form->Ui().stopButton.Click();
     }
 
     // What the hundredths show from what they keep is what the label itself paints, pixel for pixel, in
@@ -205,8 +205,8 @@ class RepaintTest : public QObject {
         auto shown = [&] {
             QList<QImage> images;
             for (int n = 0; n < 100; ++n) {
-                fx->form->remainingHundredthsLabel.SetCaption(":" + std::string(n < 10 ? "0" : "") +
-                                                              std::to_string(n));
+                fx->form->Ui().remainingHundredthsLabel.SetCaption(":" + std::string(n < 10 ? "0" : "") +
+                                                                   std::to_string(n));
                 Settle();
                 const QImage whole = window->screen()->grabWindow(window->winId()).toImage();
                 const qreal ratio = whole.devicePixelRatio();
@@ -234,13 +234,13 @@ class RepaintTest : public QObject {
         MainForm& form = *fx->form;
         for (int n = 1; n <= 30; ++n) {
             if (n == 4) {
-                form.ride.StampByHand(PassAt(n));
+                form.CurrentRide().StampByHand(PassAt(n));
             } else {
-                form.ride.Stamp(PassAt(n), std::nullopt);
+                form.CurrentRide().Stamp(PassAt(n), std::nullopt);
             }
-            if (n % 3) form.passLog.UserEdit(0, n, std::to_string(n % 7 + 1));
+            if (n % 3) form.Ui().passLog.UserEdit(0, n, std::to_string(n % 7 + 1));
         }
-        form.ride.Strike({form.ride.NextRow() - 3}, true);
+        form.CurrentRide().Strike({form.CurrentRide().NextRow() - 3}, true);
         for (const char* name : {"passLog", "lapTable"}) {
             auto* view = window->findChild<QTableView*>(QString::fromLatin1(name));
             QVERIFY(view);
@@ -268,15 +268,15 @@ class RepaintTest : public QObject {
         view->setStyle(&style);
         const auto restore = qScopeGuard([view] { view->setStyle(nullptr); });
         for (int n = 1; n <= 40; ++n) {
-            form.ride.Stamp(PassAt(n), std::nullopt);
-            form.passLog.UserEdit(0, n, std::to_string(n));
+            form.CurrentRide().Stamp(PassAt(n), std::nullopt);
+            form.Ui().passLog.UserEdit(0, n, std::to_string(n));
             Settle();
         }
         QVERIFY(view->verticalScrollBar()->value() > 0);
         const int shown = view->viewport()->height() / view->rowHeight(0) * 2;
         for (int n = 41; n <= 45; ++n) {
             style.cells = 0;
-            form.ride.Stamp(PassAt(n), std::nullopt);
+            form.CurrentRide().Stamp(PassAt(n), std::nullopt);
             Settle();
             QVERIFY2(style.cells >= 1 && style.cells <= 2, qPrintable(QString::number(style.cells)));
         }

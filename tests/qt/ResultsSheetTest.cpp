@@ -359,10 +359,10 @@ class ResultsSheetTest : public QObject {
         fx.form->SetStartList(list);
         StatisticsPage page;
         page.Follow(*fx.form);
-        fx.form->laps.SetColCount(2);
-        fx.form->laps.SetRowCount(2);
-        fx.form->laps.SetCell(0, 1, "12");
-        fx.form->laps.SetCell(1, 1, "00:01:05:32");
+        fx.form->Laps().SetColCount(2);
+        fx.form->Laps().SetRowCount(2);
+        fx.form->Laps().SetCell(0, 1, "12");
+        fx.form->Laps().SetCell(1, 1, "00:01:05:32");
         fx.RunFor(std::chrono::seconds(1));
         const QAbstractItemModel* model = page.Table()->model();
         QCOMPARE(model->columnCount(), 10);  // the seven, the name, the two exact
@@ -370,8 +370,8 @@ class ResultsSheetTest : public QObject {
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("12"));
         QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Ёлкин Пётр"));
         QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).isValid(), true);
-        QCOMPARE(fx.form->leaderCaption.Caption(), std::string("Лидер номер: 12"));
-        QCOMPARE(fx.form->leaderNameLabel.Caption(), std::string("Ёлкин Пётр"));
+        QCOMPARE(fx.form->Ui().leaderCaption.Caption(), std::string("Лидер номер: 12"));
+        QCOMPARE(fx.form->Ui().leaderNameLabel.Caption(), std::string("Ёлкин Пётр"));
 
         // Written where asked; a folder that is not there is told in Russian and nothing is written.
         QVERIFY(page.SaveStandingsCsv(QStringLiteral("results.csv")));
@@ -431,8 +431,8 @@ class ResultsSheetTest : public QObject {
         StartList list;
         list.Set({"12", "Ёлкин Пётр", ""});
         fx.form->SetStartList(list);
-        fx.form->laps.SetCell(0, 1, "12");
-        fx.form->laps.SetCell(1, 1, "00:01:05:32");
+        fx.form->Laps().SetCell(0, 1, "12");
+        fx.form->Laps().SetCell(1, 1, "00:01:05:32");
         fx.RunFor(std::chrono::seconds(1));
         QWidget pages;
         auto* statistics = new StatisticsPage(&pages);
@@ -462,10 +462,11 @@ class ResultsSheetTest : public QObject {
         QTemporaryDir dir;
         test::FormFixture fx;
         const Race race(40, 30);
-        fx.form->laps.SetColCount(race.grid.ColCount());
-        fx.form->laps.SetRowCount(race.grid.RowCount());
+        fx.form->Laps().SetColCount(race.grid.ColCount());
+        fx.form->Laps().SetRowCount(race.grid.RowCount());
         for (int r = 0; r < race.grid.RowCount(); ++r)
-            for (int c = 0; c < race.grid.ColCount(); ++c) fx.form->laps.SetCell(c, r, race.grid.Cell(c, r));
+            for (int c = 0; c < race.grid.ColCount(); ++c)
+                fx.form->Laps().SetCell(c, r, race.grid.Cell(c, r));
         fx.form->SetStartList(race.list, false);
         fx.RunFor(std::chrono::seconds(1));
         const QString direct = WritePdf(fx.form->MakeResultsSheet(), dir.filePath("direct.pdf"));
@@ -477,8 +478,8 @@ class ResultsSheetTest : public QObject {
         QVERIFY(page.SavePdf(dir.filePath("threaded.pdf")));
         // Meanwhile the loop goes on with what the ride does: the table changes under the export. (The
         // simulated clock stands still: it is no clock for two threads.)
-        fx.form->laps.SetCell(1, 1, "");
-        fx.form->laps.SetCell(0, 2, "99");
+        fx.form->Laps().SetCell(1, 1, "");
+        fx.form->Laps().SetCell(0, 2, "99");
         QTRY_VERIFY_WITH_TIMEOUT((fx.loop.ProcessMessages(), !fx.form->Exports().Busy()), 60000);
         QCOMPARE(fx.dialogs.boxes.size(), std::size_t{1});
         QCOMPARE(fx.dialogs.boxes[0].text, std::string("Успешно сохранено!"));
@@ -569,7 +570,7 @@ class ResultsSheetTest : public QObject {
         const Race race(5, 6);
         fx.form->SetStartList(race.list);
         fx.form->SetEventName("Кубок города, 2-й этап");
-        LapTable& table = fx.form->laps;
+        LapTable& table = fx.form->Laps();
         table.SetColCount(race.grid.ColCount());
         table.SetRowCount(race.grid.RowCount());
         for (int row = 0; row < race.grid.RowCount(); ++row)
@@ -578,7 +579,7 @@ class ResultsSheetTest : public QObject {
         qt::MainWindow window(*fx.form);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        fx.form->pageTabs.SelectTab(2);
+        fx.form->Ui().pageTabs.SelectTab(2);
         fx.RunFor(std::chrono::seconds(1));
         QCoreApplication::processEvents();
         auto* stats = window.findChild<QTableView*>(QStringLiteral("StatisticsTable"));
@@ -604,7 +605,7 @@ class ResultsSheetTest : public QObject {
         const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
         if (!dir.isEmpty()) window.grab().save(dir + QStringLiteral("/statistics-names.png"));
 
-        fx.form->pageTabs.SelectTab(4);
+        fx.form->Ui().pageTabs.SelectTab(4);
         QCoreApplication::processEvents();
         auto* riders = window.findChild<QTableWidget*>(QStringLiteral("RidersTable"));
         QVERIFY(riders && riders->isVisible());

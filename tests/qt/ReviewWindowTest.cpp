@@ -14,17 +14,17 @@
 
 #include <sndfile.h>
 
-#include "store/JournalFormat.h"
 #include "app/MainForm.h"
-#include "store/RideRecorder.h"
 #include "app/RideReview.h"
-#include "store/RidesFolder.h"
 #include "audio/FileCaptureDevice.h"
 #include "audio/HitCounters.h"
 #include "qt/Binder.h"
 #include "qt/MainWindow.h"
 #include "qt/ReviewView.h"
 #include "qt/ReviewWindow.h"
+#include "store/JournalFormat.h"
+#include "store/RideRecorder.h"
+#include "store/RidesFolder.h"
 #include "support/ClickTrack.h"
 #include "support/FakeDialogs.h"
 #include "support/FolderSnapshot.h"
@@ -49,12 +49,12 @@ void RecordRide(const std::vector<double>& clicks, double seconds, int delay) {
     MainForm form(FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
     form.SetUpWindow();
-    form.deadTimeSlider.SetPosition(delay);
-    loop.Dispatch([&] { form.startButton.Click(); });
+    form.Ui().deadTimeSlider.SetPosition(delay);
+    loop.Dispatch([&] { form.Ui().startButton.Click(); });
     loop.RunUntil([&] { return device.Ended(); }, ui::Nanos::max());
-    loop.Dispatch([&] { form.stopButton.Click(); });
+    loop.Dispatch([&] { form.Ui().stopButton.Click(); });
     loop.ProcessMessages();
-    form.Journal.RideEnded(RideEnd::WindowClosed);
+    form.Journal().RideEnded(RideEnd::WindowClosed);
 }
 
 QColor PixelAt(const QImage& image, int x, int y) {
@@ -267,14 +267,14 @@ class ReviewWindowTest : public QObject {
         MainForm form(FormEnv{loop, dialogs, device});
         loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
         form.SetUpWindow();
-        form.deadTimeSlider.SetPosition(3);
+        form.Ui().deadTimeSlider.SetPosition(3);
         qt::MainWindow window(form);
-        loop.Dispatch([&] { form.startButton.Click(); });
+        loop.Dispatch([&] { form.Ui().startButton.Click(); });
         loop.RunUntil([&] { return device.Ended(); }, ui::Nanos::max());
-        window.GetBinder().Run([&] { form.stopButton.Click(); });
-        QCOMPARE(form.ride.NextRow(), 5);
+        window.GetBinder().Run([&] { form.Ui().stopButton.Click(); });
+        QCOMPARE(form.CurrentRide().NextRow(), 5);
 
-        window.GetBinder().Run([&] { form.reviewButton.Click(); });
+        window.GetBinder().Run([&] { form.Ui().reviewButton.Click(); });
         ReviewWindow* review = window.Review();
         QVERIFY(review);
         QVERIFY(review->isVisible());
@@ -283,20 +283,20 @@ class ReviewWindowTest : public QObject {
         review->DeadTimeBox()->setValue(10);
         QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
         QVERIFY(review->ApplyButton()->isEnabled());
-        const std::string third = form.passLog.Cell(1, 3);
+        const std::string third = form.Ui().passLog.Cell(1, 3);
         QTest::mouseClick(review->ApplyButton(), Qt::LeftButton);
         QVERIFY2(review->LastApplyMessage().startsWith(
                      QStringLiteral("Применено: сдвинуто 0, добавлено 0, вычеркнуто 1.")),
                  qPrintable(review->LastApplyMessage()));
         // The second pass, 0.5 s after the first, is struck; the others keep their rows and times.
-        QVERIFY(form.passLog.RowStruck(2));
-        QVERIFY(!form.passLog.RowStruck(3));
-        QVERIFY(!form.passLog.RowStruck(4));
-        QCOMPARE(form.passLog.Cell(1, 3), third);
-        QCOMPARE(LoggedPasses(ReadJournal(form.Journal.Path())).size(), std::size_t{4});
+        QVERIFY(form.Ui().passLog.RowStruck(2));
+        QVERIFY(!form.Ui().passLog.RowStruck(3));
+        QVERIFY(!form.Ui().passLog.RowStruck(4));
+        QCOMPARE(form.Ui().passLog.Cell(1, 3), third);
+        QCOMPARE(LoggedPasses(ReadJournal(form.Journal().Path())).size(), std::size_t{4});
         QTRY_VERIFY_WITH_TIMEOUT(!review->Busy(), 10000);
         QCOMPARE(review->DifferencesLabel()->text(), QStringLiteral("Отличий нет"));
-        window.GetBinder().Run([&] { form.Journal.RideEnded(RideEnd::WindowClosed); });
+        window.GetBinder().Run([&] { form.Journal().RideEnded(RideEnd::WindowClosed); });
     }
 
     // With KORVANE_SCREENSHOT_DIR set: the README's picture of a ride's review. Two minutes of a line
@@ -342,23 +342,23 @@ class ReviewWindowTest : public QObject {
             MainForm form(FormEnv{loop, dialogs, device});
             loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
             form.SetUpWindow();
-            form.deadTimeSlider.SetPosition(3);
-            form.sensitivitySlider.SetPosition(5);
-            loop.Dispatch([&] { form.startButton.Click(); });
+            form.Ui().deadTimeSlider.SetPosition(3);
+            form.Ui().sensitivitySlider.SetPosition(5);
+            loop.Dispatch([&] { form.Ui().startButton.Click(); });
             for (int row = 1; row <= 12; ++row)
-                test::RideCells(form.ride).SetCell(0, row, std::to_string(10 + row % 4));
+                test::RideCells(form.CurrentRide()).SetCell(0, row, std::to_string(10 + row % 4));
             // A second of the ride at a time, the recorder let catch up: simulated time outruns its disk.
             while (!device.Ended()) {
                 loop.RunUntil([&] { return device.Ended(); }, clock.Now() + std::chrono::seconds(1));
-                const RideRecorder* recorder = form.Journal.Recorder();
+                const RideRecorder* recorder = form.Journal().Recorder();
                 while (recorder && recorder->SamplesWritten() + 22050 <
                                        static_cast<std::uint64_t>(device.SamplesDelivered()))
                     QTest::qWait(2);
             }
-            loop.Dispatch([&] { form.stopButton.Click(); });
+            loop.Dispatch([&] { form.Ui().stopButton.Click(); });
             loop.ProcessMessages();
             form.StrikePasses({5}, true);
-            form.Journal.RideEnded(RideEnd::WindowClosed);
+            form.Journal().RideEnded(RideEnd::WindowClosed);
         }
         ReviewWindow window(RidesFolder());
         window.resize(1100, 480);

@@ -503,7 +503,7 @@ class StatisticsPageTest : public QObject {
         QFETCH(QStringList, names);
         test::FormFixture fx;
         MainForm& f = *fx.form;
-        f.liveResults.SetListener([] {});
+        f.Live().SetListener([] {});
         StatisticsPage page;
         page.Follow(f);
         if (!names.isEmpty()) {
@@ -514,13 +514,13 @@ class StatisticsPageTest : public QObject {
         }
         for (qsizetype i = 0; i + 2 < passes.size(); i += 3) {
             const std::string time = passes[i + 1].toStdString();
-            const std::int32_t row = f.ride.PutInRowFor(time);
+            const std::int32_t row = f.CurrentRide().PutInRowFor(time);
             QVERIFY(f.AddPass(time, passes[i].toStdString()));
             if (!passes[i + 2].isEmpty()) f.PassOnsetSet(row, passes[i + 2].toDouble());
         }
-        RebuildLapTable(f);
+        f.RebuildLapTable();
         fx.loop.ProcessMessages();
-        const std::shared_ptr<const RaceSnapshot> snapshot = f.liveResults.Current();
+        const std::shared_ptr<const RaceSnapshot> snapshot = f.Live().Current();
         QVERIFY(snapshot);
 
         // The statistics table's cells by column name.
@@ -606,17 +606,17 @@ class StatisticsPageTest : public QObject {
         MainForm& f = *fx.form;
         auto page = std::make_unique<StatisticsPage>();
         page->Follow(f);
-        f.laps.SetColCount(2);
-        f.laps.SetCell(0, 1, "7");
-        f.laps.SetCell(1, 1, "00:01:09:84");
+        f.Laps().SetColCount(2);
+        f.Laps().SetCell(0, 1, "7");
+        f.Laps().SetCell(1, 1, "00:01:09:84");
         fx.loop.ProcessMessages();
         QCOMPARE(page->Table()->model()->rowCount(), 1);
         QCOMPARE(Cell(page->Table(), 0, 4), QString("00:01:09:84"));
 
         page.reset();
-        f.resetButton.Click();
+        f.Ui().resetButton.Click();
         fx.loop.ProcessMessages();
-        QCOMPARE(f.bestLapLabel.Caption(), std::string("—"));
+        QCOMPARE(f.Ui().bestLapLabel.Caption(), std::string("—"));
     }
 };
 

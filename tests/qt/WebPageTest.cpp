@@ -59,8 +59,8 @@ class WebPageTest : public QObject {
     void servedFromTheStartAndTurnedOff() {
         test::FormFixture fx;
         const quint16 port = FreePort();
-        fx.form->webResults = true;
-        fx.form->webPort = port;
+        fx.form->SetWebResults(true, fx.form->WebPort(), fx.form->WebAddress());
+        fx.form->SetWebResults(fx.form->WebResults(), port, fx.form->WebAddress());
         WebPage page;
         page.Follow(*fx.form);
         QCOMPARE(page.ServedPort(), port);
@@ -71,11 +71,11 @@ class WebPageTest : public QObject {
         QVERIFY(page.AddressesLabel()->text().contains(QStringLiteral("http://127.0.0.1:%1").arg(port)));
         QVERIFY(!page.QrLabel()->pixmap().isNull());
         // The server follows what the loop publishes from now on.
-        QVERIFY(fx.form->liveResults.Listening());
+        QVERIFY(fx.form->Live().Listening());
 
         page.OnOff()->setChecked(false);
-        QVERIFY(!fx.form->webResults);
-        QVERIFY(!fx.form->liveResults.Listening());
+        QVERIFY(!fx.form->WebResults());
+        QVERIFY(!fx.form->Live().Listening());
         QCOMPARE(page.ServedPort(), quint16(0));
         QCOMPARE(StatusOf(port, "/api/race"), QByteArray());
         QVERIFY(page.QrLabel()->pixmap().isNull());
@@ -88,9 +88,9 @@ class WebPageTest : public QObject {
     void theAddressChosenIsKept() {
         test::FormFixture fx;
         const quint16 port = FreePort();
-        fx.form->webResults = true;
-        fx.form->webPort = port;
-        fx.form->webAddress = "127.0.0.1";
+        fx.form->SetWebResults(true, fx.form->WebPort(), fx.form->WebAddress());
+        fx.form->SetWebResults(fx.form->WebResults(), port, fx.form->WebAddress());
+        fx.form->SetWebResults(fx.form->WebResults(), fx.form->WebPort(), "127.0.0.1");
         {
             WebPage page;
             page.Follow(*fx.form);
@@ -104,7 +104,7 @@ class WebPageTest : public QObject {
             QCOMPARE(fx.form->SettingsShown().webAddress, std::string("127.0.0.1"));
         }
         // An address the machine does not have is kept and told, not replaced by all addresses.
-        fx.form->webAddress = "192.0.2.7";
+        fx.form->SetWebResults(fx.form->WebResults(), fx.form->WebPort(), "192.0.2.7");
         WebPage page;
         page.Follow(*fx.form);
         QCOMPARE(page.AddressBox()->currentData().toString(), QStringLiteral("192.0.2.7"));
@@ -119,7 +119,7 @@ class WebPageTest : public QObject {
         test::FormFixture fx;
         QTcpServer other;
         QVERIFY(other.listen(QHostAddress::Any, 0));
-        fx.form->webPort = other.serverPort();
+        fx.form->SetWebResults(fx.form->WebResults(), other.serverPort(), fx.form->WebAddress());
         WebPage page;
         page.Follow(*fx.form);
         page.OnOff()->setChecked(true);
@@ -130,7 +130,7 @@ class WebPageTest : public QObject {
         const quint16 free = FreePort();
         page.PortBox()->setValue(free);
         QCOMPARE(page.ServedPort(), free);
-        QCOMPARE(fx.form->webPort, free);
+        QCOMPARE(fx.form->WebPort(), free);
     }
 
     // A ride restored after a crash serves its live results on its own port again, and the page shows it.
@@ -145,14 +145,14 @@ class WebPageTest : public QObject {
         QCOMPARE(page.PortBox()->value(), int(port));
         QCOMPARE(page.ServedPort(), port);
         QCOMPARE(StatusOf(port, "/api/race"), QByteArray("HTTP/1.1 200 OK"));
-        QVERIFY(fx.form->liveResults.Listening());
+        QVERIFY(fx.form->Live().Listening());
     }
 
     // Everything the page holds lies within its 534 × 210 pixels at the window's font, and every text
     // fits its widget.
     void fitsItsArea() {
         test::FormFixture fx;
-        fx.form->webPort = FreePort();
+        fx.form->SetWebResults(fx.form->WebResults(), FreePort(), fx.form->WebAddress());
         WebPage page;
         page.resize(534, 210);
         page.Follow(*fx.form);

@@ -26,19 +26,19 @@ std::string RowName(const ::testing::TestParamInfo<Case>& info) {
 struct DisplayWatch {
     DisplayWatch(ClockRun& run, int rideMinutes) : run(run), rideSeconds(rideMinutes * 60) {
         MainForm& f = run.f;
-        auto display = f.displayTick.OnTimer;
-        f.displayTick.OnTimer = [this, display] {
+        auto display = f.Ui().displayTick.OnTimer;
+        f.Ui().displayTick.OnTimer = [this, display] {
             display();
-            Check("display tick", test::DueAt(this->run.f.displayTick), true);
+            Check("display tick", test::DueAt(this->run.f.Ui().displayTick), true);
         };
-        auto detector = f.detectorTick.OnTimer;
-        f.detectorTick.OnTimer = [this, detector] {
-            Check("detector tick", test::DueAt(this->run.f.detectorTick), true);
+        auto detector = f.Ui().detectorTick.OnTimer;
+        f.Ui().detectorTick.OnTimer = [this, detector] {
+            Check("detector tick", test::DueAt(this->run.f.Ui().detectorTick), true);
             detector();
         };
-        auto second = f.secondTick.OnTimer;
-        f.secondTick.OnTimer = [this, second] {
-            const ui::Nanos due = test::DueAt(this->run.f.secondTick);
+        auto second = f.Ui().secondTick.OnTimer;
+        f.Ui().secondTick.OnTimer = [this, second] {
+            const ui::Nanos due = test::DueAt(this->run.f.Ui().secondTick);
             second();
             // The one-second tick comes with the counting tick that completes a second.
             if (this->run.TicksAt(due) % 64 != 0)
@@ -51,12 +51,13 @@ struct DisplayWatch {
         const std::int64_t ticks = run.TicksAt(at);
         const MainForm& f = run.f;
         const std::string pass =
-            withHundredths ? FormatPassTime(f.clock.ShownTime()) : f.elapsedLabel.Caption();
+            withHundredths ? FormatPassTime(f.Clock().ShownTime()) : f.Ui().elapsedLabel.Caption();
         const std::string expected = PassTextAfterTicks(ticks).substr(0, pass.size());
         if (pass != expected) Fault(who, at, "shows " + pass + " for " + expected);
-        if (ticks >= 64 && f.remainingLabel.Caption() != HmsText(rideSeconds - ticks / 64))
+        if (ticks >= 64 && f.Ui().remainingLabel.Caption() != HmsText(rideSeconds - ticks / 64))
             Fault(who, at,
-                  "shows " + f.remainingLabel.Caption() + " left for " + HmsText(rideSeconds - ticks / 64));
+                  "shows " + f.Ui().remainingLabel.Caption() + " left for " +
+                      HmsText(rideSeconds - ticks / 64));
     }
 
     void Fault(const char* who, ui::Nanos at, const std::string& what) {
@@ -72,10 +73,10 @@ struct DisplayWatch {
 // Everything the clock shows and counts, to compare before and after a pause.
 struct Frozen {
     explicit Frozen(const MainForm& f)
-        : texts{f.elapsedLabel.Caption(), f.remainingLabel.Caption(), f.elapsedHundredthsLabel.Caption(),
-                f.remainingHundredthsLabel.Caption()},
-          progress(f.rideProgress.Position()),
-          counted(f.clock.State()) {}
+        : texts{f.Ui().elapsedLabel.Caption(), f.Ui().remainingLabel.Caption(),
+                f.Ui().elapsedHundredthsLabel.Caption(), f.Ui().remainingHundredthsLabel.Caption()},
+          progress(f.Ui().rideProgress.Position()),
+          counted(f.Clock().State()) {}
     bool operator==(const Frozen&) const = default;
 
     std::vector<std::string> texts;
@@ -109,16 +110,16 @@ TEST_P(Resumes, ContinueFromTheStoppedValuesAndKeepThePassTimeTrue) {
         ASSERT_TRUE(Frozen(f) == stopped);
         run.Start();
         ASSERT_TRUE(Frozen(f) == stopped);
-        EXPECT_FALSE(f.run.Paused());
+        EXPECT_FALSE(f.Run().Paused());
     }
     run.RunFor(std::chrono::milliseconds(c.thenRunMs));
     EXPECT_EQ(watch.faults, std::vector<std::string>{});
     const std::int64_t seconds = run.TicksAt(run.fx.clock.Now()) / 64;
-    const RaceClock::Counters& counted = f.clock.State();
+    const RaceClock::Counters& counted = f.Clock().State();
     EXPECT_EQ(counted.elapsedHour * 3600 + counted.elapsedMin * 60 + counted.elapsedSec, seconds);
-    EXPECT_EQ(f.elapsedLabel.Caption(), HmsText(seconds));
-    EXPECT_EQ(f.remainingLabel.Caption(), HmsText(3600 - seconds));
-    EXPECT_EQ(f.rideProgress.Position(), seconds);
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), HmsText(seconds));
+    EXPECT_EQ(f.Ui().remainingLabel.Caption(), HmsText(3600 - seconds));
+    EXPECT_EQ(f.Ui().rideProgress.Position(), seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Resumes,
@@ -149,23 +150,23 @@ TEST(RaceClock, AResumeAfterTheRideEndedIsStoppedByItsFirstOneSecondTick) {
     run.Start("1");
     run.RunToEnd(70s);
     ASSERT_EQ(run.stoppedAt, 60s);
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:01:00");
-    EXPECT_EQ(f.remainingLabel.Caption(), "00:00:00");
-    EXPECT_EQ(f.rideProgress.Position(), 60);
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:01:00");
+    EXPECT_EQ(f.Ui().remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.Ui().rideProgress.Position(), 60);
     run.RunFor(30s);
     run.Start();
     run.RunFor(999ms);
-    EXPECT_TRUE(f.secondTick.Enabled());
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:01:00");
+    EXPECT_TRUE(f.Ui().secondTick.Enabled());
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:01:00");
     run.RunFor(1ms);
     EXPECT_EQ(run.stoppedAt, 91s);
-    EXPECT_FALSE(f.secondTick.Enabled() || f.countingTick.Enabled());
-    EXPECT_TRUE(f.run.Paused());
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:01:01");
+    EXPECT_FALSE(f.Ui().secondTick.Enabled() || f.Ui().countingTick.Enabled());
+    EXPECT_TRUE(f.Run().Paused());
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:01:01");
     // The hour being counted down has run out, so the countdown goes below zero hours.
-    EXPECT_EQ(f.remainingLabel.Caption(), "0-1:59:59");
+    EXPECT_EQ(f.Ui().remainingLabel.Caption(), "0-1:59:59");
     // Stepped past its maximum, the bar starts over.
-    EXPECT_EQ(f.rideProgress.Position(), 1);
+    EXPECT_EQ(f.Ui().rideProgress.Position(), 1);
 }
 
 struct StallCase {
@@ -198,7 +199,8 @@ TEST_P(Stalls, LoseNoCountedTime) {
     if (handler == "posted") {
         run.fx.loop.PostAt(at, block);
     } else {
-        ui::Timer* timers[] = {&f.countingTick, &f.secondTick, &f.displayTick, &f.detectorTick};
+        ui::Timer* timers[] = {&f.Ui().countingTick, &f.Ui().secondTick, &f.Ui().displayTick,
+                               &f.Ui().detectorTick};
         for (ui::Timer* t : timers) {
             if (t->Name() != handler) continue;
             auto inner = t->OnTimer;
@@ -209,8 +211,8 @@ TEST_P(Stalls, LoseNoCountedTime) {
         }
     }
     int counting = 0;
-    auto count = f.countingTick.OnTimer;
-    f.countingTick.OnTimer = [&, count] {
+    auto count = f.Ui().countingTick.OnTimer;
+    f.Ui().countingTick.OnTimer = [&, count] {
         ++counting;
         count();
     };
@@ -228,8 +230,8 @@ TEST_P(Stalls, LoseNoCountedTime) {
         EXPECT_EQ(s.remaining, HmsText(120 - k)) << k;
     }
     EXPECT_EQ(counting, 120 * 64);
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:02:00");
-    EXPECT_EQ(f.clock.State().hundredths, 0.0);
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:02:00");
+    EXPECT_EQ(f.Clock().State().hundredths, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Stalls,

@@ -47,17 +47,18 @@ struct ClockRun {
     };
 
     ClockRun() {
-        auto second = f.secondTick.OnTimer;
-        f.secondTick.OnTimer = [this, second] {
-            const ui::Nanos due = DueAt(f.secondTick);
+        auto second = f.Ui().secondTick.OnTimer;
+        f.Ui().secondTick.OnTimer = [this, second] {
+            const ui::Nanos due = DueAt(f.Ui().secondTick);
             second();
-            shown.push_back({f.elapsedLabel.Caption(), f.remainingLabel.Caption(), f.rideProgress.Position(),
-                             !f.secondTick.Enabled(), fx.clock.Now(), due});
+            shown.push_back({f.Ui().elapsedLabel.Caption(), f.Ui().remainingLabel.Caption(),
+                             f.Ui().rideProgress.Position(), !f.Ui().secondTick.Enabled(), fx.clock.Now(),
+                             due});
         };
-        auto stop = f.stopButton.OnClick;
-        f.stopButton.OnClick = [this, stop] {
+        auto stop = f.Ui().stopButton.OnClick;
+        f.Ui().stopButton.OnClick = [this, stop] {
             // A Stop served late (after a stalled loop) freezes the count at the last tick served.
-            const std::int64_t counted = TicksAt(DueAt(f.countingTick));
+            const std::int64_t counted = TicksAt(DueAt(f.Ui().countingTick));
             // The capture gives its buffer back at once, so Stop's handshake takes no time here.
             fx.device.Complete();
             stop();
@@ -68,19 +69,19 @@ struct ClockRun {
     }
 
     void Start(const std::string& minutes) {
-        f.rideLengthEdit.SetText(minutes);
+        f.Ui().rideLengthEdit.SetText(minutes);
         Start();
     }
     void Start() {
-        f.startButton.Click();
+        f.Ui().startButton.Click();
         running = true;
         segmentStart = fx.clock.Now();
     }
-    void Stop() { f.stopButton.Click(); }
+    void Stop() { f.Ui().stopButton.Click(); }
     void RunFor(ui::Nanos span) { fx.RunFor(span); }
     // Runs until the clock stops itself, at most `limit` of simulated time.
     void RunToEnd(ui::Nanos limit) {
-        fx.loop.RunUntil([this] { return !f.secondTick.Enabled(); }, fx.clock.Now() + limit);
+        fx.loop.RunUntil([this] { return !f.Ui().secondTick.Enabled(); }, fx.clock.Now() + limit);
     }
 
     // Counting ticks the running time up to `t` is worth.

@@ -125,42 +125,42 @@ TEST_P(PulseRide, StampsEveryClickWithinABufferAndATickOfItsTime) {
     audio::PulseCaptureDevice device(loop);
     MainForm f(FormEnv{loop, dialogs, device});
     f.OnCreate();
-    f.bufferSlider.SetPosition(GetParam().buffer);
-    f.deadTimeSlider.SetPosition(3);
-    f.rideLengthEdit.SetText("1");
+    f.Ui().bufferSlider.SetPosition(GetParam().buffer);
+    f.Ui().deadTimeSlider.SetPosition(3);
+    f.Ui().rideLengthEdit.SetText("1");
 
     const test::ClickTrack track = test::ClickTrack::Of(10.5, {1.0, 2.3, 3.7, 5.05, 6.4, 7.75, 9.1});
     Feeder feeder(pipe, track);
     ASSERT_TRUE(feeder.Opened()) << "no server reads " << pipe;
 
-    loop.Dispatch([&] { f.startButton.Click(); });
+    loop.Dispatch([&] { f.Ui().startButton.Click(); });
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
-    ASSERT_TRUE(f.secondTick.Enabled());
+    ASSERT_TRUE(f.Ui().secondTick.Enabled());
     // The run's ticks count from the moment of the press.
-    const Nanos started = f.countingTick.NextDeadline() - f.countingTick.Interval();
+    const Nanos started = f.Ui().countingTick.NextDeadline() - f.Ui().countingTick.Interval();
     // The recorder is connected: the sound starts now.
     feeder.Start(clock);
 
     const Nanos end = started + 10s;
     while (clock.Now() < end) loop.WaitAndProcess(end);
-    loop.Dispatch([&] { f.stopButton.Click(); });
+    loop.Dispatch([&] { f.Ui().stopButton.Click(); });
     loop.ProcessMessages();
     feeder.Stop();
     ASSERT_FALSE(feeder.Failed());
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
-    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_FALSE(f.Capture().IsOpen());
 
     const std::vector<Nanos> written = feeder.Written();
-    ASSERT_EQ(f.ride.NextRow() - 1, static_cast<int>(track.clicks.size()));
+    ASSERT_EQ(f.CurrentRide().NextRow() - 1, static_cast<int>(track.clicks.size()));
     // A click reaches the count when its buffer is full, at most one buffer period after it was
     // written, and the next detector tick stamps it; the server and the pipe may add a few tens of
     // milliseconds. The stamp is the displays' time: whole counting ticks (1/64 s) shown in whole
     // hundredths, up to 26 ms short of the running time, so it can read a little before the click.
-    const auto period = audio::SamplesDuration(f.captureSession.BufferSamples());
+    const auto period = audio::SamplesDuration(f.Capture().BufferSamples());
     const Nanos latest = period + 100ms + 16ms + 60ms;
     const Nanos earliest = -26ms;
     for (std::size_t i = 0; i < track.clicks.size(); ++i) {
-        const std::string stamp = f.passLog.Cell(1, static_cast<int>(i) + 1);
+        const std::string stamp = f.Ui().passLog.Cell(1, static_cast<int>(i) + 1);
         const Nanos stamped = std::chrono::milliseconds(test::PassTextHundredths(stamp) * 10);
         const Nanos late = stamped - (written[i] - started);
         std::printf("click %zu: written %.3f s into the run, stamped %s, %+.1f ms\n", i + 1,
@@ -185,9 +185,9 @@ TEST_P(PulseRide, ItsRecordingRetimedGivesItsOwnPasses) {
     audio::PulseCaptureDevice device(loop);
     MainForm f(FormEnv{loop, dialogs, device});
     f.OnCreate();
-    f.bufferSlider.SetPosition(GetParam().buffer);
-    f.deadTimeSlider.SetPosition(3);
-    f.rideLengthEdit.SetText("1");
+    f.Ui().bufferSlider.SetPosition(GetParam().buffer);
+    f.Ui().deadTimeSlider.SetPosition(3);
+    f.Ui().rideLengthEdit.SetText("1");
 
     // The sensor's sound flows before the Start, as it does at a race.
     const test::ClickTrack track = test::ClickTrack::Random(24, 0.45, 0.8, 7);
@@ -197,14 +197,14 @@ TEST_P(PulseRide, ItsRecordingRetimedGivesItsOwnPasses) {
     const Nanos lead = clock.Now() + 300ms;
     while (clock.Now() < lead) loop.WaitAndProcess(lead);
 
-    loop.Dispatch([&] { f.startButton.Click(); });
+    loop.Dispatch([&] { f.Ui().startButton.Click(); });
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
     const Nanos end = clock.Now() + 18s;
     while (clock.Now() < end) loop.WaitAndProcess(end);
-    loop.Dispatch([&] { f.stopButton.Click(); });
+    loop.Dispatch([&] { f.Ui().stopButton.Click(); });
     loop.ProcessMessages();
     feeder.Stop();
-    const std::filesystem::path journal = f.Journal.Path();
+    const std::filesystem::path journal = f.Journal().Path();
     // The window closes: the recording is a complete file.
     loop.Dispatch([&] { f.OnClose(); });
     loop.ProcessMessages();
@@ -235,7 +235,7 @@ TEST_P(PulseRide, ItsRecordingRetimedGivesItsOwnPasses) {
         sum += static_cast<double>(again - live) / 100.0;
         worst = std::max<std::int64_t>(worst, std::abs(again - live));
     }
-    const std::int64_t within = tick * f.deadTimeSlider.Position();
+    const std::int64_t within = tick * f.Ui().deadTimeSlider.Position();
     const PassDifferences differences = ComparePasses(ride.passes, reviewed.passes, within);
     std::printf("recording alone minus live: mean %+.3f s, max %.2f s; its differences: %s; review: %s\n",
                 sum / static_cast<double>(ride.passes.size()), static_cast<double>(worst) / 100.0,

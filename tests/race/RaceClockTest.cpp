@@ -123,9 +123,9 @@ TEST(RaceClock, BeforeTheFirstSecondBothClocksReadZero) {
     ClockRun run;
     run.Start("60");
     run.RunFor(999ms);
-    EXPECT_EQ(run.f.elapsedLabel.Caption(), "00:00:00");
-    EXPECT_EQ(run.f.remainingLabel.Caption(), "00:00:00");
-    EXPECT_EQ(run.f.rideProgress.Position(), 0);
+    EXPECT_EQ(run.f.Ui().elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(run.f.Ui().remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(run.f.Ui().rideProgress.Position(), 0);
     EXPECT_TRUE(run.shown.empty());
 }
 
@@ -147,12 +147,12 @@ TEST_P(Countdowns, StartFromTheRideLength) {
     const CountdownCase& c = GetParam();
     ClockRun run;
     run.Start(std::to_string(c.ride));
-    EXPECT_EQ(run.f.clock.State().leftHour, c.leftHour);
-    EXPECT_EQ(run.f.clock.State().leftMin, c.leftMin);
-    EXPECT_EQ(run.f.rideProgress.Max(), c.ride * 60);
-    EXPECT_EQ(run.f.rideProgress.Step(), 1);
+    EXPECT_EQ(run.f.Clock().State().leftHour, c.leftHour);
+    EXPECT_EQ(run.f.Clock().State().leftMin, c.leftMin);
+    EXPECT_EQ(run.f.Ui().rideProgress.Max(), c.ride * 60);
+    EXPECT_EQ(run.f.Ui().rideProgress.Step(), 1);
     run.RunFor(1s);
-    EXPECT_EQ(run.f.remainingLabel.Caption(), c.firstSecond);
+    EXPECT_EQ(run.f.Ui().remainingLabel.Caption(), c.firstSecond);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, Countdowns,
@@ -361,26 +361,26 @@ TEST(RaceClockAlone, AResetClearsTheElapsedTimeAndKeepsTheCountdown) {
 TEST(RaceClock, AResumedCountdownKeepsWhatItHadAndOnlyTheRangeIsSetAgain) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.rideProgress.SetMax(100);
-    f.rideProgress.SetPosition(40);
-    f.run.Stopped();
-    f.clock.SetRideMinutes(90);
-    f.clock.Restore({.leftHour = 0, .leftMin = 17});
-    PrepareCountdown(f);
-    EXPECT_EQ(f.clock.State().leftHour, 0);
-    EXPECT_EQ(f.clock.State().leftMin, 17);
-    EXPECT_EQ(f.rideProgress.Max(), 5400);
-    EXPECT_EQ(f.rideProgress.Position(), 40);
+    f.Ui().rideProgress.SetMax(100);
+    f.Ui().rideProgress.SetPosition(40);
+    f.Run().Stopped();
+    f.Clock().SetRideMinutes(90);
+    f.Clock().Restore({.leftHour = 0, .leftMin = 17});
+    f.PrepareCountdown();
+    EXPECT_EQ(f.Clock().State().leftHour, 0);
+    EXPECT_EQ(f.Clock().State().leftMin, 17);
+    EXPECT_EQ(f.Ui().rideProgress.Max(), 5400);
+    EXPECT_EQ(f.Ui().rideProgress.Position(), 40);
 }
 
 TEST(RaceClock, ARideLengthTooLongForTheProgressRangeIsCappedNotWrapped) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.clock.SetRideMinutes(2'000'000'000);
-    PrepareCountdown(f);
-    EXPECT_EQ(f.rideProgress.Max(), 2'147'483'647);
-    EXPECT_EQ(f.clock.State().leftHour, 33'333'333);
-    EXPECT_EQ(f.clock.State().leftMin, 20);
+    f.Clock().SetRideMinutes(2'000'000'000);
+    f.PrepareCountdown();
+    EXPECT_EQ(f.Ui().rideProgress.Max(), 2'147'483'647);
+    EXPECT_EQ(f.Clock().State().leftHour, 33'333'333);
+    EXPECT_EQ(f.Clock().State().leftMin, 20);
 }
 
 TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
@@ -390,22 +390,22 @@ TEST(RaceClock, ARideOfZeroMinutesIsStoppedByTheFirstOneSecondTick) {
     run.RunFor(5s);
     ASSERT_EQ(run.shown.size(), 1u);
     EXPECT_EQ(run.stoppedAt, 1s);
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:01");
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:01");
     // The countdown of a ride with no minutes runs below zero hours; the clock number shows it as is.
-    EXPECT_EQ(f.remainingLabel.Caption(), "0-1:59:59");
-    EXPECT_EQ(f.rideProgress.Position(), 0);
-    EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
-                 f.countingTick.Enabled());
-    EXPECT_FALSE(f.autostartWatch.Enabled());
-    EXPECT_TRUE(f.run.Paused());
-    EXPECT_TRUE(f.startButton.Enabled());
-    EXPECT_FALSE(f.stopButton.Enabled());
+    EXPECT_EQ(f.Ui().remainingLabel.Caption(), "0-1:59:59");
+    EXPECT_EQ(f.Ui().rideProgress.Position(), 0);
+    EXPECT_FALSE(f.Ui().secondTick.Enabled() || f.Ui().displayTick.Enabled() ||
+                 f.Ui().detectorTick.Enabled() || f.Ui().countingTick.Enabled());
+    EXPECT_FALSE(f.Ui().autostartWatch.Enabled());
+    EXPECT_TRUE(f.Run().Paused());
+    EXPECT_TRUE(f.Ui().startButton.Enabled());
+    EXPECT_FALSE(f.Ui().stopButton.Enabled());
 }
 
 TEST(RaceClock, HundredthsRunThroughTheSameSixtyFourValuesEverySecond) {
     ClockRun run;
     run.Start("60");
-    ui::Label& shown = run.f.elapsedHundredthsLabel;
+    ui::Label& shown = run.f.Ui().elapsedHundredthsLabel;
     std::vector<std::string> seen;
     shown.Changed.Connect([&] { seen.push_back(shown.Caption()); });
     run.RunFor(3s);
@@ -423,7 +423,7 @@ TEST(RaceClock, HundredthsRunThroughTheSameSixtyFourValuesEverySecond) {
 TEST(RaceClock, RemainingHundredthsCountDownTheSameSecond) {
     ClockRun run;
     run.Start("60");
-    ui::Label& shown = run.f.remainingHundredthsLabel;
+    ui::Label& shown = run.f.Ui().remainingHundredthsLabel;
     std::vector<std::string> seen;
     shown.Changed.Connect([&] { seen.push_back(shown.Caption()); });
     run.RunFor(2s);
@@ -451,12 +451,12 @@ TEST_P(CountingTickPair, ShowsZeroBesideOneThenOneBesideNinetyNine) {
     ClockRun run;
     run.Start("60");
     run.RunFor(std::chrono::seconds(GetParam().second));
-    EXPECT_EQ(run.f.elapsedLabel.Caption(), HmsText(GetParam().second));
-    EXPECT_EQ(run.f.elapsedHundredthsLabel.Caption(), ":00");
-    EXPECT_EQ(run.f.remainingHundredthsLabel.Caption(), ":01");
+    EXPECT_EQ(run.f.Ui().elapsedLabel.Caption(), HmsText(GetParam().second));
+    EXPECT_EQ(run.f.Ui().elapsedHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(run.f.Ui().remainingHundredthsLabel.Caption(), ":01");
     run.RunFor(20ms);
-    EXPECT_EQ(run.f.elapsedHundredthsLabel.Caption(), ":01");
-    EXPECT_EQ(run.f.remainingHundredthsLabel.Caption(), ":99");
+    EXPECT_EQ(run.f.Ui().elapsedHundredthsLabel.Caption(), ":01");
+    EXPECT_EQ(run.f.Ui().remainingHundredthsLabel.Caption(), ":99");
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, CountingTickPair,
@@ -468,15 +468,15 @@ TEST(RaceClock, CountingTicksComeSixtyFourTimesASecondOnAFixedGrid) {
     ClockRun run;
     MainForm& f = run.f;
     std::vector<ui::Nanos> due;
-    auto count = f.countingTick.OnTimer;
-    f.countingTick.OnTimer = [&, count] {
-        due.push_back(test::DueAt(f.countingTick));
+    auto count = f.Ui().countingTick.OnTimer;
+    f.Ui().countingTick.OnTimer = [&, count] {
+        due.push_back(test::DueAt(f.Ui().countingTick));
         count();
     };
     // Late service now and then must not move the grid.
     int displays = 0;
-    auto display = f.displayTick.OnTimer;
-    f.displayTick.OnTimer = [&, display] {
+    auto display = f.Ui().displayTick.OnTimer;
+    f.Ui().displayTick.OnTimer = [&, display] {
         display();
         if (++displays % 37 == 0 && run.fx.clock.Now() < 5s) run.fx.clock.Stall(23ms);
     };
@@ -484,8 +484,8 @@ TEST(RaceClock, CountingTicksComeSixtyFourTimesASecondOnAFixedGrid) {
     run.RunFor(10s);
     ASSERT_EQ(due.size(), 640u);
     for (size_t k = 0; k < due.size(); ++k) ASSERT_EQ(due[k], test::kTick * static_cast<int>(k + 1)) << k;
-    EXPECT_EQ(f.clock.State().elapsedSec, 10);
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:10");
+    EXPECT_EQ(f.Clock().State().elapsedSec, 10);
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:10");
 }
 
 // Real time goes on while Start runs; here every reading of the clock moves it on by 0.7 ms.
@@ -506,11 +506,11 @@ TEST(RaceClock, StartArmsTheRunsTicksFromOneInstant) {
     audio::FakeCaptureDevice device(loop);
     MainForm f(FormEnv{loop, dialogs, device});
     f.OnCreate();
-    f.startButton.Click();
-    const ui::Nanos start = f.countingTick.NextDeadline() - f.countingTick.Interval();
-    EXPECT_EQ(f.displayTick.NextDeadline(), start + 10ms);
-    EXPECT_EQ(f.detectorTick.NextDeadline(), start + 100ms);
-    EXPECT_EQ(f.secondTick.NextDeadline(), start + 1s);
+    f.Ui().startButton.Click();
+    const ui::Nanos start = f.Ui().countingTick.NextDeadline() - f.Ui().countingTick.Interval();
+    EXPECT_EQ(f.Ui().displayTick.NextDeadline(), start + 10ms);
+    EXPECT_EQ(f.Ui().detectorTick.NextDeadline(), start + 100ms);
+    EXPECT_EQ(f.Ui().secondTick.NextDeadline(), start + 1s);
 }
 
 struct BadLengthCase {
@@ -527,18 +527,18 @@ class BadRideLengths : public ::testing::TestWithParam<BadLengthCase> {};
 TEST_P(BadRideLengths, StartNothingAndSayWhy) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.rideLengthEdit.SetText(GetParam().text);
-    fx.loop.Post([&] { f.startButton.Click(); });
+    f.Ui().rideLengthEdit.SetText(GetParam().text);
+    fx.loop.Post([&] { f.Ui().startButton.Click(); });
     fx.RunFor(2s);
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
     EXPECT_EQ(fx.dialogs.boxes[0].text,
               "'" + std::string(GetParam().text) + "' is not a valid integer value.");
-    EXPECT_FALSE(f.secondTick.Enabled() || f.displayTick.Enabled() || f.detectorTick.Enabled() ||
-                 f.countingTick.Enabled());
-    EXPECT_FALSE(f.autostartWatch.Enabled());
-    EXPECT_TRUE(f.startButton.Enabled());
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
+    EXPECT_FALSE(f.Ui().secondTick.Enabled() || f.Ui().displayTick.Enabled() ||
+                 f.Ui().detectorTick.Enabled() || f.Ui().countingTick.Enabled());
+    EXPECT_FALSE(f.Ui().autostartWatch.Enabled());
+    EXPECT_TRUE(f.Ui().startButton.Enabled());
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:00");
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceClock, BadRideLengths,

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "store/JournalContents.h"
 #include "app/RideRestore.h"
 #include "audio/FakeCaptureDevice.h"
+#include "store/JournalContents.h"
 #include "support/CaseNames.h"
 #include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
@@ -33,14 +33,14 @@ std::int16_t ClickEverySecond(std::int64_t n) {
 TEST(ResetRace, OnTheInitialStateLeavesBothTablesAsAtStart) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    f.resetButton.Click();
-    EXPECT_EQ(f.passLog.RowCount(), 5);
-    EXPECT_EQ(f.passLog.Cell(0, 0), "Участник №");
-    EXPECT_EQ(f.passLog.Cell(1, 0), "Время");
-    EXPECT_EQ(f.lapTable.ColCount(), 1);
-    EXPECT_EQ(f.lapTable.RowCount(), 2);
-    EXPECT_EQ(f.lapTable.Cell(0, 0), "Участник №");
-    EXPECT_EQ(f.lapTable.Cell(0, 1), "");
+    f.Ui().resetButton.Click();
+    EXPECT_EQ(f.Ui().passLog.RowCount(), 5);
+    EXPECT_EQ(f.Ui().passLog.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 0), "Время");
+    EXPECT_EQ(f.Ui().lapTable.ColCount(), 1);
+    EXPECT_EQ(f.Ui().lapTable.RowCount(), 2);
+    EXPECT_EQ(f.Ui().lapTable.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.Ui().lapTable.Cell(0, 1), "");
 }
 
 TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
@@ -48,55 +48,55 @@ TEST(ResetRace, AfterARaceOfTenPassesEmptiesThePassLog) {
     fx.dialogs.answerYes = true;
     MainForm& f = *fx.form;
     for (int r = 1; r <= 10; ++r) {
-        test::RideCells(f.ride).SetCell(0, r, std::to_string(r));
-        test::RideCells(f.ride).SetCell(1, r, "00:00:0" + std::to_string(r % 10) + ":00");
+        test::RideCells(f.CurrentRide()).SetCell(0, r, std::to_string(r));
+        test::RideCells(f.CurrentRide()).SetCell(1, r, "00:00:0" + std::to_string(r % 10) + ":00");
     }
-    test::RideCells(f.ride).SetRowCount(14);
-    test::RideCells(f.ride).ResumeAt(11);
+    test::RideCells(f.CurrentRide()).SetRowCount(14);
+    test::RideCells(f.CurrentRide()).ResumeAt(11);
     // 77 loud samples, 7 of them still pending, and a last sample of level 40.
-    test::Hear(f.heard, 70, 900);
-    f.heard.Absorb();
-    test::Hear(f.heard, 7, 4900);
-    ASSERT_EQ(f.heard.HitCount(), 77);
-    ASSERT_EQ(f.heard.Level(), 40);
-    f.clock.Restore({.elapsedSec = 12, .hundredths = 31.2});
-    f.run.Stopped();
-    f.elapsedLabel.SetCaption("00:00:12");
-    f.elapsedHundredthsLabel.SetCaption(":31");
-    f.rideProgress.SetMax(3600);
-    f.rideProgress.SetPosition(12);
+    test::Hear(f.Heard(), 70, 900);
+    f.Heard().Absorb();
+    test::Hear(f.Heard(), 7, 4900);
+    ASSERT_EQ(f.Heard().HitCount(), 77);
+    ASSERT_EQ(f.Heard().Level(), 40);
+    f.Clock().Restore({.elapsedSec = 12, .hundredths = 31.2});
+    f.Run().Stopped();
+    f.Ui().elapsedLabel.SetCaption("00:00:12");
+    f.Ui().elapsedHundredthsLabel.SetCaption(":31");
+    f.Ui().rideProgress.SetMax(3600);
+    f.Ui().rideProgress.SetPosition(12);
 
-    f.resetButton.Click();
+    f.Ui().resetButton.Click();
 
-    EXPECT_EQ(f.passLog.RowCount(), 5);
+    EXPECT_EQ(f.Ui().passLog.RowCount(), 5);
     for (int r = 1; r <= 14; ++r) {
-        EXPECT_EQ(f.passLog.Cell(0, r), "") << r;
-        EXPECT_EQ(f.passLog.Cell(1, r), "") << r;
+        EXPECT_EQ(f.Ui().passLog.Cell(0, r), "") << r;
+        EXPECT_EQ(f.Ui().passLog.Cell(1, r), "") << r;
     }
-    EXPECT_EQ(f.ride.NextRow(), 1);
-    EXPECT_EQ(f.heard.HitCount(), 0);
-    EXPECT_FALSE(f.heard.Pending());
-    EXPECT_EQ(f.heard.Level(), 0);
-    EXPECT_EQ(f.clock.State().elapsedSec, 0);
-    EXPECT_EQ(f.clock.State().hundredths, 0.0);
-    EXPECT_FALSE(f.run.Paused());
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
-    EXPECT_EQ(f.elapsedHundredthsLabel.Caption(), ":00");
-    EXPECT_EQ(f.rideProgress.Position(), 0);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
+    EXPECT_EQ(f.Heard().HitCount(), 0);
+    EXPECT_FALSE(f.Heard().Pending());
+    EXPECT_EQ(f.Heard().Level(), 0);
+    EXPECT_EQ(f.Clock().State().elapsedSec, 0);
+    EXPECT_EQ(f.Clock().State().hundredths, 0.0);
+    EXPECT_FALSE(f.Run().Paused());
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.Ui().elapsedHundredthsLabel.Caption(), ":00");
+    EXPECT_EQ(f.Ui().rideProgress.Position(), 0);
 }
 
 TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
-    LapTable& lap = f.laps;
+    LapTable& lap = f.Laps();
     // Two laps of three riders placed live, so that the live counts hold something.
-    test::RideCells(f.ride).SetRowCount(7);
+    test::RideCells(f.CurrentRide()).SetRowCount(7);
     for (int r = 1; r <= 6; ++r) {
-        test::RideCells(f.ride).SetCell(0, r, std::to_string(1 + (r - 1) % 3));
-        test::RideCells(f.ride).SetCell(1, r, "00:00:0" + std::to_string(r) + ":00");
-        f.liveLapTable.PlaceLive(r);
+        test::RideCells(f.CurrentRide()).SetCell(0, r, std::to_string(1 + (r - 1) % 3));
+        test::RideCells(f.CurrentRide()).SetCell(1, r, "00:00:0" + std::to_string(r) + ":00");
+        f.LiveLaps().PlaceLive(r);
     }
-    ASSERT_EQ(f.liveLapTable.Live(), (LiveLapTable::Counts{3, true, 3}));
+    ASSERT_EQ(f.LiveLaps().Live(), (LiveLapTable::Counts{3, true, 3}));
     lap.SetColCount(5);
     lap.SetRowCount(4);
     for (int c = 1; c <= 4; ++c) lap.SetCell(c, 0, "Круг " + std::to_string(c));
@@ -104,10 +104,10 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
         for (int c = 0; c <= 4; ++c) lap.SetCell(c, r, "x");
     lap.SetCell(2, 4, "row below");
     lap.SetCell(0, 5, "two rows below");
-    f.clock.Restore({.leftMin = 17});
-    f.detector.StartDeadTime(4);
+    f.Clock().Restore({.leftMin = 17});
+    f.Detector().StartDeadTime(4);
 
-    f.resetButton.Click();
+    f.Ui().resetButton.Click();
 
     EXPECT_EQ(lap.ColCount(), 1);
     EXPECT_EQ(lap.RowCount(), 2);
@@ -115,10 +115,10 @@ TEST(ResetRace, AfterThreeRidersAndFourLapsHiddenLapHeadersSurvive) {
         for (int c = 0; c <= 4; ++c) EXPECT_EQ(lap.Cell(c, r), "") << c << "," << r;
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(lap.Cell(c, 0), "Круг " + std::to_string(c));
     EXPECT_EQ(lap.Cell(0, 5), "two rows below");
-    EXPECT_EQ(f.liveLapTable.Live(), LiveLapTable::Counts{});
+    EXPECT_EQ(f.LiveLaps().Live(), LiveLapTable::Counts{});
     // Left for the next fresh start and the detector.
-    EXPECT_EQ(f.clock.State().leftMin, 17);
-    EXPECT_EQ(f.detector.DeadLeft(), 4);
+    EXPECT_EQ(f.Clock().State().leftMin, 17);
+    EXPECT_EQ(f.Detector().DeadLeft(), 4);
 }
 
 TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
@@ -126,23 +126,23 @@ TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
     fx.dialogs.answerYes = true;
     MainForm& f = *fx.form;
     auto dirty = [&] {
-        f.ride.Stamp(156, std::nullopt);
-        ASSERT_EQ(f.ride.NextRow(), 2);
+        f.CurrentRide().Stamp(156, std::nullopt);
+        ASSERT_EQ(f.CurrentRide().NextRow(), 2);
     };
     dirty();
-    f.rideLengthEdit.TypeKey('5');
-    EXPECT_EQ(f.passLog.Cell(1, 1), "");
-    EXPECT_EQ(f.ride.NextRow(), 1);
+    f.Ui().rideLengthEdit.TypeKey('5');
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 1), "");
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
     dirty();
-    f.rideLengthEdit.TypeKey('\b');
-    EXPECT_EQ(f.ride.NextRow(), 1);
+    f.Ui().rideLengthEdit.TypeKey('\b');
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
     dirty();
-    f.rideLengthSpinner.StepUp();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "65");
-    EXPECT_EQ(f.ride.NextRow(), 1);
+    f.Ui().rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "65");
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
     dirty();
-    f.rideLengthEdit.TypeKey('x');  // dropped by the digit filter: no change, no reset
-    EXPECT_EQ(f.ride.NextRow(), 2);
+    f.Ui().rideLengthEdit.TypeKey('x');  // dropped by the digit filter: no change, no reset
+    EXPECT_EQ(f.CurrentRide().NextRow(), 2);
 }
 
 // ---- A reset that would clear stamped passes asks first ----
@@ -151,37 +151,37 @@ TEST(ResetRace, EveryChangeOfTheRideLengthResetsTheRace) {
 struct StoppedRace : ::testing::Test {
     StoppedRace() {
         fx.device.Stream(ClickEverySecond);
-        f.deadTimeSlider.SetPosition(1);
-        test::RideCells(f.ride).SetCell(0, 1, "7");
-        fx.loop.Dispatch([this] { f.startButton.Click(); });
+        f.Ui().deadTimeSlider.SetPosition(1);
+        test::RideCells(f.CurrentRide()).SetCell(0, 1, "7");
+        fx.loop.Dispatch([this] { f.Ui().startButton.Click(); });
         fx.RunFor(2500ms);
-        fx.loop.Dispatch([this] { f.stopButton.Click(); });
+        fx.loop.Dispatch([this] { f.Ui().stopButton.Click(); });
         fx.RunFor(100ms);
-        EXPECT_EQ(f.ride.NextRow(), 3);
-        elapsed = f.elapsedLabel.Caption();
+        EXPECT_EQ(f.CurrentRide().NextRow(), 3);
+        elapsed = f.Ui().elapsedLabel.Caption();
     }
 
     void ExpectTheRaceAsItWas() {
-        EXPECT_EQ(f.ride.NextRow(), 3);
-        EXPECT_TRUE(f.run.Paused());
-        EXPECT_EQ(f.passLog.Cell(0, 1), "7");
-        EXPECT_FALSE(f.passLog.Cell(1, 2).empty());
-        EXPECT_EQ(f.lapTable.Cell(0, 1), "7");
-        EXPECT_EQ(f.elapsedLabel.Caption(), elapsed);
-        EXPECT_EQ(f.rideLengthEdit.Text(), "60");
-        EXPECT_EQ(f.rideLengthSpinner.Position(), 60);
+        EXPECT_EQ(f.CurrentRide().NextRow(), 3);
+        EXPECT_TRUE(f.Run().Paused());
+        EXPECT_EQ(f.Ui().passLog.Cell(0, 1), "7");
+        EXPECT_FALSE(f.Ui().passLog.Cell(1, 2).empty());
+        EXPECT_EQ(f.Ui().lapTable.Cell(0, 1), "7");
+        EXPECT_EQ(f.Ui().elapsedLabel.Caption(), elapsed);
+        EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "60");
+        EXPECT_EQ(f.Ui().rideLengthSpinner.Position(), 60);
         // Still the open ride's journal, to be offered after a crash.
-        EXPECT_TRUE(f.Journal.IsOpen());
+        EXPECT_TRUE(f.Journal().IsOpen());
     }
     void ExpectANewRace(const std::string& ride) {
-        EXPECT_EQ(f.ride.NextRow(), 1);
-        EXPECT_FALSE(f.run.Paused());
-        EXPECT_EQ(f.passLog.Cell(0, 1), "");
-        EXPECT_EQ(f.passLog.Cell(1, 1), "");
-        EXPECT_EQ(f.lapTable.Cell(0, 1), "");
-        EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
-        EXPECT_EQ(f.rideLengthEdit.Text(), ride);
-        EXPECT_FALSE(f.Journal.IsOpen());
+        EXPECT_EQ(f.CurrentRide().NextRow(), 1);
+        EXPECT_FALSE(f.Run().Paused());
+        EXPECT_EQ(f.Ui().passLog.Cell(0, 1), "");
+        EXPECT_EQ(f.Ui().passLog.Cell(1, 1), "");
+        EXPECT_EQ(f.Ui().lapTable.Cell(0, 1), "");
+        EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:00");
+        EXPECT_EQ(f.Ui().rideLengthEdit.Text(), ride);
+        EXPECT_FALSE(f.Journal().IsOpen());
     }
     std::vector<test::FakeDialogs::Box> Questions() const {
         std::vector<test::FakeDialogs::Box> questions;
@@ -226,13 +226,13 @@ TEST_P(ResetAsks, AndDoesOnlyWhatTheAnswerSays) {
 INSTANTIATE_TEST_SUITE_P(
     ResetRace, ResetAsks,
     ::testing::Values(
-        ResetCase{"ResetYes", [](MainForm& f) { f.resetButton.Click(); }, true, "60"},
-        ResetCase{"ResetNo", [](MainForm& f) { f.resetButton.Click(); }, false, "60"},
-        ResetCase{"TypedDigitYes", [](MainForm& f) { f.rideLengthEdit.TypeKey('5'); }, true, "605"},
-        ResetCase{"TypedDigitNo", [](MainForm& f) { f.rideLengthEdit.TypeKey('5'); }, false, "60"},
-        ResetCase{"BackspaceNo", [](MainForm& f) { f.rideLengthEdit.TypeKey('\b'); }, false, "60"},
-        ResetCase{"SpinnerUpYes", [](MainForm& f) { f.rideLengthSpinner.StepUp(); }, true, "65"},
-        ResetCase{"SpinnerDownNo", [](MainForm& f) { f.rideLengthSpinner.StepDown(); }, false, "60"}),
+        ResetCase{"ResetYes", [](MainForm& f) { f.Ui().resetButton.Click(); }, true, "60"},
+        ResetCase{"ResetNo", [](MainForm& f) { f.Ui().resetButton.Click(); }, false, "60"},
+        ResetCase{"TypedDigitYes", [](MainForm& f) { f.Ui().rideLengthEdit.TypeKey('5'); }, true, "605"},
+        ResetCase{"TypedDigitNo", [](MainForm& f) { f.Ui().rideLengthEdit.TypeKey('5'); }, false, "60"},
+        ResetCase{"BackspaceNo", [](MainForm& f) { f.Ui().rideLengthEdit.TypeKey('\b'); }, false, "60"},
+        ResetCase{"SpinnerUpYes", [](MainForm& f) { f.Ui().rideLengthSpinner.StepUp(); }, true, "65"},
+        ResetCase{"SpinnerDownNo", [](MainForm& f) { f.Ui().rideLengthSpinner.StepDown(); }, false, "60"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CloseCase {
@@ -268,45 +268,47 @@ TEST_P(CloseAsks, DuringARideOnly) {
     }
     // Asking threw nothing away.
     if (*c.question) {
-        EXPECT_GE(f.ride.NextRow(), 3);
+        EXPECT_GE(f.CurrentRide().NextRow(), 3);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ResetRace, CloseAsks,
-    ::testing::Values(
-        CloseCase{"Stopped", [](test::FormFixture&) {},
-                  "Заезд остановлен, но не сброшен. Закрыть программу?"},
-        CloseCase{"Running",
-                  [](test::FormFixture& fx) {
-                      fx.loop.Dispatch([&] { fx.form->startButton.Click(); });
-                      fx.RunFor(500ms);
-                  },
-                  "Заезд идёт. Закрыть программу? Хронометраж остановится."},
-        CloseCase{"AfterReset",
-                  [](test::FormFixture& fx) { fx.loop.Dispatch([&] { fx.form->resetButton.Click(); }); }, ""},
-        CloseCase{"ArmedAfterReset",
-                  [](test::FormFixture& fx) {
-                      fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
-                      fx.loop.Dispatch([&] { fx.form->resetButton.Click(); });
-                      fx.loop.Dispatch([&] { fx.form->autostartBox.UserClick(); });
-                      fx.RunFor(200ms);
-                      EXPECT_EQ(fx.form->run.CurrentState(), RunControl::State::Armed);
-                  },
-                  ""}),
+    ::testing::Values(CloseCase{"Stopped", [](test::FormFixture&) {},
+                                "Заезд остановлен, но не сброшен. Закрыть программу?"},
+                      CloseCase{"Running",
+                                [](test::FormFixture& fx) {
+                                    fx.loop.Dispatch([&] { fx.form->Ui().startButton.Click(); });
+                                    fx.RunFor(500ms);
+                                },
+                                "Заезд идёт. Закрыть программу? Хронометраж остановится."},
+                      CloseCase{"AfterReset",
+                                [](test::FormFixture& fx) {
+                                    fx.loop.Dispatch([&] { fx.form->Ui().resetButton.Click(); });
+                                },
+                                ""},
+                      CloseCase{"ArmedAfterReset",
+                                [](test::FormFixture& fx) {
+                                    fx.device.Stream([](std::int64_t) { return std::int16_t{0}; });
+                                    fx.loop.Dispatch([&] { fx.form->Ui().resetButton.Click(); });
+                                    fx.loop.Dispatch([&] { fx.form->Ui().autostartBox.UserClick(); });
+                                    fx.RunFor(200ms);
+                                    EXPECT_EQ(fx.form->Run().CurrentState(), RunControl::State::Armed);
+                                },
+                                ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After a refused change the race goes on where it stopped, and the next change asks again.
 TEST_F(StoppedRace, ARefusedChangeLeavesTheRaceToGoOn) {
-    fx.loop.Dispatch([this] { f.rideLengthEdit.TypeKey('5'); });
-    fx.loop.Dispatch([this] { f.startButton.Click(); });
+    fx.loop.Dispatch([this] { f.Ui().rideLengthEdit.TypeKey('5'); });
+    fx.loop.Dispatch([this] { f.Ui().startButton.Click(); });
     fx.RunFor(1500ms);
-    EXPECT_EQ(f.ride.NextRow(), 4);
-    EXPECT_EQ(f.clock.RideMinutes(), 60);
-    EXPECT_NE(f.elapsedLabel.Caption(), "00:00:00");
-    fx.loop.Dispatch([this] { f.stopButton.Click(); });
+    EXPECT_EQ(f.CurrentRide().NextRow(), 4);
+    EXPECT_EQ(f.Clock().RideMinutes(), 60);
+    EXPECT_NE(f.Ui().elapsedLabel.Caption(), "00:00:00");
+    fx.loop.Dispatch([this] { f.Ui().stopButton.Click(); });
     fx.dialogs.answerYes = true;
-    fx.loop.Dispatch([this] { f.rideLengthSpinner.StepUp(); });
+    fx.loop.Dispatch([this] { f.Ui().rideLengthSpinner.StepUp(); });
     EXPECT_EQ(Questions().size(), 2u);
     ExpectANewRace("65");
 }
@@ -315,12 +317,12 @@ TEST(ResetWithoutPasses, AsksNothing) {
     test::FormFixture fx;
     MainForm& f = *fx.form;
     // Numbers typed ahead are no stamped passes.
-    test::RideCells(f.ride).SetCell(0, 1, "7");
-    f.resetButton.Click();
-    f.rideLengthSpinner.StepUp();
+    test::RideCells(f.CurrentRide()).SetCell(0, 1, "7");
+    f.Ui().resetButton.Click();
+    f.Ui().rideLengthSpinner.StepUp();
     EXPECT_TRUE(fx.dialogs.boxes.empty());
-    EXPECT_EQ(f.passLog.Cell(0, 1), "");
-    EXPECT_EQ(f.rideLengthEdit.Text(), "65");
+    EXPECT_EQ(f.Ui().passLog.Cell(0, 1), "");
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "65");
 }
 
 // A restore writes the ride's length into the field before it brings the passes back: nothing to ask.
@@ -335,14 +337,14 @@ TEST(ResetWithoutPasses, ARestoreAsksNothingAndItsPassesAreAskedFor) {
     j.passRow = 2;
     RestoreRide(f, j, std::nullopt);
     EXPECT_TRUE(fx.dialogs.boxes.empty());
-    EXPECT_EQ(f.rideLengthEdit.Text(), "45");
-    EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:01:09");
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "45");
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 1), "00:00:01:09");
 
-    f.rideLengthEdit.TypeKey('\b');
+    f.Ui().rideLengthEdit.TypeKey('\b');
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].text, kResetQuestion);
-    EXPECT_EQ(f.rideLengthEdit.Text(), "45");
-    EXPECT_EQ(f.passLog.Cell(0, 1), "7");
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "45");
+    EXPECT_EQ(f.Ui().passLog.Cell(0, 1), "7");
 }
 
 // A question that stays open while the sound goes on, as the operator thinks it over.
@@ -366,26 +368,26 @@ TEST(ResetQuestion, NoSoundStartsTheRaceWhileItIsOpen) {
     f.OnCreate();
     auto runFor = [&](ui::Nanos span) { loop.RunUntil([] { return false; }, clock.Now() + span); };
     device.Stream(ClickEverySecond);
-    f.deadTimeSlider.SetPosition(1);
-    loop.Dispatch([&] { f.startButton.Click(); });
+    f.Ui().deadTimeSlider.SetPosition(1);
+    loop.Dispatch([&] { f.Ui().startButton.Click(); });
     runFor(1500ms);
-    loop.Dispatch([&] { f.stopButton.Click(); });
-    ASSERT_EQ(f.ride.NextRow(), 2);
+    loop.Dispatch([&] { f.Ui().stopButton.Click(); });
+    ASSERT_EQ(f.CurrentRide().NextRow(), 2);
 
     // Armed, and the line goes loud for good while the operator is asked.
-    loop.Dispatch([&] { f.autostartBox.SetChecked(true); });
+    loop.Dispatch([&] { f.Ui().autostartBox.SetChecked(true); });
     device.Stream([](std::int64_t) { return kLoud; });
     bool startedWhileOpen = false;
     dialogs.whileOpen = [&] {
         runFor(500ms);
-        startedWhileOpen = f.secondTick.Enabled();
+        startedWhileOpen = f.Ui().secondTick.Enabled();
     };
     dialogs.answerYes = true;
-    loop.Dispatch([&] { f.resetButton.Click(); });
+    loop.Dispatch([&] { f.Ui().resetButton.Click(); });
     EXPECT_FALSE(startedWhileOpen);
-    EXPECT_EQ(f.ride.NextRow(), 1);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
     // The watch is back once the question is answered.
-    EXPECT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_TRUE(f.Ui().autostartWatch.Enabled());
 }
 
 }  // namespace

@@ -64,18 +64,21 @@ struct RunControl : ::testing::Test {
 
     RunState State() const {
         std::string timers;
-        for (const ui::Timer* t :
-             {&f.secondTick, &f.displayTick, &f.detectorTick, &f.countingTick, &f.autostartWatch}) {
+        for (const ui::Timer* t : {&f.Ui().secondTick, &f.Ui().displayTick, &f.Ui().detectorTick,
+                                   &f.Ui().countingTick, &f.Ui().autostartWatch}) {
             if (!t->Enabled()) continue;
             if (!timers.empty()) timers += " ";
             timers += t->Name();
         }
         // The form's record and the device must agree on whether a capture is open.
-        EXPECT_EQ(f.captureSession.IsOpen(), fx.device.IsOpen());
-        EXPECT_EQ(f.captureSession.Live(), fx.device.IsOpen());
-        return {f.run.CurrentState(),     timers,
-                int{f.run.Paused()},      int{f.run.CaptureByAutostart()},
-                f.autostartBox.Checked(), f.autostartBox.Enabled(),
+        EXPECT_EQ(f.Capture().IsOpen(), fx.device.IsOpen());
+        EXPECT_EQ(f.Capture().Live(), fx.device.IsOpen());
+        return {f.Run().CurrentState(),
+                timers,
+                int{f.Run().Paused()},
+                int{f.Run().CaptureByAutostart()},
+                f.Ui().autostartBox.Checked(),
+                f.Ui().autostartBox.Enabled(),
                 fx.device.IsOpen()};
     }
 
@@ -85,17 +88,17 @@ struct RunControl : ::testing::Test {
         fx.loop.Dispatch([&] { button.Click(); });
         fx.loop.ProcessMessages();
     }
-    void Start() { Press(f.startButton); }
-    void Stop() { Press(f.stopButton); }
+    void Start() { Press(f.Ui().startButton); }
+    void Stop() { Press(f.Ui().stopButton); }
     void ToggleAutostart() {
-        ASSERT_TRUE(f.autostartBox.Enabled());
-        fx.loop.Dispatch([&] { f.autostartBox.UserClick(); });
+        ASSERT_TRUE(f.Ui().autostartBox.Enabled());
+        fx.loop.Dispatch([&] { f.Ui().autostartBox.UserClick(); });
         fx.loop.ProcessMessages();
     }
     // A sound loud enough to start an armed Autostart, until the run has started.
     void SoundUntilRunning() {
         sound = [](std::int64_t) { return kLoud; };
-        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 1s));
+        ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Ui().secondTick.Enabled(); }, fx.clock.Now() + 1s));
         sound = [](std::int64_t) { return kRest; };
     }
 
@@ -153,13 +156,13 @@ void FromRunning(RunControl& r) {
 // After one more second of running: a fresh ride of 60 minutes, or one resumed after 3 s.
 void CountsAFreshRide(RunControl& r) {
     r.fx.RunFor(1s);
-    EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:01");
-    EXPECT_EQ(r.f.remainingLabel.Caption(), "00:59:59");
+    EXPECT_EQ(r.f.Ui().elapsedLabel.Caption(), "00:00:01");
+    EXPECT_EQ(r.f.Ui().remainingLabel.Caption(), "00:59:59");
 }
 void ResumesTheStoppedRide(RunControl& r) {
     r.fx.RunFor(1s);
-    EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:04");
-    EXPECT_EQ(r.f.remainingLabel.Caption(), "00:59:56");
+    EXPECT_EQ(r.f.Ui().elapsedLabel.Caption(), "00:00:04");
+    EXPECT_EQ(r.f.Ui().remainingLabel.Caption(), "00:59:56");
 }
 void UsesTheArmedCapture(RunControl& r) {
     EXPECT_EQ(r.Count("Open"), r.Count("Close") + 1);
@@ -170,10 +173,10 @@ void UsesTheArmedCapture(RunControl& r) {
         ::testing::ElementsAre("Reset", "Close"));
 }
 void ClearsTheRace(RunControl& r) {
-    EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:00");
-    EXPECT_EQ(r.f.rideProgress.Position(), 0);
-    EXPECT_EQ(r.f.clock.State().elapsedSec, 0);
-    EXPECT_EQ(r.f.clock.State().hundredths, 0.0);
+    EXPECT_EQ(r.f.Ui().elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(r.f.Ui().rideProgress.Position(), 0);
+    EXPECT_EQ(r.f.Clock().State().elapsedSec, 0);
+    EXPECT_EQ(r.f.Clock().State().hundredths, 0.0);
 }
 
 const Transition kTransitions[] = {
@@ -200,35 +203,35 @@ const Transition kTransitions[] = {
     {"ArmedAfterStopStartResumes", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.Start(); }, Running(),
      ResumesTheStoppedRide},
     {"RunningStopByOperator", FromRunning, Running(), [](RunControl& r) { r.Stop(); }, Stopped(),
-     [](RunControl& r) { EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:01"); }},
+     [](RunControl& r) { EXPECT_EQ(r.f.Ui().elapsedLabel.Caption(), "00:00:01"); }},
     {"RunningStopByTheClock",
      [](RunControl& r) {
-         r.f.rideLengthEdit.SetText("1");
+         r.f.Ui().rideLengthEdit.SetText("1");
          r.Start();
      },
      Running(), [](RunControl& r) { r.fx.RunFor(60s); }, Stopped(),
      [](RunControl& r) {
-         EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:01:00");
-         EXPECT_EQ(r.f.remainingLabel.Caption(), "00:00:00");
+         EXPECT_EQ(r.f.Ui().elapsedLabel.Caption(), "00:01:00");
+         EXPECT_EQ(r.f.Ui().remainingLabel.Caption(), "00:00:00");
      }},
     {"ZeroMinuteRideStopsAtTheFirstSecond",
      [](RunControl& r) {
-         r.f.rideLengthEdit.SetText("0");
+         r.f.Ui().rideLengthEdit.SetText("0");
          r.Start();
          r.fx.RunFor(999ms);
      },
      Running(), [](RunControl& r) { r.fx.RunFor(1ms); }, Stopped(),
-     [](RunControl& r) { EXPECT_EQ(r.f.elapsedLabel.Caption(), "00:00:01"); }},
-    {"StoppedReset", FromStopped, Stopped(), [](RunControl& r) { r.Press(r.f.resetButton); }, Idle(),
+     [](RunControl& r) { EXPECT_EQ(r.f.Ui().elapsedLabel.Caption(), "00:00:01"); }},
+    {"StoppedReset", FromStopped, Stopped(), [](RunControl& r) { r.Press(r.f.Ui().resetButton); }, Idle(),
      ClearsTheRace},
-    {"StoppedRideLengthTyped", FromStopped, Stopped(), [](RunControl& r) { r.f.rideLengthEdit.TypeKey('5'); },
-     Idle(), ClearsTheRace},
+    {"StoppedRideLengthTyped", FromStopped, Stopped(),
+     [](RunControl& r) { r.f.Ui().rideLengthEdit.TypeKey('5'); }, Idle(), ClearsTheRace},
     {"StoppedRideLengthBySpinner", FromStopped, Stopped(),
-     [](RunControl& r) { r.f.rideLengthSpinner.StepDown(); }, Idle(), ClearsTheRace},
-    {"IdleResetKeepsIdle", FromIdle, Idle(), [](RunControl& r) { r.Press(r.f.resetButton); }, Idle(),
+     [](RunControl& r) { r.f.Ui().rideLengthSpinner.StepDown(); }, Idle(), ClearsTheRace},
+    {"IdleResetKeepsIdle", FromIdle, Idle(), [](RunControl& r) { r.Press(r.f.Ui().resetButton); }, Idle(),
      ClearsTheRace},
-    {"ArmedResetKeepsArmed", FromArmedAfterStop, Armed(1), [](RunControl& r) { r.Press(r.f.resetButton); },
-     Armed(0), ClearsTheRace},
+    {"ArmedResetKeepsArmed", FromArmedAfterStop, Armed(1),
+     [](RunControl& r) { r.Press(r.f.Ui().resetButton); }, Armed(0), ClearsTheRace},
 };
 
 class Transitions : public RunControl, public ::testing::WithParamInterface<Transition> {};
@@ -261,31 +264,31 @@ void PrintTo(const EnabledRow& row, std::ostream* os) {
 }
 
 template <class T>
-std::function<bool(const MainForm&)> EnabledOf(T MainForm::*member) {
-    return [member](const MainForm& f) { return (f.*member).Enabled(); };
+std::function<bool(const MainForm&)> EnabledOf(T MainWindowControls::*member) {
+    return [member](const MainForm& f) { return (f.Ui().*member).Enabled(); };
 }
 
 const EnabledRow kEnabledRows[] = {
-    {"startButton", EnabledOf(&MainForm::startButton), true, false, true},
-    {"stopButton", EnabledOf(&MainForm::stopButton), false, true, false},
-    {"resetButton", EnabledOf(&MainForm::resetButton), true, false, true},
-    {"rideLengthEdit", EnabledOf(&MainForm::rideLengthEdit), true, false, true},
-    {"saveTextButton", EnabledOf(&MainForm::saveTextButton), true, false, true},
-    {"saveWorkbookButton", EnabledOf(&MainForm::saveWorkbookButton), true, false, true},
-    {"autostartBox", EnabledOf(&MainForm::autostartBox), true, false, true},
-    {"secondTick", EnabledOf(&MainForm::secondTick), false, true, false},
-    {"displayTick", EnabledOf(&MainForm::displayTick), false, true, false},
-    {"detectorTick", EnabledOf(&MainForm::detectorTick), false, true, false},
-    {"countingTick", EnabledOf(&MainForm::countingTick), false, true, false},
+    {"startButton", EnabledOf(&MainWindowControls::startButton), true, false, true},
+    {"stopButton", EnabledOf(&MainWindowControls::stopButton), false, true, false},
+    {"resetButton", EnabledOf(&MainWindowControls::resetButton), true, false, true},
+    {"rideLengthEdit", EnabledOf(&MainWindowControls::rideLengthEdit), true, false, true},
+    {"saveTextButton", EnabledOf(&MainWindowControls::saveTextButton), true, false, true},
+    {"saveWorkbookButton", EnabledOf(&MainWindowControls::saveWorkbookButton), true, false, true},
+    {"autostartBox", EnabledOf(&MainWindowControls::autostartBox), true, false, true},
+    {"secondTick", EnabledOf(&MainWindowControls::secondTick), false, true, false},
+    {"displayTick", EnabledOf(&MainWindowControls::displayTick), false, true, false},
+    {"detectorTick", EnabledOf(&MainWindowControls::detectorTick), false, true, false},
+    {"countingTick", EnabledOf(&MainWindowControls::countingTick), false, true, false},
     // Runs only while Autostart is armed.
-    {"autostartWatch", EnabledOf(&MainForm::autostartWatch), false, false, false},
+    {"autostartWatch", EnabledOf(&MainWindowControls::autostartWatch), false, false, false},
     // Run control leaves these alone.
-    {"rideLengthSpinner", EnabledOf(&MainForm::rideLengthSpinner), true, true, true},
-    {"bufferSlider", EnabledOf(&MainForm::bufferSlider), true, true, true},
-    {"sensitivitySlider", EnabledOf(&MainForm::sensitivitySlider), true, true, true},
-    {"deadTimeSlider", EnabledOf(&MainForm::deadTimeSlider), true, true, true},
-    {"lengthFilterBox", EnabledOf(&MainForm::lengthFilterBox), true, true, true},
-    {"refreshButton", EnabledOf(&MainForm::refreshButton), true, true, true},
+    {"rideLengthSpinner", EnabledOf(&MainWindowControls::rideLengthSpinner), true, true, true},
+    {"bufferSlider", EnabledOf(&MainWindowControls::bufferSlider), true, true, true},
+    {"sensitivitySlider", EnabledOf(&MainWindowControls::sensitivitySlider), true, true, true},
+    {"deadTimeSlider", EnabledOf(&MainWindowControls::deadTimeSlider), true, true, true},
+    {"lengthFilterBox", EnabledOf(&MainWindowControls::lengthFilterBox), true, true, true},
+    {"refreshButton", EnabledOf(&MainWindowControls::refreshButton), true, true, true},
 };
 
 class EnabledState : public RunControl, public ::testing::WithParamInterface<EnabledRow> {};
@@ -310,10 +313,10 @@ INSTANTIATE_TEST_SUITE_P(RunControl, EnabledState, ::testing::ValuesIn(kEnabledR
 TEST_F(RunControl, StopLeavesTheAutostartMarkAsItIs) {
     ToggleAutostart();
     Start();
-    EXPECT_FALSE(f.autostartBox.Checked());
+    EXPECT_FALSE(f.Ui().autostartBox.Checked());
     Stop();
-    EXPECT_FALSE(f.autostartBox.Checked());
-    EXPECT_TRUE(f.autostartBox.Enabled());
+    EXPECT_FALSE(f.Ui().autostartBox.Checked());
+    EXPECT_TRUE(f.Ui().autostartBox.Enabled());
     EXPECT_EQ(State(), Stopped());
 }
 
@@ -326,28 +329,28 @@ TEST_F(RunControl, TheAutostartWatchRunsOnlyWhileArmedOnItsGrid) {
     EXPECT_FALSE(fx.loop.NextEventTime().has_value());
     fx.RunFor(1234567us);
     ToggleAutostart();
-    ASSERT_TRUE(f.autostartWatch.Enabled());
-    EXPECT_EQ(f.autostartWatch.NextDeadline(), born + 1240ms);
+    ASSERT_TRUE(f.Ui().autostartWatch.Enabled());
+    EXPECT_EQ(f.Ui().autostartWatch.NextDeadline(), born + 1240ms);
     fx.RunFor(5ms);
     ToggleAutostart();
-    EXPECT_FALSE(f.autostartWatch.Enabled());
+    EXPECT_FALSE(f.Ui().autostartWatch.Enabled());
     fx.RunFor(2s);
-    EXPECT_FALSE(f.autostartWatch.Enabled());
+    EXPECT_FALSE(f.Ui().autostartWatch.Enabled());
     // Armed exactly on a tick of the grid: that tick has gone by, the next one is the first to come.
     fx.RunFor(born + 3260ms - fx.clock.Now());
     ToggleAutostart();
-    EXPECT_EQ(f.autostartWatch.NextDeadline(), born + 3270ms);
+    EXPECT_EQ(f.Ui().autostartWatch.NextDeadline(), born + 3270ms);
     ToggleAutostart();
 
     Start();
     fx.RunFor(2s + 4567us);
     Stop();
-    EXPECT_FALSE(f.autostartWatch.Enabled());
+    EXPECT_FALSE(f.Ui().autostartWatch.Enabled());
     fx.RunFor(25ms + 1us);
     ToggleAutostart();
-    ASSERT_TRUE(f.autostartWatch.Enabled());
-    EXPECT_GT(f.autostartWatch.NextDeadline(), fx.clock.Now());
-    EXPECT_LE(f.autostartWatch.NextDeadline(), fx.clock.Now() + 10ms);
+    ASSERT_TRUE(f.Ui().autostartWatch.Enabled());
+    EXPECT_GT(f.Ui().autostartWatch.NextDeadline(), fx.clock.Now());
+    EXPECT_LE(f.Ui().autostartWatch.NextDeadline(), fx.clock.Now() + 10ms);
 }
 
 // ---- Edge cases ----
@@ -357,13 +360,13 @@ TEST_F(RunControl, AManualStartCountsHitsTheWatchHasNotYetSeen) {
     // Loud samples inside one buffer whose last sample is quiet; Start is pressed as soon as that buffer
     // is metered, before the watch's next tick.
     sound = [](std::int64_t n) { return n >= 1000 && n < 1050 ? kLoud : kRest; };
-    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.heard.HitCount() == 50; }, fx.clock.Now() + 1s));
-    ASSERT_FALSE(f.secondTick.Enabled());
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Heard().HitCount() == 50; }, fx.clock.Now() + 1s));
+    ASSERT_FALSE(f.Ui().secondTick.Enabled());
     Start();
     fx.RunFor(100ms);
-    EXPECT_EQ(f.ride.NextRow(), 2);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 2);
     // The first detector tick, 0.1 s into the run: 6 counting ticks of 1.56 hundredths.
-    EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:00:09");
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 1), "00:00:00:09");
 }
 
 TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
@@ -374,36 +377,36 @@ TEST_F(RunControl, AnAutostartedRunRegistersNoPassAtItsFirstTick) {
         const bool click = n >= 99225 && n < 99225 + 50;
         return burst || click ? kLoud : kRest;
     };
-    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, 2s));
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Ui().secondTick.Enabled(); }, 2s));
     const ui::Nanos started = fx.clock.Now();
-    EXPECT_FALSE(f.heard.Pending());
-    EXPECT_EQ(f.detector.DeadLeft(), 1);
+    EXPECT_FALSE(f.Heard().Pending());
+    EXPECT_EQ(f.Detector().DeadLeft(), 1);
     fx.RunFor(100ms);
-    EXPECT_EQ(f.ride.NextRow(), 1);
-    EXPECT_FALSE(f.passLamp.Checked());
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
+    EXPECT_FALSE(f.Ui().passLamp.Checked());
     fx.loop.RunUntil([] { return false; }, started + 5s);
-    ASSERT_EQ(f.ride.NextRow(), 2);
+    ASSERT_EQ(f.CurrentRide().NextRow(), 2);
     // The burst's first buffer completed at 1.0023 s and the watch started the run at its tick at 1.01 s.
     // The click's buffer completes at 4.5034 s, stamped at the detector tick 3.5 s into the run: 224
     // counting ticks.
     EXPECT_EQ(started, 1010ms);
-    EXPECT_EQ(f.passLog.Cell(1, 1), "00:00:03:49");
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 1), "00:00:03:49");
 }
 
 // Buffers of 100 and 5100 samples.
 class ShortSoundWhileArmed : public RunControl, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ShortSoundWhileArmed, StartsTheRunAndIsNoPass) {
-    f.bufferSlider.SetPosition(GetParam());
+    f.Ui().bufferSlider.SetPosition(GetParam());
     ToggleAutostart();
     // 2 ms in the middle of the buffer that ends 1.2 s in: its last sample is quiet.
     const std::int64_t samples = GetParam() * 500 + 100;
     const std::int64_t middle = (26460 / samples) * samples - samples / 2;
     sound = [middle](std::int64_t n) { return n >= middle && n < middle + 44 ? kLoud : kRest; };
-    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.secondTick.Enabled(); }, fx.clock.Now() + 2s));
+    ASSERT_TRUE(fx.loop.RunUntil([&] { return f.Ui().secondTick.Enabled(); }, fx.clock.Now() + 2s));
     EXPECT_EQ(State(), Running());
     fx.RunFor(3s);
-    EXPECT_EQ(f.ride.NextRow(), 1);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunControl, ShortSoundWhileArmed, ::testing::Values(0, 10),
@@ -415,7 +418,7 @@ class AutostartThreshold : public RunControl, public ::testing::WithParamInterfa
 
 TEST_P(AutostartThreshold, IsALevelAboveSensitivityTimesTen) {
     const auto [p, below] = GetParam();
-    f.sensitivitySlider.SetPosition(p);
+    f.Ui().sensitivitySlider.SetPosition(p);
     ToggleAutostart();
     // A sample of (9 + 10p) * 100 or (9 - 10p) * 100 has exactly level 10p; 100 further out, 10p + 1.
     const int side = below ? -1 : 1;
@@ -423,8 +426,8 @@ TEST_P(AutostartThreshold, IsALevelAboveSensitivityTimesTen) {
     const auto beyond = static_cast<std::int16_t>(at + side * 100);
     sound = [at](std::int64_t) { return at; };
     fx.RunFor(1s);
-    ASSERT_EQ(f.heard.Level(), 10 * p);
-    EXPECT_FALSE(f.heard.Pending());
+    ASSERT_EQ(f.Heard().Level(), 10 * p);
+    EXPECT_FALSE(f.Heard().Pending());
     EXPECT_EQ(State(), Armed(0));
     sound = [beyond](std::int64_t) { return beyond; };
     fx.RunFor(100ms);
@@ -444,15 +447,15 @@ TEST_F(RunControl, ArmingRightAfterALoudEndWaitsForNewSound) {
     fx.RunFor(3s);
     Stop();
     // The stop's last buffer ended loud and left its hits pending.
-    ASSERT_EQ(f.heard.Level(), 191);
-    ASSERT_TRUE(f.heard.Pending());
+    ASSERT_EQ(f.Heard().Level(), 191);
+    ASSERT_TRUE(f.Heard().Pending());
     ASSERT_EQ(State(), Stopped());
 
     // The new capture's first buffer takes 231 ms; the watch ticks every 10 ms meanwhile.
     sound = [](std::int64_t) { return kRest; };
-    f.bufferSlider.SetPosition(10);
+    f.Ui().bufferSlider.SetPosition(10);
     ToggleAutostart();
-    EXPECT_EQ(f.heard.Level(), 0);
+    EXPECT_EQ(f.Heard().Level(), 0);
     fx.RunFor(1s);
     EXPECT_EQ(State(), Armed(1));
     SoundUntilRunning();
@@ -465,8 +468,8 @@ TEST_F(RunControl, AfterAResetTheLevelIsQuietAndArmingWaitsForSound) {
     Start();
     fx.RunFor(2s);
     Stop();
-    Press(f.resetButton);
-    EXPECT_EQ(f.heard.Level(), 0);
+    Press(f.Ui().resetButton);
+    EXPECT_EQ(f.Heard().Level(), 0);
     sound = [](std::int64_t) { return kRest; };
     ToggleAutostart();
     fx.RunFor(1s);
@@ -486,10 +489,10 @@ void PrintTo(const RideChange& c, std::ostream* os) {
 class RideLengthChange : public RunControl, public ::testing::WithParamInterface<RideChange> {};
 
 TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
-    f.deadTimeSlider.SetPosition(1);
-    test::RideCells(f.ride).SetCell(0, 1, "7");
-    test::RideCells(f.ride).SetCell(0, 2, "12");
-    test::RideCells(f.ride).SetCell(0, 3, "7");
+    f.Ui().deadTimeSlider.SetPosition(1);
+    test::RideCells(f.CurrentRide()).SetCell(0, 1, "7");
+    test::RideCells(f.CurrentRide()).SetCell(0, 2, "12");
+    test::RideCells(f.CurrentRide()).SetCell(0, 3, "7");
     sound = [](std::int64_t n) {
         for (const std::int64_t at : {22050, 2 * 22050, 3 * 22050})
             if (n >= at && n < at + 50) return kLoud;
@@ -498,38 +501,38 @@ TEST_P(RideLengthChange, AfterARaceClearsBothTablesAtOnce) {
     Start();
     fx.RunFor(4s);
     Stop();
-    ASSERT_EQ(f.ride.NextRow(), 4);
-    ASSERT_EQ(f.lapTable.RowCount(), 3);
-    ASSERT_EQ(f.lapTable.Cell(0, 1), "7");
+    ASSERT_EQ(f.CurrentRide().NextRow(), 4);
+    ASSERT_EQ(f.Ui().lapTable.RowCount(), 3);
+    ASSERT_EQ(f.Ui().lapTable.Cell(0, 1), "7");
 
     fx.dialogs.answerYes = true;  // the change asks before it clears the passes
     GetParam().change(f);
-    EXPECT_EQ(f.ride.NextRow(), 1);
-    EXPECT_EQ(f.passLog.RowCount(), 5);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
+    EXPECT_EQ(f.Ui().passLog.RowCount(), 5);
     for (int row = 1; row < 5; ++row) {
-        EXPECT_EQ(f.passLog.Cell(0, row), "") << row;
-        EXPECT_EQ(f.passLog.Cell(1, row), "") << row;
+        EXPECT_EQ(f.Ui().passLog.Cell(0, row), "") << row;
+        EXPECT_EQ(f.Ui().passLog.Cell(1, row), "") << row;
     }
-    EXPECT_EQ(f.lapTable.RowCount(), 2);
-    EXPECT_EQ(f.lapTable.ColCount(), 1);
-    EXPECT_EQ(f.lapTable.Cell(0, 1), "");
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.Ui().lapTable.RowCount(), 2);
+    EXPECT_EQ(f.Ui().lapTable.ColCount(), 1);
+    EXPECT_EQ(f.Ui().lapTable.Cell(0, 1), "");
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:00");
     EXPECT_EQ(State(), Idle());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RunControl, RideLengthChange,
-    ::testing::Values(RideChange{"TypedDigit", [](MainForm& f) { f.rideLengthEdit.TypeKey('0'); }},
-                      RideChange{"Backspace", [](MainForm& f) { f.rideLengthEdit.TypeKey('\b'); }},
-                      RideChange{"SpinnerUp", [](MainForm& f) { f.rideLengthSpinner.StepUp(); }},
-                      RideChange{"SpinnerDown", [](MainForm& f) { f.rideLengthSpinner.StepDown(); }}),
+    ::testing::Values(RideChange{"TypedDigit", [](MainForm& f) { f.Ui().rideLengthEdit.TypeKey('0'); }},
+                      RideChange{"Backspace", [](MainForm& f) { f.Ui().rideLengthEdit.TypeKey('\b'); }},
+                      RideChange{"SpinnerUp", [](MainForm& f) { f.Ui().rideLengthSpinner.StepUp(); }},
+                      RideChange{"SpinnerDown", [](MainForm& f) { f.Ui().rideLengthSpinner.StepDown(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunControl, TheRideLengthCannotChangeDuringARun) {
     Start();
-    f.rideLengthEdit.TypeKey('5');
-    f.rideLengthSpinner.StepUp();
-    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
+    f.Ui().rideLengthEdit.TypeKey('5');
+    f.Ui().rideLengthSpinner.StepUp();
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "60");
 }
 
 // ---- A Start or an arming that fails changes nothing and leaves nothing open ----
@@ -549,23 +552,23 @@ struct FormPicture {
         FormPicture p;
         for (ui::Control* c : fx.form->Controls()) {
             std::string line = c->Name() + (c->Enabled() ? " enabled" : " disabled");
-            if (c == &f.autostartBox) line += f.autostartBox.Checked() ? " checked" : " unchecked";
+            if (c == &f.Ui().autostartBox) line += f.Ui().autostartBox.Checked() ? " checked" : " unchecked";
             p.controls.push_back(line);
         }
-        for (const ui::Timer* t :
-             {&f.countingTick, &f.secondTick, &f.displayTick, &f.detectorTick, &f.autostartWatch}) {
+        for (const ui::Timer* t : {&f.Ui().countingTick, &f.Ui().secondTick, &f.Ui().displayTick,
+                                   &f.Ui().detectorTick, &f.Ui().autostartWatch}) {
             p.timers.push_back(t->Name() +
                                (t->Enabled() ? " at " + std::to_string(t->NextDeadline().count()) : " off"));
         }
-        p.rideMinutes = f.clock.RideMinutes();
-        p.paused = f.run.Paused();
-        p.byAutostart = f.run.CaptureByAutostart();
-        p.leftMin = f.clock.State().leftMin;
-        p.leftHour = f.clock.State().leftHour;
-        p.progressMax = f.rideProgress.Max();
-        p.label1 = f.elapsedLabel.Caption();
-        p.label3 = f.remainingLabel.Caption();
-        p.captureOpen = f.captureSession.IsOpen();
+        p.rideMinutes = f.Clock().RideMinutes();
+        p.paused = f.Run().Paused();
+        p.byAutostart = f.Run().CaptureByAutostart();
+        p.leftMin = f.Clock().State().leftMin;
+        p.leftHour = f.Clock().State().leftHour;
+        p.progressMax = f.Ui().rideProgress.Max();
+        p.label1 = f.Ui().elapsedLabel.Caption();
+        p.label3 = f.Ui().remainingLabel.Caption();
+        p.captureOpen = f.Capture().IsOpen();
         p.calls = fx.device.calls;
         return p;
     }
@@ -589,7 +592,7 @@ class FailedStarts : public RunControl, public ::testing::WithParamInterface<Fai
 TEST_P(FailedStarts, ChangeNothingAndLeaveNothingOpen) {
     const FailedStart& c = GetParam();
     c.from(*this);
-    f.rideLengthEdit.SetText(c.rideText);
+    f.Ui().rideLengthEdit.SetText(c.rideText);
     if (c.deviceRefuses) fx.device.refuseOpen = "устройство занято";
     const FormPicture before = FormPicture::Of(fx);
     const RunState state = State();
@@ -611,7 +614,7 @@ TEST_P(FailedStarts, ChangeNothingAndLeaveNothingOpen) {
     fx.RunFor(3s);
     EXPECT_EQ(State(), state);
     fx.device.refuseOpen.reset();
-    f.rideLengthEdit.SetText("60");
+    f.Ui().rideLengthEdit.SetText("60");
     const int opens = Count("Open");
     Start();
     EXPECT_EQ(State(), Running());
@@ -635,10 +638,10 @@ INSTANTIATE_TEST_SUITE_P(RunControl, FailedStarts, ::testing::ValuesIn(kFailedSt
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunControl, ARideLengthAtTheTopOfThe32BitRangeStarts) {
-    f.rideLengthEdit.SetText("2147483647");
+    f.Ui().rideLengthEdit.SetText("2147483647");
     Start();
     EXPECT_EQ(State(), Running());
-    EXPECT_EQ(f.clock.RideMinutes(), 2147483647);
+    EXPECT_EQ(f.Clock().RideMinutes(), 2147483647);
 }
 
 TEST_F(RunControl, ArmingADeviceThatCannotBeOpenedUnchecksTheBoxAndSaysWhy) {
@@ -655,7 +658,7 @@ TEST_F(RunControl, ArmingADeviceThatCannotBeOpenedUnchecksTheBoxAndSaysWhy) {
 
 TEST_F(RunControl, AnAutostartOnABadRideLengthSaysWhyAndDisarms) {
     ToggleAutostart();
-    f.rideLengthEdit.SetText("");
+    f.Ui().rideLengthEdit.SetText("");
     fx.RunFor(200ms);
     sound = [](std::int64_t) { return kLoud; };
     fx.RunFor(100ms);
@@ -671,7 +674,7 @@ TEST_F(RunControl, AnAutostartOnABadRideLengthSaysWhyAndDisarms) {
     EXPECT_EQ(Count("Open"), 1);
 
     // With a ride length, arming again and a sound start the ride.
-    f.rideLengthEdit.SetText("60");
+    f.Ui().rideLengthEdit.SetText("60");
     sound = [](std::int64_t) { return kRest; };
     ToggleAutostart();
     SoundUntilRunning();
@@ -695,10 +698,10 @@ void PrintTo(const HeldClick& c, std::ostream* os) {
 }
 
 void ClickStart(MainForm& f) {
-    if (f.startButton.Enabled()) f.startButton.Click();
+    if (f.Ui().startButton.Enabled()) f.Ui().startButton.Click();
 }
 void ClickAutostart(MainForm& f) {
-    f.autostartBox.UserClick();
+    f.Ui().autostartBox.UserClick();
 }
 
 void OperatorStops(RunControl& r) {
@@ -711,7 +714,7 @@ void Disarms(RunControl& r) {
     r.ToggleAutostart();
 }
 void RunningOneMinute(RunControl& r) {
-    r.f.rideLengthEdit.SetText("1");
+    r.f.Ui().rideLengthEdit.SetText("1");
     r.Start();
     r.fx.RunFor(59s);
 }
@@ -721,7 +724,7 @@ class HeldClicks : public RunControl, public ::testing::WithParamInterface<HeldC
 TEST_P(HeldClicks, RunInOrderOnceTheCloseIsDoneAndNeverReachTheDeviceBefore) {
     const HeldClick& c = GetParam();
     // The largest buffer: the handshake waits up to 231 ms.
-    f.bufferSlider.SetPosition(10);
+    f.Ui().bufferSlider.SetPosition(10);
     c.from(*this);
     int servedInside = 0;
     std::vector<std::size_t> callsAtClick;
@@ -733,21 +736,21 @@ TEST_P(HeldClicks, RunInOrderOnceTheCloseIsDoneAndNeverReachTheDeviceBefore) {
         callsAtClose = fx.device.calls.size();
         for (std::size_t i = 0; i < c.clicks.size(); ++i) {
             fx.loop.PostAt(closeBegins + std::chrono::milliseconds(i + 1), [&, i] {
-                if (f.captureSession.Closing()) ++servedInside;
+                if (f.Capture().Closing()) ++servedInside;
                 c.clicks[i](f);
                 callsAtClick.push_back(fx.device.calls.size());
             });
         }
     };
-    auto stop = f.stopButton.OnClick;
-    f.stopButton.OnClick = [&, stop] {
+    auto stop = f.Ui().stopButton.OnClick;
+    f.Ui().stopButton.OnClick = [&, stop] {
         onClose();
         stop();
         closeDone = true;
     };
-    auto box = f.autostartBox.OnClick;
-    f.autostartBox.OnClick = [&, box] {
-        const bool closes = closeBegins.count() < 0 && !f.autostartBox.Checked();
+    auto box = f.Ui().autostartBox.OnClick;
+    f.Ui().autostartBox.OnClick = [&, box] {
+        const bool closes = closeBegins.count() < 0 && !f.Ui().autostartBox.Checked();
         if (closes) onClose();
         box();
         if (closes) closeDone = true;
@@ -786,16 +789,16 @@ INSTANTIATE_TEST_SUITE_P(RunControl, HeldClicks, ::testing::ValuesIn(kHeldClicks
 
 TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
     // Only the held click is to be left in the queue.
-    f.Journal.SetEnabled(false);
-    f.bufferSlider.SetPosition(10);
+    f.Journal().SetEnabled(false);
+    f.Ui().bufferSlider.SetPosition(10);
     Start();
     fx.RunFor(2s);
     bool clickedDuringTheClose = false;
     fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
-        clickedDuringTheClose = f.captureSession.Closing();
-        f.startButton.Click();
+        clickedDuringTheClose = f.Capture().Closing();
+        f.Ui().startButton.Click();
     });
-    fx.loop.Dispatch([&] { f.stopButton.Click(); });
+    fx.loop.Dispatch([&] { f.Ui().stopButton.Click(); });
     // The Start came while the close waited: it was held, and once the close was done it was posted to
     // run as a click of its own, after the Stop.
     ASSERT_TRUE(clickedDuringTheClose);
@@ -813,12 +816,12 @@ TEST_F(RunControl, AHeldClickStillQueuedWhenTheFormIsGoneDoesNothing) {
 }
 
 TEST_F(RunControl, AHeldStartThatFailsChangesNothingAfterTheStop) {
-    f.bufferSlider.SetPosition(10);
+    f.Ui().bufferSlider.SetPosition(10);
     Start();
     fx.RunFor(2s);
     fx.loop.PostAt(fx.clock.Now() + 1ms, [&] {
         fx.device.refuseOpen = "устройство занято";
-        f.startButton.Click();
+        f.Ui().startButton.Click();
     });
     Stop();
     fx.loop.ProcessMessages();

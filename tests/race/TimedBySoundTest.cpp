@@ -23,16 +23,17 @@ using Table = std::vector<std::vector<std::string>>;
 
 Table PassLogOf(const MainForm& f) {
     Table t;
-    for (int row = 0; row < f.ride.NextRow(); ++row)
-        t.push_back({f.passLog.Cell(0, row), f.passLog.Cell(1, row)});
+    for (int row = 0; row < f.CurrentRide().NextRow(); ++row)
+        t.push_back({f.Ui().passLog.Cell(0, row), f.Ui().passLog.Cell(1, row)});
     return t;
 }
 
 Table LapTableOf(const MainForm& f) {
     Table t;
-    for (int row = 0; row < f.lapTable.RowCount(); ++row) {
+    for (int row = 0; row < f.Ui().lapTable.RowCount(); ++row) {
         t.emplace_back();
-        for (int col = 0; col < f.lapTable.ColCount(); ++col) t.back().push_back(f.lapTable.Cell(col, row));
+        for (int col = 0; col < f.Ui().lapTable.ColCount(); ++col)
+            t.back().push_back(f.Ui().lapTable.Cell(col, row));
     }
     return t;
 }
@@ -94,32 +95,32 @@ TEST_P(TimedBySound, GivesTheExpectedPassLogAndLapTable) {
     MainForm f(FormEnv{loop, dialogs, device});
     loop.SetErrorSink([&](const std::string& text) { dialogs.ShowError("", text); });
     f.OnCreate();
-    f.bufferSlider.SetPosition(c.buffer);
-    f.deadTimeSlider.SetPosition(c.delay);
-    f.rideLengthEdit.SetText(c.ride);
+    f.Ui().bufferSlider.SetPosition(c.buffer);
+    f.Ui().deadTimeSlider.SetPosition(c.delay);
+    f.Ui().rideLengthEdit.SetText(c.ride);
 
     // The operator fills the four free rows below the next pass as they appear.
     std::size_t typed = 0;
     auto typeAhead = [&] {
-        while (typed < c.numbers.size() && static_cast<int>(typed) + 1 < f.ride.NextRow() + 4) {
-            test::RideCells(f.ride).SetCell(0, static_cast<int>(typed) + 1, c.numbers[typed]);
+        while (typed < c.numbers.size() && static_cast<int>(typed) + 1 < f.CurrentRide().NextRow() + 4) {
+            test::RideCells(f.CurrentRide()).SetCell(0, static_cast<int>(typed) + 1, c.numbers[typed]);
             ++typed;
         }
     };
-    auto detect = f.detectorTick.OnTimer;
-    f.detectorTick.OnTimer = [&, detect] {
+    auto detect = f.Ui().detectorTick.OnTimer;
+    f.Ui().detectorTick.OnTimer = [&, detect] {
         detect();
         typeAhead();
     };
     typeAhead();
 
-    loop.Dispatch([&] { f.startButton.Click(); });
-    loop.RunUntil([&] { return device.Ended() || f.run.Paused(); }, 2h);
-    if (f.secondTick.Enabled()) loop.Dispatch([&] { f.stopButton.Click(); });
+    loop.Dispatch([&] { f.Ui().startButton.Click(); });
+    loop.RunUntil([&] { return device.Ended() || f.Run().Paused(); }, 2h);
+    if (f.Ui().secondTick.Enabled()) loop.Dispatch([&] { f.Ui().stopButton.Click(); });
     loop.ProcessMessages();
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
 
-    const test::StampRule rule{f.captureSession.BufferSamples()};
+    const test::StampRule rule{f.Capture().BufferSamples()};
     std::vector<std::string> times;
     Table log{{"Участник №", "Время"}};
     for (std::size_t i = 0; i < c.timed; ++i) {
@@ -128,7 +129,7 @@ TEST_P(TimedBySound, GivesTheExpectedPassLogAndLapTable) {
     }
     EXPECT_EQ(PassLogOf(f), log);
     EXPECT_EQ(LapTableOf(f), ExpectedLapTable(c.numbers, times));
-    EXPECT_FALSE(f.captureSession.IsOpen());
+    EXPECT_FALSE(f.Capture().IsOpen());
 }
 
 const std::vector<double> kClicks = {1.0, 2.5, 4.04, 6.2, 8.0, 9.53, 11.31, 12.9, 14.77, 16.0};

@@ -160,7 +160,7 @@ TEST(LapTableLive, NumbersTypedAheadGiveTheRefreshTable) {
         for (int r = 1; r <= passes; ++r) numbers[r] = rng.Number();
         std::vector<bool> typed(passes + 5, false);
         for (int i = 0; i < passes; ++i) {
-            const int next = f.ride.NextRow();
+            const int next = f.CurrentRide().NextRow();
             for (int r = next; r <= std::min(next + 3, passes); ++r) {
                 if (!typed[r] && (r == next || rng.Chance(50))) {
                     drive.Type(r, numbers[r]);
@@ -170,12 +170,12 @@ TEST(LapTableLive, NumbersTypedAheadGiveTheRefreshTable) {
             drive.Pass(rng.Time());
         }
         const int cols = passes + 4, height = passes + 4;
-        const Table live = test::Stored(f.laps, cols, height);
-        const int liveCols = f.lapTable.ColCount(), liveRows = f.lapTable.RowCount();
+        const Table live = test::Stored(f.Laps(), cols, height);
+        const int liveCols = f.Ui().lapTable.ColCount(), liveRows = f.Ui().lapTable.RowCount();
         drive.Refresh();
-        ASSERT_EQ(test::Stored(f.laps, cols, height), live);
-        ASSERT_EQ(f.lapTable.ColCount(), liveCols);
-        ASSERT_EQ(f.lapTable.RowCount(), liveRows);
+        ASSERT_EQ(test::Stored(f.Laps(), cols, height), live);
+        ASSERT_EQ(f.Ui().lapTable.ColCount(), liveCols);
+        ASSERT_EQ(f.Ui().lapTable.RowCount(), liveRows);
     }
 }
 
@@ -188,12 +188,12 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
         Rng rng(seed);
         test::FormFixture fx;
         MainForm& f = *fx.form;
-        ui::StringGrid& lap = f.lapTable;
+        ui::StringGrid& lap = f.Ui().lapTable;
         test::PassLogDriver drive(f);
         // Wide enough for every cell a table built from the longest log so far can hold.
         int cols = 0, height = 0;
         auto widen = [&] {
-            cols = std::max(cols, f.passLog.RowCount() + 3);
+            cols = std::max(cols, f.Ui().passLog.RowCount() + 3);
             height = cols;
         };
 
@@ -206,7 +206,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
         auto refreshAndCompare = [&] {
             LapTable reference{1, 1};
             test::CopyCells(lap, reference, cols, height);
-            ReferenceRefresh(f.passLog, reference);
+            ReferenceRefresh(f.Ui().passLog, reference);
             drive.Refresh();
             ASSERT_EQ(test::Stored(lap, cols, height), test::Stored(reference, cols, height));
             ASSERT_EQ(lap.ColCount(), reference.ColCount());
@@ -215,7 +215,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
 
         for (int step = 0; step < 70; ++step) {
             widen();
-            const int stamped = f.ride.NextRow() - 1;
+            const int stamped = f.CurrentRide().NextRow() - 1;
             const int op = rng.Below(100);
             if (op < 40) {
                 // Each row's number and whether it held anything at all.
@@ -226,7 +226,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
                 recording = true;
                 const int row = drive.Pass(rng.Time());
                 recording = false;
-                const std::string& n = f.passLog.Cell(0, row);
+                const std::string& n = f.Ui().passLog.Cell(0, row);
                 if (n.empty()) {
                     EXPECT_TRUE(writes.empty());
                 }
@@ -247,7 +247,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
                     EXPECT_TRUE(oldNumber == n || wasFree) << "row of \"" << oldNumber << "\"";
                 }
             } else if (op < 60) {
-                drive.Type(f.ride.NextRow() + rng.Below(4), rng.Number());
+                drive.Type(f.CurrentRide().NextRow() + rng.Below(4), rng.Number());
             } else if (op < 80) {
                 if (stamped >= 1) drive.Type(1 + rng.Below(stamped), rng.Number());
             } else if (op < 87) {
@@ -255,7 +255,7 @@ TEST(LapTableLive, NeverOverwritesAnotherCompetitor) {
             } else if (op < 98) {
                 refreshAndCompare();
             } else {
-                f.resetButton.Click();
+                f.Ui().resetButton.Click();
             }
         }
         widen();

@@ -110,9 +110,9 @@ class FormDrive : public Drive {
     int Pass(const std::string& time) override { return drive_.Pass(time); }
     void EraseTime(int row) override { drive_.EraseTime(row); }
     void Refresh() override { drive_.Refresh(); }
-    const Ride& PassLog() override { return fx_.form->ride; }
-    korvane::LapTable& LapTable() override { return fx_.form->laps; }
-    const LiveLapTable::Counts& Live() override { return fx_.form->liveLapTable.Live(); }
+    const Ride& PassLog() override { return fx_.form->CurrentRide(); }
+    korvane::LapTable& LapTable() override { return fx_.form->Laps(); }
+    const LiveLapTable::Counts& Live() override { return fx_.form->LiveLaps().Live(); }
 
   private:
     test::FormFixture fx_;

@@ -36,27 +36,27 @@ std::string HundredthsText(int tick) {
 class Rig {
   public:
     Rig(int dead, bool filter, std::int16_t restSample) : f(*fx.form) {
-        f.deadTimeSlider.SetPosition(dead);
-        f.lengthFilterBox.SetChecked(filter);
-        test::Hear(f.heard, 0, restSample);
-        f.detectorTick.OnTimer = [this] { Tick(); };
+        f.Ui().deadTimeSlider.SetPosition(dead);
+        f.Ui().lengthFilterBox.SetChecked(filter);
+        test::Hear(f.Heard(), 0, restSample);
+        f.Ui().detectorTick.OnTimer = [this] { Tick(); };
     }
 
     void Start() {
-        f.autostartWatch.SetEnabled(false);
-        f.detectorTick.SetEnabled(true);
+        f.Ui().autostartWatch.SetEnabled(false);
+        f.Ui().detectorTick.SetEnabled(true);
         base_ = fx.clock.Now();
     }
     void Stop() {
-        f.detectorTick.SetEnabled(false);
-        f.autostartWatch.SetEnabled(true);
+        f.Ui().detectorTick.SetEnabled(false);
+        f.Ui().autostartWatch.SetEnabled(true);
     }
     void Run(int ticks) { fx.RunFor(ticks * 100ms); }
 
     // A capture buffer completing in the given window of the current run: its loud samples and its
     // last sample.
     void Buffer(int window, int hits, std::int16_t last) {
-        At(window, [this, hits, last] { test::Hear(f.heard, hits, last); });
+        At(window, [this, hits, last] { test::Hear(f.Heard(), hits, last); });
     }
     void Tone(int from, int to, std::int16_t last) {
         for (int w = from; w <= to; ++w) Buffer(w, 50, last);
@@ -75,26 +75,26 @@ class Rig {
     void Tick() {
         ++tick;
         SCOPED_TRACE(testing::Message() << "tick " << tick);
-        f.elapsedLabel.SetCaption(ElapsedText(tick));
-        f.elapsedHundredthsLabel.SetCaption(HundredthsText(tick));
-        f.clock.RestoreShown(ParsePassTime(ElapsedText(tick) + HundredthsText(tick)).value_or(0));
-        const int row = f.ride.NextRow();
-        const std::string number = f.passLog.Cell(0, row);
-        const bool moved = f.heard.Pending();
+        f.Ui().elapsedLabel.SetCaption(ElapsedText(tick));
+        f.Ui().elapsedHundredthsLabel.SetCaption(HundredthsText(tick));
+        f.Clock().RestoreShown(ParsePassTime(ElapsedText(tick) + HundredthsText(tick)).value_or(0));
+        const int row = f.CurrentRide().NextRow();
+        const std::string number = f.Ui().passLog.Cell(0, row);
+        const bool moved = f.Heard().Pending();
 
         f.OnDetectorTick();
 
-        const bool passed = f.ride.NextRow() != row;
-        EXPECT_EQ(f.signalLamp.Checked(), moved);
-        EXPECT_EQ(f.passLamp.Checked(), passed);
-        EXPECT_EQ(f.passLog.RowCount(), f.ride.NextRow() + 4);
+        const bool passed = f.CurrentRide().NextRow() != row;
+        EXPECT_EQ(f.Ui().signalLamp.Checked(), moved);
+        EXPECT_EQ(f.Ui().passLamp.Checked(), passed);
+        EXPECT_EQ(f.Ui().passLog.RowCount(), f.CurrentRide().NextRow() + 4);
         if (passed) {
-            EXPECT_EQ(f.ride.NextRow(), row + 1);
-            EXPECT_EQ(f.passLog.Cell(1, row), ElapsedText(tick) + HundredthsText(tick));
-            EXPECT_EQ(f.passLog.Cell(0, row), number);
+            EXPECT_EQ(f.CurrentRide().NextRow(), row + 1);
+            EXPECT_EQ(f.Ui().passLog.Cell(1, row), ElapsedText(tick) + HundredthsText(tick));
+            EXPECT_EQ(f.Ui().passLog.Cell(0, row), number);
             passes.push_back(tick);
         } else {
-            EXPECT_EQ(f.passLog.Cell(1, row), "");
+            EXPECT_EQ(f.Ui().passLog.Cell(1, row), "");
         }
         if (moved) signals.push_back(tick);
     }
@@ -280,8 +280,8 @@ TEST_P(Scripted, Passes) {
             rig.Buffer(e.window, e.hits, e.last);
         } else {
             rig.At(e.window, [&rig, e] {
-                if (e.dead != 0) rig.f.deadTimeSlider.SetPosition(e.dead);
-                if (e.filter >= 0) rig.f.lengthFilterBox.SetChecked(e.filter == 1);
+                if (e.dead != 0) rig.f.Ui().deadTimeSlider.SetPosition(e.dead);
+                if (e.filter >= 0) rig.f.Ui().lengthFilterBox.SetChecked(e.filter == 1);
             });
         }
     }
@@ -444,8 +444,8 @@ TEST_P(StopStart, PendingHitsRegisterAtTheFirstTickAfterStart) {
     rig.Run(5);
     rig.Stop();
     const std::vector<int> before = rig.passes;
-    test::Hear(rig.f.heard, 7, filter ? kLoud : kQuiet);  // the last buffer of the stop handshake
-    if (between == Between::kReset) rig.f.resetButton.Click();
+    test::Hear(rig.f.Heard(), 7, filter ? kLoud : kQuiet);  // the last buffer of the stop handshake
+    if (between == Between::kReset) rig.f.Ui().resetButton.Click();
     rig.Run(20);
     ASSERT_EQ(rig.tick, 5);
     rig.Start();
@@ -483,7 +483,7 @@ TEST_P(DeadTimeAcrossStop, RunsOnFromWhereItStood) {
     rig.Tone(1, 1 + k, kLoud);
     rig.Run(1 + k);
     rig.Stop();
-    EXPECT_EQ(rig.f.detector.DeadLeft(), 5 - k);
+    EXPECT_EQ(rig.f.Detector().DeadLeft(), 5 - k);
     rig.Run(30);
     rig.Start();
     rig.Tone(1, 12 - k, kLoud);
@@ -496,16 +496,16 @@ INSTANTIATE_TEST_SUITE_P(K, DeadTimeAcrossStop, ::testing::Range(0, 5),
 
 TEST(PassDetector, StampsTheRowWithItsTypedNumberAndLetsTheLapTableFollow) {
     Rig rig(1, false, kQuiet);
-    test::RideCells(rig.f.ride).SetCell(0, 1, "12");
-    test::RideCells(rig.f.ride).SetCell(0, 3, "12");
+    test::RideCells(rig.f.CurrentRide()).SetCell(0, 1, "12");
+    test::RideCells(rig.f.CurrentRide()).SetCell(0, 3, "12");
     rig.Start();
     rig.Buffer(2, 5, kQuiet);
     rig.Buffer(4, 5, kQuiet);
     rig.Buffer(6, 5, kQuiet);
     rig.Run(8);
     ASSERT_EQ(rig.passes, (std::vector<int>{2, 4, 6}));
-    EXPECT_EQ(rig.f.passLog.Cell(0, 2), "");
-    const ui::StringGrid& lap = rig.f.lapTable;
+    EXPECT_EQ(rig.f.Ui().passLog.Cell(0, 2), "");
+    const ui::StringGrid& lap = rig.f.Ui().lapTable;
     EXPECT_EQ(lap.ColCount(), 3);
     EXPECT_EQ(lap.RowCount(), 2);
     EXPECT_EQ(lap.Cell(0, 1), "12");

@@ -48,19 +48,21 @@ void CopyCells(const From& from, To& to, int cols, int rows) {
 // stamped with the given time text ("HH:MM:SS:hh"). The dead time is one tick, spent by a second tick.
 class PassLogDriver {
   public:
-    explicit PassLogDriver(MainForm& form) : f_(form) { f_.deadTimeSlider.SetPosition(1); }
+    explicit PassLogDriver(MainForm& form) : f_(form) { f_.Ui().deadTimeSlider.SetPosition(1); }
 
-    void Type(int row, const std::string& number) { test::RideCells(f_.ride).SetCell(0, row, number); }
-    void EraseTime(int row) { test::RideCells(f_.ride).SetCell(1, row, ""); }
-    void Refresh() { f_.refreshButton.Click(); }
+    void Type(int row, const std::string& number) {
+        test::RideCells(f_.CurrentRide()).SetCell(0, row, number);
+    }
+    void EraseTime(int row) { test::RideCells(f_.CurrentRide()).SetCell(1, row, ""); }
+    void Refresh() { f_.Ui().refreshButton.Click(); }
 
     // Returns the pass-log row that was stamped.
     int Pass(const std::string& time) {
-        f_.elapsedLabel.SetCaption(time.substr(0, 8));
-        f_.elapsedHundredthsLabel.SetCaption(time.substr(8));
-        f_.clock.RestoreShown(ParsePassTime(time).value_or(0));
-        const int row = f_.ride.NextRow();
-        test::Hear(f_.heard, 1, 900);
+        f_.Ui().elapsedLabel.SetCaption(time.substr(0, 8));
+        f_.Ui().elapsedHundredthsLabel.SetCaption(time.substr(8));
+        f_.Clock().RestoreShown(ParsePassTime(time).value_or(0));
+        const int row = f_.CurrentRide().NextRow();
+        test::Hear(f_.Heard(), 1, 900);
         f_.OnDetectorTick();
         f_.OnDetectorTick();
         return row;

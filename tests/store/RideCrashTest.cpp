@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
-#include "store/RideRecorder.h"
 #include "app/RideRestore.h"
-#include "store/RidesFolder.h"
-#include "store/Settings.h"
 #include "results/Columns.h"
 #include "results/Standings.h"
+#include "store/JournalFormat.h"
+#include "store/RideRecorder.h"
+#include "store/RidesFolder.h"
+#include "store/Settings.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
 #include "support/TempWorkingDir.h"
@@ -52,13 +52,13 @@ void PlayPass(test::RideDriver& ride, int k) {
 // The pass times of `passes` passes played as the children play them, on a form that keeps no journal.
 std::vector<std::string> TimesOfPasses(int passes) {
     test::FormFixture fx;
-    fx.form->Journal.SetEnabled(false);
+    fx.form->Journal().SetEnabled(false);
     test::RideDriver ride(fx);
     ride.Start();
     std::vector<std::string> times;
     for (int k = 1; k <= passes; ++k) {
         PlayPass(ride, k);
-        times.push_back(fx.form->passLog.Cell(1, k));
+        times.push_back(fx.form->Ui().passLog.Cell(1, k));
     }
     return times;
 }
@@ -90,15 +90,15 @@ fs::path OnlyJournal(const fs::path& folder) {
 }
 
 void ExpectPassesRestored(MainForm& f, int passes) {
-    EXPECT_EQ(f.ride.NextRow(), passes + 1);
-    EXPECT_EQ(f.passLog.RowCount(), passes + 5);
-    EXPECT_TRUE(f.run.Paused());
+    EXPECT_EQ(f.CurrentRide().NextRow(), passes + 1);
+    EXPECT_EQ(f.Ui().passLog.RowCount(), passes + 5);
+    EXPECT_TRUE(f.Run().Paused());
     const std::vector<std::string> times = TimesOfPasses(passes);
     for (int k = 1; k <= passes; ++k) {
-        EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
-        EXPECT_EQ(f.passLog.Cell(0, k), NumberOf(k)) << k;
+        EXPECT_EQ(f.Ui().passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
+        EXPECT_EQ(f.Ui().passLog.Cell(0, k), NumberOf(k)) << k;
     }
-    EXPECT_EQ(f.passLog.Cell(1, passes + 1), "");
+    EXPECT_EQ(f.Ui().passLog.Cell(1, passes + 1), "");
 }
 
 class RideCrash : public ::testing::TestWithParam<int> {
@@ -134,11 +134,11 @@ const audio::InputSources kTwoInputs{
 
 void SetUpARideOfItsOwn(MainForm& f) {
     f.ChooseInput(1);
-    f.rideLengthEdit.SetText("45");
-    f.bufferSlider.SetPosition(4);
-    f.sensitivitySlider.SetPosition(3);
-    f.deadTimeSlider.SetPosition(5);
-    f.lengthFilterBox.SetChecked(true);
+    f.Ui().rideLengthEdit.SetText("45");
+    f.Ui().bufferSlider.SetPosition(4);
+    f.Ui().sensitivitySlider.SetPosition(3);
+    f.Ui().deadTimeSlider.SetPosition(5);
+    f.Ui().lengthFilterBox.SetChecked(true);
     f.SetEventName("Кубок «Осень»");
     f.SetWebResults(true, 8093, "");
 }
@@ -172,7 +172,7 @@ TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) 
         ride.Start();
         for (int k = 1; k <= 3; ++k) PlayPass(ride, k);
         // Changed while the ride runs.
-        f.sensitivitySlider.SetPosition(6);
+        f.Ui().sensitivitySlider.SetPosition(6);
         f.SetEventName("Кубок «Осень», финал");
         ride.RunFor(std::chrono::milliseconds(1500));
         ::raise(SIGKILL);
@@ -202,21 +202,21 @@ TEST_P(RideSetupCrash, AKilledRideComesBackWithItsInputNameLivePageAndSettings) 
     fx.dialogs.answerChoice = GetParam().answer;
     fx.loop.ProcessMessages();
     ASSERT_EQ(fx.dialogs.shownAnswers.size(), 1u);
-    EXPECT_EQ(f.ride.NextRow(), 4);
-    EXPECT_EQ(f.inputChoice.Chosen(), "usb");
+    EXPECT_EQ(f.CurrentRide().NextRow(), 4);
+    EXPECT_EQ(f.Inputs().Chosen(), "usb");
     EXPECT_EQ(fx.meterDevice.source, "usb");
     EXPECT_EQ(f.EventName(), "Кубок «Осень», финал");
-    EXPECT_TRUE(f.webResults);
-    EXPECT_EQ(f.webPort, 8093);
-    EXPECT_EQ(f.clock.RideMinutes(), 45);
-    EXPECT_EQ(f.rideLengthSpinner.Position(), 45);
-    EXPECT_EQ(f.bufferSlider.Position(), 4);
-    EXPECT_EQ(f.sensitivitySlider.Position(), 6);
-    EXPECT_EQ(f.deadTimeSlider.Position(), 5);
-    EXPECT_TRUE(f.lengthFilterBox.Checked());
+    EXPECT_TRUE(f.WebResults());
+    EXPECT_EQ(f.WebPort(), 8093);
+    EXPECT_EQ(f.Clock().RideMinutes(), 45);
+    EXPECT_EQ(f.Ui().rideLengthSpinner.Position(), 45);
+    EXPECT_EQ(f.Ui().bufferSlider.Position(), 4);
+    EXPECT_EQ(f.Ui().sensitivitySlider.Position(), 6);
+    EXPECT_EQ(f.Ui().deadTimeSlider.Position(), 5);
+    EXPECT_TRUE(f.Ui().lengthFilterBox.Checked());
     // The ride goes on listening to its own input: the sensor's clicks are stamped again.
     if (GetParam().answer != 0) ride.Start();
-    EXPECT_TRUE(f.captureSession.IsOpen());
+    EXPECT_TRUE(f.Capture().IsOpen());
     EXPECT_EQ(fx.device.source, "usb");
     EXPECT_NE(ride.Pass(), "");
     // And options.ini holds what the window now runs with, without a close.
@@ -282,14 +282,14 @@ void PlayRideWithCorrections(test::FormFixture& fx) {
     }
     ride.Type(0, 9, "5");
     ride.RunFor(std::chrono::milliseconds(900));
-    fx.loop.Dispatch([&] { f.manualPassButton.Click(); });
+    fx.loop.Dispatch([&] { f.Ui().manualPassButton.Click(); });
     ride.RunFor(std::chrono::milliseconds(900));
     ride.Type(0, 10, "9");
     ride.Pass();
     ASSERT_TRUE(f.AddPass("00:00:05:00", "9"));
-    const std::string written = FormatPassTime(*ParsePassTime(f.passLog.Cell(1, 3)) + 1);
+    const std::string written = FormatPassTime(*ParsePassTime(f.Ui().passLog.Cell(1, 3)) + 1);
     ride.Type(1, 3, written);
-    fx.loop.Dispatch([&] { f.refreshButton.Click(); });
+    fx.loop.Dispatch([&] { f.Ui().refreshButton.Click(); });
     // During a run the standings follow within a quarter of a second.
     ride.RunFor(std::chrono::milliseconds(300));
 }
@@ -307,7 +307,7 @@ TEST(RideJournalCrash, ARestoredRideKeepsItsExactTimes) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
     test::FormFixture played;
-    played.form->Journal.SetEnabled(false);
+    played.form->Journal().SetEnabled(false);
     PlayRideWithCorrections(played);
     const Standings& before = played.form->CurrentStandings();
 
@@ -373,7 +373,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     const auto status = InChild([&] {
         test::FormFixture fx;
         test::RealTimeFollowsLoop(fx);
-        fx.form->rideLengthEdit.SetText(c.rideMinutes);
+        fx.form->Ui().rideLengthEdit.SetText(c.rideMinutes);
         test::RideDriver ride(fx);
         ride.Start();
         for (int k = 1; k <= 3; ++k) PlayPass(ride, k);
@@ -387,7 +387,7 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
         // Killed 2.3 s after the last pass: the clock has gone on since.
         ride.RunFor(2300ms);
         const double at[2] = {std::chrono::duration<double>(fx.clock.Now()).count(),
-                              RaceSeconds(fx.form->clock)};
+                              RaceSeconds(fx.form->Clock())};
         if (::write(report[1], at, sizeof at) != static_cast<ssize_t>(sizeof at)) return 1;
         ::raise(SIGKILL);
         return 1;
@@ -410,40 +410,41 @@ TEST_P(RunningRideCrash, ComesBackAtTheTrueRaceTimeOrWhereTheJournalLastSawIt) {
     test::FormFixture fx;
     const auto now = test::TestEpoch() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                              std::chrono::duration<double>(killedAt + c.awaySeconds));
-    fx.form->Journal.SetWallClock([now] { return now; });
+    fx.form->Journal().SetWallClock([now] { return now; });
     fx.dialogs.answerChoice = c.answer;
     fx.loop.ProcessMessages();
     ASSERT_EQ(fx.dialogs.shownAnswers.size(), 1u);
     EXPECT_EQ(fx.dialogs.shownAnswers[0],
               (std::vector<std::string>{"Продолжить заезд", "Остановить", "Нет"}));
     MainForm& f = *fx.form;
-    EXPECT_EQ(f.ride.NextRow(), 6);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 6);
     const std::vector<std::string> times = TimesOfPasses(5);
     // Passes 4 and 5 came after the stop; their times are the child's, whatever the pause.
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(f.passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
-    EXPECT_EQ(f.secondTick.Enabled(), c.running);
-    EXPECT_EQ(f.run.Paused(), !c.running);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(f.Ui().passLog.Cell(1, k), times[static_cast<std::size_t>(k - 1)]) << k;
+    EXPECT_EQ(f.Ui().secondTick.Enabled(), c.running);
+    EXPECT_EQ(f.Run().Paused(), !c.running);
 
     const double rideSeconds = std::stoi(c.rideMinutes) * 60.0;
-    const double shown = RaceSeconds(f.clock);
+    const double shown = RaceSeconds(f.Clock());
     if (c.answer == 1) {
         // Where the last heartbeat saw it: after the last pass, within a second of the kill.
-        EXPECT_EQ(f.elapsedLabel.Caption(), last.elapsedText);
+        EXPECT_EQ(f.Ui().elapsedLabel.Caption(), last.elapsedText);
         EXPECT_GT(raceAtKill, lastKnown);
         EXPECT_LE(raceAtKill - lastKnown, 1.05);
         EXPECT_GT(lastKnown + last.hundredths / 100.0, raceAtKill - 2.3);
     } else if (raceAtKill + c.awaySeconds >= rideSeconds) {
         // The ride ran out while the program was away: it ends at its length.
         EXPECT_DOUBLE_EQ(std::floor(shown), rideSeconds);
-        EXPECT_EQ(f.remainingLabel.Caption(), "00:00:00");
+        EXPECT_EQ(f.Ui().remainingLabel.Caption(), "00:00:00");
     } else {
         // The race went on while the program was away, the stopped span not counted.
         EXPECT_NEAR(shown, raceAtKill + c.awaySeconds, 0.05);
         fx.RunFor(10s);
-        EXPECT_NEAR(RaceSeconds(f.clock), raceAtKill + c.awaySeconds + 10.0, 0.05);
+        EXPECT_NEAR(RaceSeconds(f.Clock()), raceAtKill + c.awaySeconds + 10.0, 0.05);
     }
     // The journal knows how the ride came back: the next restore starts from there.
-    f.Journal.WindowClosing();
+    f.Journal().WindowClosing();
     const JournalContents again = ReadJournal(OnlyJournal(home_.Rides()));
     EXPECT_EQ(again.running, c.running);
     EXPECT_EQ(again.skippedLines, 0);
@@ -463,9 +464,9 @@ TEST(RideJournalCrash, TheRecordingOfAKilledRideReadsBackUpToItsLastBlock) {
         test::FormFixture fx;
         test::RideDriver ride(fx);
         ride.Start();
-        for (int b = 0; b < 100; ++b) fx.form->Journal.Recorded(Samples(2205, b));
+        for (int b = 0; b < 100; ++b) fx.form->Journal().Recorded(Samples(2205, b));
         // Let the writer catch up, then die without finishing the file.
-        const RideRecorder* r = fx.form->Journal.Recorder();
+        const RideRecorder* r = fx.form->Journal().Recorder();
         while (r->SamplesWritten() < 100u * 2205) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::raise(SIGKILL);
         return 1;
@@ -526,7 +527,7 @@ TEST_P(RideJournalDiskFull, StopsOnlyTheWritingAndTheTimingGoesOn) {
         rlimit limit{c.fileLimit, c.fileLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ride.Start();
-        const fs::path journal = f.Journal.Path();
+        const fs::path journal = f.Journal().Path();
         std::uint32_t x = 12345;
         std::uint64_t pushed = 0;
         for (int k = 1; k <= c.passes; ++k) {
@@ -536,21 +537,22 @@ TEST_P(RideJournalDiskFull, StopsOnlyTheWritingAndTheTimingGoesOn) {
                     x = x * 1664525u + 1013904223u;
                     s = static_cast<std::int16_t>(x >> 16);
                 }
-                f.Journal.Recorded(buffer);
+                f.Journal().Recorded(buffer);
                 pushed += buffer.size();
             }
             PlayPass(ride, k);
-            if (f.passLog.Cell(1, k).empty() || f.passLog.Cell(0, k) != NumberOf(k)) return int{kPassLost};
+            if (f.Ui().passLog.Cell(1, k).empty() || f.Ui().passLog.Cell(0, k) != NumberOf(k))
+                return int{kPassLost};
             // Give the writer its time, as real time would.
-            if (const RideRecorder* r = f.Journal.Recorder()) {
+            if (const RideRecorder* r = f.Journal().Recorder()) {
                 for (int i = 0; i < 2000 && !r->HasProblem() && r->SamplesWritten() < pushed; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
         fx.loop.ProcessMessages();
-        if (f.soundNotice.Visible() != !c.allPassesKept ||
+        if (f.Ui().soundNotice.Visible() != !c.allPassesKept ||
             (!c.allPassesKept &&
-             f.soundNotice.Caption().find("Диск не принимает журнал: файл слишком велик") != 0))
+             f.Ui().soundNotice.Caption().find("Диск не принимает журнал: файл слишком велик") != 0))
             return int{kWrongMessage};
         std::vector<std::string> shown;
         for (const auto& box : fx.dialogs.boxes) {
@@ -632,27 +634,28 @@ TEST_P(RideJournalRefused, CatchesUpWithEveryRefusedPassOnceTheDiskTakesItAgain)
         MainForm& f = *fx.form;
         test::RideDriver ride(fx);
         bool refused = false;
-        f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+        f.Journal().SetWriteFault([&] { return refused ? ENOSPC : 0; });
         ride.Start();
         for (int k = 1; k <= c.passes; ++k) {
             refused = k >= c.refusedFrom && k <= c.refusedTo;
             PlayPass(ride, k);
             fx.loop.ProcessMessages();
-            if (refused && (!f.soundNotice.Visible() || f.soundNotice.Caption().find(kJournalBehind) != 0))
+            if (refused &&
+                (!f.Ui().soundNotice.Visible() || f.Ui().soundNotice.Caption().find(kJournalBehind) != 0))
                 return int{kNoNotice};
             if (k == c.refusedTo) {
                 refused = false;
                 if (c.comeback == Comeback::Second) ride.RunFor(std::chrono::milliseconds(1100));
-                if (c.comeback == Comeback::Second && f.soundNotice.Visible()) return int{kNoticeStays};
+                if (c.comeback == Comeback::Second && f.Ui().soundNotice.Visible()) return int{kNoticeStays};
                 if (c.comeback == Comeback::WindowClose) {
-                    f.Journal.WindowClosing();
+                    f.Journal().WindowClosing();
                     break;
                 }
                 if (k == c.passes) break;
             }
         }
         fx.loop.ProcessMessages();
-        if (f.soundNotice.Visible()) return int{kNoticeStays};
+        if (f.Ui().soundNotice.Visible()) return int{kNoticeStays};
         if (!fx.dialogs.boxes.empty()) return int{kBoxShown};
         ::raise(SIGKILL);
         return 1;
@@ -686,9 +689,9 @@ TEST_P(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
     MainForm& f = *fx.form;
     test::RideDriver ride(fx);
     bool refused = false;
-    f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+    f.Journal().SetWriteFault([&] { return refused ? ENOSPC : 0; });
     ride.Start();
-    const fs::path first = f.Journal.Path();
+    const fs::path first = f.Journal().Path();
     for (int k = 1; k <= 6; ++k) {
         refused = k > 2;
         PlayPass(ride, k);
@@ -697,17 +700,17 @@ TEST_P(RideJournalRefusedEnd, TheNextStartWritesTheRefusedPassesAndTheEnd) {
     fx.loop.ProcessMessages();
     if (resetButton) {
         fx.dialogs.answerYes = true;
-        fx.loop.Dispatch([&] { f.resetButton.Click(); });
+        fx.loop.Dispatch([&] { f.Ui().resetButton.Click(); });
         fx.loop.ProcessMessages();
     } else {
-        f.Journal.RideEnded(RideEnd::Reset);
+        f.Journal().RideEnded(RideEnd::Reset);
     }
-    EXPECT_TRUE(f.soundNotice.Visible()) << "the refused end is told";
+    EXPECT_TRUE(f.Ui().soundNotice.Visible()) << "the refused end is told";
     refused = false;
     ride.Start();
     fx.loop.ProcessMessages();
-    EXPECT_NE(f.Journal.Path(), first);
-    EXPECT_FALSE(f.soundNotice.Visible()) << f.soundNotice.Caption();
+    EXPECT_NE(f.Journal().Path(), first);
+    EXPECT_FALSE(f.Ui().soundNotice.Visible()) << f.Ui().soundNotice.Caption();
     const JournalContents j = ReadJournal(first);
     EXPECT_EQ(j.passes, 6);
     EXPECT_TRUE(j.closed);
@@ -725,24 +728,24 @@ TEST(RideJournalRefusedStopped, TheNoticeComesAndGoesWithTheJournal) {
     MainForm& f = *fx.form;
     test::RideDriver ride(fx);
     bool refused = false;
-    f.Journal.SetWriteFault([&] { return refused ? ENOSPC : 0; });
+    f.Journal().SetWriteFault([&] { return refused ? ENOSPC : 0; });
     ride.Start();
     PlayPass(ride, 1);
     ride.Stop();
     fx.loop.ProcessMessages();
-    ASSERT_FALSE(f.captureWatch.Enabled());
+    ASSERT_FALSE(f.Ui().captureWatch.Enabled());
     refused = true;
     ride.Type(0, 1, "77");
     fx.loop.ProcessMessages();
-    EXPECT_TRUE(f.soundNotice.Visible());
-    EXPECT_EQ(f.soundNotice.Caption().find(kJournalBehind), 0u) << f.soundNotice.Caption();
+    EXPECT_TRUE(f.Ui().soundNotice.Visible());
+    EXPECT_EQ(f.Ui().soundNotice.Caption().find(kJournalBehind), 0u) << f.Ui().soundNotice.Caption();
     EXPECT_TRUE(fx.dialogs.boxes.empty()) << "no box keeps the operator from typing";
     refused = false;
     ride.Type(0, 1, "78");
     fx.loop.ProcessMessages();
-    EXPECT_FALSE(f.soundNotice.Visible()) << f.soundNotice.Caption();
+    EXPECT_FALSE(f.Ui().soundNotice.Visible()) << f.Ui().soundNotice.Caption();
     std::string text;
-    ASSERT_EQ(JournalFile::ReadWhole(f.Journal.Path(), text), 0);
+    ASSERT_EQ(JournalFile::ReadWhole(f.Journal().Path(), text), 0);
     EXPECT_NE(text.find(JournalEditLine(0, 1, "77") + JournalEditLine(0, 1, "78")), std::string::npos)
         << text;
 }
@@ -754,18 +757,18 @@ TEST(RideJournalRefusedForever, KeepsNoMoreThanItsBoundAndSaysTheJournalStopped)
     test::FormFixture fx;
     MainForm& f = *fx.form;
     test::RideDriver ride(fx);
-    f.Journal.SetWriteFault([] { return ENOSPC; });
+    f.Journal().SetWriteFault([] { return ENOSPC; });
     ride.Start();
     const std::string longText(64 * 1024, '7');
     std::size_t most = 0;
     for (int k = 0; k < 300; ++k) {
-        f.Journal.PassLogEdited(0, 1, longText + std::to_string(k));
-        most = std::max(most, f.Journal.UnwrittenBytes());
+        f.Journal().PassLogEdited(0, 1, longText + std::to_string(k));
+        most = std::max(most, f.Journal().UnwrittenBytes());
     }
     EXPECT_LE(most, RideJournal::kMaxUnwritten);
     fx.loop.ProcessMessages();
-    EXPECT_NE(f.soundNotice.Caption().find("Журнал остановлен"), std::string::npos)
-        << f.soundNotice.Caption();
+    EXPECT_NE(f.Ui().soundNotice.Caption().find("Журнал остановлен"), std::string::npos)
+        << f.Ui().soundNotice.Caption();
     EXPECT_TRUE(fx.dialogs.boxes.empty());
     EXPECT_FALSE(ride.Pass().empty()) << "the timing goes on";
 }
@@ -812,23 +815,23 @@ TEST_F(RideOnSmallDisk, TheJournalCatchesUpAndTheRecordingKeepsItsTimingOnceSpac
             if (k == kFullTo + 1) fs::remove(Filler());
             PlayPass(ride, k);
             fx.loop.ProcessMessages();
-            noticed = noticed || f.soundNotice.Visible();
+            noticed = noticed || f.Ui().soundNotice.Visible();
         }
         // The recording's writer runs in real time: it finds the space on its next wake.
-        for (int i = 0; i < 3000 && f.Journal.Recorder() && f.Journal.Recorder()->Losing(); ++i)
+        for (int i = 0; i < 3000 && f.Journal().Recorder() && f.Journal().Recorder()->Losing(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ride.RunFor(std::chrono::milliseconds(1100));
         fx.loop.ProcessMessages();
         if (!noticed) return int{kNoNotice};
-        if (f.soundNotice.Visible()) {
-            std::fprintf(stderr, "the notice stays: %s\n", f.soundNotice.Caption().c_str());
+        if (f.Ui().soundNotice.Visible()) {
+            std::fprintf(stderr, "the notice stays: %s\n", f.Ui().soundNotice.Caption().c_str());
             return int{kNoticeStays};
         }
         if (!fx.dialogs.boxes.empty()) return int{kBoxShown};
         // The recording finished as closing the window finishes it, so that the parent can read it
         // whole; the running ride's journal stays open for the restore.
-        const std::uint64_t heard = static_cast<std::uint64_t>(f.heard.RideSample());
-        f.Journal.WindowClosing();
+        const std::uint64_t heard = static_cast<std::uint64_t>(f.Heard().RideSample());
+        f.Journal().WindowClosing();
         std::ofstream(home_.Root() / "heard") << heard;
         ::raise(SIGKILL);
         return 1;

@@ -62,8 +62,8 @@ TEST_P(RideFilesMode, AreTheOperatorsAloneWhateverTheUmask) {
         ride.Start();
         ride.Pass();
         ride.Stop();
-        journal = fx.form->Journal.Path();
-        fx.form->Journal.WindowClosing();
+        journal = fx.form->Journal().Path();
+        fx.form->Journal().WindowClosing();
     }
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal.parent_path(), home_.Rides());

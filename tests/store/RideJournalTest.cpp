@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "store/JournalFormat.h"
 #include "app/RideDriver.h"
-#include "store/RideRecorder.h"
 #include "app/RideRestore.h"
-#include "store/RidesFolder.h"
 #include "audio/HitCounters.h"
 #include "race/RideSamples.h"
+#include "store/JournalFormat.h"
+#include "store/RideRecorder.h"
+#include "store/RidesFolder.h"
 #include "support/FormFixture.h"
 #include "support/TempDataHome.h"
 
@@ -49,15 +49,15 @@ struct RideSnapshot {
 
     static RideSnapshot Of(const MainForm& f) {
         RideSnapshot s;
-        s.rowCount = f.passLog.RowCount();
+        s.rowCount = f.Ui().passLog.RowCount();
         for (int row = 0; row < s.rowCount + 2; ++row)
-            for (int col = 0; col < 2; ++col) s.cells.push_back(f.passLog.Cell(col, row));
-        s.clock = f.clock;
-        s.passRow = f.ride.NextRow();
-        s.rideSample = f.heard.RideSample();
-        s.labels = f.elapsedLabel.Caption() + "|" + f.elapsedHundredthsLabel.Caption() + "|" +
-                   f.remainingLabel.Caption() + "|" + f.remainingHundredthsLabel.Caption();
-        s.progress = f.rideProgress.Position();
+            for (int col = 0; col < 2; ++col) s.cells.push_back(f.Ui().passLog.Cell(col, row));
+        s.clock = f.Clock();
+        s.passRow = f.CurrentRide().NextRow();
+        s.rideSample = f.Heard().RideSample();
+        s.labels = f.Ui().elapsedLabel.Caption() + "|" + f.Ui().elapsedHundredthsLabel.Caption() + "|" +
+                   f.Ui().remainingLabel.Caption() + "|" + f.Ui().remainingHundredthsLabel.Caption();
+        s.progress = f.Ui().rideProgress.Position();
         return s;
     }
 };
@@ -75,14 +75,14 @@ void ExpectSameRide(const RideSnapshot& want, const MainForm& f) {
 }
 
 void ExpectStopped(const MainForm& f) {
-    EXPECT_TRUE(f.run.Paused());
-    EXPECT_TRUE(f.startButton.Enabled() && f.resetButton.Enabled() && f.saveTextButton.Enabled() &&
-                f.saveWorkbookButton.Enabled());
-    EXPECT_TRUE(f.rideLengthEdit.Enabled() && f.autostartBox.Enabled());
-    EXPECT_FALSE(f.stopButton.Enabled());
-    EXPECT_FALSE(f.secondTick.Enabled() || f.detectorTick.Enabled() || f.displayTick.Enabled() ||
-                 f.countingTick.Enabled());
-    EXPECT_TRUE(f.autostartWatch.Enabled());
+    EXPECT_TRUE(f.Run().Paused());
+    EXPECT_TRUE(f.Ui().startButton.Enabled() && f.Ui().resetButton.Enabled() &&
+                f.Ui().saveTextButton.Enabled() && f.Ui().saveWorkbookButton.Enabled());
+    EXPECT_TRUE(f.Ui().rideLengthEdit.Enabled() && f.Ui().autostartBox.Enabled());
+    EXPECT_FALSE(f.Ui().stopButton.Enabled());
+    EXPECT_FALSE(f.Ui().secondTick.Enabled() || f.Ui().detectorTick.Enabled() ||
+                 f.Ui().displayTick.Enabled() || f.Ui().countingTick.Enabled());
+    EXPECT_TRUE(f.Ui().autostartWatch.Enabled());
 }
 
 int Questions(const test::FakeDialogs& d) {
@@ -97,7 +97,7 @@ struct RestoredWindow : test::FormFixture {
     RestoredWindow() {
         test::AnswerRestoreStopped(dialogs);
         loop.ProcessMessages();
-        restored = Questions(dialogs) == 1 && form->Journal.IsOpen();
+        restored = Questions(dialogs) == 1 && form->Journal().IsOpen();
     }
     // A ride was offered and brought back, and goes on in its journal.
     bool restored = false;
@@ -122,8 +122,8 @@ class RideRestore : public ::testing::TestWithParam<RideCase> {
         test::FormFixture fx;
         MainForm& f = *fx.form;
         test::RideDriver ride(fx);
-        f.rideLengthEdit.SetText(c.ride);
-        f.sensitivitySlider.SetPosition(5);
+        f.Ui().rideLengthEdit.SetText(c.ride);
+        f.Ui().sensitivitySlider.SetPosition(5);
         if (!c.numberText.empty()) ride.Type(0, 1, c.numberText);
         ride.Start();
         for (int k = 1; k <= c.passes; ++k) {
@@ -165,9 +165,9 @@ TEST_P(RideRestore, BringsBackEveryPassWithItsNumberAndTime) {
         << fx.dialogs.boxes[0].text;
     ExpectSameRide(want, f);
     ExpectStopped(f);
-    EXPECT_EQ(f.rideLengthEdit.Text(), c.ride);
-    EXPECT_EQ(f.sensitivitySlider.Position(), 5);
-    EXPECT_TRUE(f.Journal.IsOpen());
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), c.ride);
+    EXPECT_EQ(f.Ui().sensitivitySlider.Position(), 5);
+    EXPECT_TRUE(f.Journal().IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(RideJournal, RideRestore,
@@ -200,10 +200,10 @@ TEST_F(RideJournalTest, NoRestoresNothingAndClosesTheJournal) {
     fx.dialogs.answerYes = false;
     EXPECT_FALSE(OfferRestore(f));
     EXPECT_EQ(Questions(fx.dialogs), 1);
-    EXPECT_EQ(f.passLog.RowCount(), 5);
-    for (int row = 1; row < 10; ++row) EXPECT_EQ(f.passLog.Cell(1, row), "") << row;
-    EXPECT_FALSE(f.run.Paused());
-    EXPECT_FALSE(f.Journal.IsOpen());
+    EXPECT_EQ(f.Ui().passLog.RowCount(), 5);
+    for (int row = 1; row < 10; ++row) EXPECT_EQ(f.Ui().passLog.Cell(1, row), "") << row;
+    EXPECT_FALSE(f.Run().Paused());
+    EXPECT_FALSE(f.Journal().IsOpen());
     const auto journals = Journals(home_.Rides());
     ASSERT_EQ(journals.size(), 1u);
     EXPECT_TRUE(ReadJournal(journals[0]).closed);
@@ -245,23 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"ResetAfterStop",
                               [](test::RideDriver& ride, MainForm& f) {
                                   ride.Stop();
-                                  f.Journal.RideEnded(korvane::RideEnd::Reset);
+                                  f.Journal().RideEnded(korvane::RideEnd::Reset);
                               },
                               false},
                       EndCase{"RideLengthChangedAfterStop",
                               [](test::RideDriver& ride, MainForm& f) {
                                   ride.Stop();
-                                  f.Journal.RideEnded(korvane::RideEnd::RideLength);
+                                  f.Journal().RideEnded(korvane::RideEnd::RideLength);
                               },
                               false},
                       EndCase{"WindowClosedWhileStopped",
                               [](test::RideDriver& ride, MainForm& f) {
                                   ride.Stop();
-                                  f.Journal.WindowClosing();
+                                  f.Journal().WindowClosing();
                               },
                               false},
                       EndCase{"WindowClosedWhileRunning",
-                              [](test::RideDriver&, MainForm& f) { f.Journal.WindowClosing(); }, true},
+                              [](test::RideDriver&, MainForm& f) { f.Journal().WindowClosing(); }, true},
                       EndCase{"KilledWhileStopped", [](test::RideDriver& ride, MainForm&) { ride.Stop(); },
                               true},
                       EndCase{"KilledWhileRunning", [](test::RideDriver&, MainForm&) {}, true}),
@@ -275,7 +275,7 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
         test::RideDriver ride(fx);
         ride.Start();
         for (int k = 1; k <= 3; ++k) {
-            fx.form->Journal.Recorded(std::vector<std::int16_t>(600, static_cast<std::int16_t>(k)));
+            fx.form->Journal().Recorded(std::vector<std::int16_t>(600, static_cast<std::int16_t>(k)));
             ride.Pass();
         }
     }
@@ -285,8 +285,8 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
         ASSERT_TRUE(fx.restored);
         test::RideDriver ride(fx);
         ride.Start();
-        f.Journal.Recorded(std::vector<std::int16_t>(600, 9));
-        EXPECT_EQ(f.ride.NextRow(), 4);
+        f.Journal().Recorded(std::vector<std::int16_t>(600, 9));
+        EXPECT_EQ(f.CurrentRide().NextRow(), 4);
         ride.RunFor(std::chrono::milliseconds(1500));
         fourth = ride.Pass();
         ride.Type(0, 4, "55");
@@ -300,8 +300,8 @@ TEST_F(RideJournalTest, ARestoredRideGoesOnInItsJournal) {
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
     ExpectSameRide(before, *fx.form);
-    EXPECT_EQ(fx.form->passLog.Cell(0, 4), "55");
-    EXPECT_EQ(fx.form->passLog.Cell(1, 4), fourth);
+    EXPECT_EQ(fx.form->Ui().passLog.Cell(0, 4), "55");
+    EXPECT_EQ(fx.form->Ui().passLog.Cell(1, 4), fourth);
     EXPECT_FALSE(fourth.empty());
 }
 
@@ -322,7 +322,7 @@ TEST_F(RideJournalTest, ALineCutByACrashIsDroppedBeforeTheRideGoesOn) {
     {
         RestoredWindow fx;
         ASSERT_TRUE(fx.restored);
-        EXPECT_EQ(fx.form->passLog.Cell(0, 1), "7");
+        EXPECT_EQ(fx.form->Ui().passLog.Cell(0, 1), "7");
         test::RideDriver ride(fx);
         ride.Start();
         ride.Pass();
@@ -338,20 +338,20 @@ TEST_F(RideJournalTest, TheStopIsRecordedAfterTheTickThatPressedIt) {
         test::FormFixture fx;
         MainForm& f = *fx.form;
         test::RideDriver ride(fx);
-        f.rideLengthEdit.SetText("1");
+        f.Ui().rideLengthEdit.SetText("1");
         ride.Start();
         ride.Pass();
         // The end-of-ride tick presses Stop, then shows the final second and steps the progress bar.
         ride.RunFor(std::chrono::seconds(61));
-        ASSERT_TRUE(f.run.Paused());
-        ASSERT_EQ(f.elapsedLabel.Caption(), "00:01:00");
+        ASSERT_TRUE(f.Run().Paused());
+        ASSERT_EQ(f.Ui().elapsedLabel.Caption(), "00:01:00");
     }
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
-    EXPECT_EQ(fx.form->elapsedLabel.Caption(), "00:01:00");
-    EXPECT_EQ(fx.form->remainingLabel.Caption(), "00:00:00");
-    EXPECT_EQ(fx.form->rideProgress.Position(), 60);
-    EXPECT_EQ(fx.form->clock.State().leftMin, 60);
+    EXPECT_EQ(fx.form->Ui().elapsedLabel.Caption(), "00:01:00");
+    EXPECT_EQ(fx.form->Ui().remainingLabel.Caption(), "00:00:00");
+    EXPECT_EQ(fx.form->Ui().rideProgress.Position(), 60);
+    EXPECT_EQ(fx.form->Clock().State().leftMin, 60);
 }
 
 TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
@@ -362,16 +362,16 @@ TEST_F(RideJournalTest, APassIsOnTheDiskBeforeItIsInTheGrid) {
     // What the grid holds at the moment each pass line goes to the disk, and what the disk holds then.
     std::vector<std::string> cellsAtWrite;
     std::vector<int> passesOnDiskAtWrite;
-    f.Journal.SetBeforeWrite([&](std::string_view lines) {
+    f.Journal().SetBeforeWrite([&](std::string_view lines) {
         if (!lines.starts_with("pass\t") && lines.find("\npass\t") == std::string_view::npos) return;
-        cellsAtWrite.push_back(f.passLog.Cell(1, f.ride.NextRow()));
-        passesOnDiskAtWrite.push_back(ReadJournal(f.Journal.Path()).passes);
+        cellsAtWrite.push_back(f.Ui().passLog.Cell(1, f.CurrentRide().NextRow()));
+        passesOnDiskAtWrite.push_back(ReadJournal(f.Journal().Path()).passes);
     });
     for (int k = 1; k <= 3; ++k) {
         ride.RunFor(std::chrono::milliseconds(400));
         const std::string time = ride.Pass();
         // Once it shows, it is on the disk.
-        const JournalContents j = ReadJournal(f.Journal.Path());
+        const JournalContents j = ReadJournal(f.Journal().Path());
         ASSERT_EQ(j.passes, k);
         EXPECT_EQ(j.cells.back().text, time);
     }
@@ -398,8 +398,8 @@ TEST_F(RideJournalTest, AWindowOpenedOverAnUnfinishedRideOffersItAndRebuildsTheL
             ride.RunFor(std::chrono::milliseconds(300 + 90 * (k % 4)));
             ride.Pass();
         }
-        lapTable = Cells(fx.form->laps);
-        ASSERT_NE(lapTable, Cells(test::FormFixture().form->laps));
+        lapTable = Cells(fx.form->Laps());
+        ASSERT_NE(lapTable, Cells(test::FormFixture().form->Laps()));
     }
     // Nothing calls the offer: the window asks by itself once the loop runs.
     test::FormFixture fx;
@@ -408,11 +408,11 @@ TEST_F(RideJournalTest, AWindowOpenedOverAnUnfinishedRideOffersItAndRebuildsTheL
     EXPECT_EQ(Questions(fx.dialogs), 0);
     fx.loop.ProcessMessages();
     ASSERT_EQ(Questions(fx.dialogs), 1);
-    EXPECT_EQ(f.ride.NextRow(), 10);
-    EXPECT_EQ(Cells(f.laps), lapTable);
+    EXPECT_EQ(f.CurrentRide().NextRow(), 10);
+    EXPECT_EQ(Cells(f.Laps()), lapTable);
     // The lap table is what Refresh makes of the restored pass log.
-    f.refreshButton.Click();
-    EXPECT_EQ(Cells(f.laps), lapTable);
+    f.Ui().refreshButton.Click();
+    EXPECT_EQ(Cells(f.Laps()), lapTable);
 }
 
 TEST_F(RideJournalTest, ASecondWindowLeavesTheOpenRideOfTheFirstAloneAndKeepsNoJournal) {
@@ -420,7 +420,7 @@ TEST_F(RideJournalTest, ASecondWindowLeavesTheOpenRideOfTheFirstAloneAndKeepsNoJ
     test::RideDriver ride(first);
     ride.Start();
     ride.Pass();
-    const fs::path journal = first.form->Journal.Path();
+    const fs::path journal = first.form->Journal().Path();
     for (const bool firstRunning : {true, false}) {
         SCOPED_TRACE(firstRunning ? "the first window's ride runs" : "the first window's ride is stopped");
         if (!firstRunning) {
@@ -446,9 +446,9 @@ TEST_F(RideJournalTest, ASecondWindowLeavesTheOpenRideOfTheFirstAloneAndKeepsNoJ
         other.Start();
         EXPECT_FALSE(other.Pass().empty());
         other.Stop();
-        second.form->Journal.RideEnded(korvane::RideEnd::Reset);
-        second.form->Journal.WindowClosing();
-        EXPECT_FALSE(second.form->Journal.IsOpen());
+        second.form->Journal().RideEnded(korvane::RideEnd::Reset);
+        second.form->Journal().WindowClosing();
+        EXPECT_FALSE(second.form->Journal().IsOpen());
         EXPECT_EQ(Journals(home_.Rides()), std::vector<fs::path>{journal});
         std::ifstream in(journal, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
@@ -471,7 +471,7 @@ TEST_F(RideJournalTest, TheRideOfAWindowThatDiedIsOfferedToTheNext) {
     }
     RestoredWindow next;
     EXPECT_TRUE(next.restored);
-    EXPECT_EQ(next.form->ride.NextRow(), 2);
+    EXPECT_EQ(next.form->CurrentRide().NextRow(), 2);
 }
 
 TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceAndSaysWhichOne) {
@@ -485,7 +485,7 @@ TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceA
         lastPass = ride.Pass();
         ride.Stop();
         fx.loop.ProcessMessages();
-        journal = fx.form->Journal.Path();
+        journal = fx.form->Journal().Path();
     }
     const int lines = [&] {
         std::ifstream in(journal);
@@ -505,28 +505,28 @@ TEST_F(RideJournalTest, ARestoreLeavesOutALineWithAValueTheProgramCannotProduceA
                                       ", " + std::to_string(lines + 2) + "."),
         std::string::npos)
         << fx.dialogs.boxes[0].text;
-    EXPECT_EQ(fx.form->ride.NextRow(), 2);
-    EXPECT_EQ(fx.form->passLog.Cell(1, 1), lastPass);
-    EXPECT_EQ(fx.form->passLog.Cell(1, 2), "");
+    EXPECT_EQ(fx.form->CurrentRide().NextRow(), 2);
+    EXPECT_EQ(fx.form->Ui().passLog.Cell(1, 1), lastPass);
+    EXPECT_EQ(fx.form->Ui().passLog.Cell(1, 2), "");
     // The clock stands where the last valid line left it, at the Stop.
-    EXPECT_EQ(fx.form->elapsedLabel.Caption(), "00:00:00");
-    EXPECT_GE(fx.form->heard.RideSample(), 0);
-    EXPECT_LT(fx.form->heard.RideSample(), 22050 * 2);
+    EXPECT_EQ(fx.form->Ui().elapsedLabel.Caption(), "00:00:00");
+    EXPECT_GE(fx.form->Heard().RideSample(), 0);
+    EXPECT_LT(fx.form->Heard().RideSample(), 22050 * 2);
 }
 
 TEST_F(RideJournalTest, ARideOfTheLongestLengthTheFieldTakesComesBack) {
     {
         test::FormFixture fx;
-        fx.form->rideLengthEdit.SetText("40000000");
+        fx.form->Ui().rideLengthEdit.SetText("40000000");
         test::RideDriver ride(fx);
         ride.Start();
         ride.Pass();
     }
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
-    EXPECT_EQ(fx.form->clock.RideMinutes(), 40'000'000);
+    EXPECT_EQ(fx.form->Clock().RideMinutes(), 40'000'000);
     // The ride's seconds do not fit the bar: it is full at its largest value.
-    EXPECT_EQ(fx.form->rideProgress.Max(), std::numeric_limits<int>::max());
+    EXPECT_EQ(fx.form->Ui().rideProgress.Max(), std::numeric_limits<int>::max());
     test::RideDriver ride(fx);
     ride.Start();
     EXPECT_FALSE(ride.Pass().empty());
@@ -542,9 +542,9 @@ TEST_F(RideJournalTest, NumbersTypedBeforeTheFirstStartAreKept) {
     }
     RestoredWindow fx;
     ASSERT_TRUE(fx.restored);
-    EXPECT_EQ(fx.form->passLog.Cell(0, 1), "12");
-    EXPECT_EQ(fx.form->passLog.Cell(0, 3), "31");
-    EXPECT_EQ(fx.form->ride.NextRow(), 1);
+    EXPECT_EQ(fx.form->Ui().passLog.Cell(0, 1), "12");
+    EXPECT_EQ(fx.form->Ui().passLog.Cell(0, 3), "31");
+    EXPECT_EQ(fx.form->CurrentRide().NextRow(), 1);
 }
 
 TEST_F(RideJournalTest, TheOperatorsEditsOnlyReachTheJournalWhenTheyChangeACell) {
@@ -556,8 +556,8 @@ TEST_F(RideJournalTest, TheOperatorsEditsOnlyReachTheJournalWhenTheyChangeACell)
     ride.Type(0, 1, "5");
     ride.Type(0, 0, "header");
     ride.Type(2, 1, "beyond");
-    EXPECT_EQ(f.passLog.Cell(0, 0), "Участник №");
-    EXPECT_EQ(ReadJournal(f.Journal.Path()).cells.size(), 1u);
+    EXPECT_EQ(f.Ui().passLog.Cell(0, 0), "Участник №");
+    EXPECT_EQ(ReadJournal(f.Journal().Path()).cells.size(), 1u);
 }
 
 TEST_F(RideJournalTest, SettingsChangedDuringTheRideAreKept) {
@@ -567,8 +567,8 @@ TEST_F(RideJournalTest, SettingsChangedDuringTheRideAreKept) {
         test::RideDriver ride(fx);
         ride.Start();
         ride.Pass();
-        f.deadTimeSlider.SetPosition(3);
-        f.lengthFilterBox.SetChecked(true);
+        f.Ui().deadTimeSlider.SetPosition(3);
+        f.Ui().lengthFilterBox.SetChecked(true);
         // The Stop's line carries the settings changed since the last line.
         ride.Stop();
         fx.loop.ProcessMessages();
@@ -596,13 +596,13 @@ TEST_F(RideJournalTest, IsNamedByTheFirstStartWithASuffixWhenTaken) {
     for (int ride = 0; ride < 3; ++ride) {
         // The buttons alone: no sound is captured.
         test::FormFixture fx;
-        fx.form->Journal.SetWallClock([&] { return when; });
-        fx.form->startButton.Click();
-        fx.form->Journal.SetWallClock([&] { return when + std::chrono::minutes(5); });
-        fx.form->stopButton.Click();
+        fx.form->Journal().SetWallClock([&] { return when; });
+        fx.form->Ui().startButton.Click();
+        fx.form->Journal().SetWallClock([&] { return when + std::chrono::minutes(5); });
+        fx.form->Ui().stopButton.Click();
         fx.loop.ProcessMessages();
-        fx.form->startButton.Click();
-        fx.form->Journal.RideEnded(korvane::RideEnd::Reset);
+        fx.form->Ui().startButton.Click();
+        fx.form->Journal().RideEnded(korvane::RideEnd::Reset);
     }
     std::vector<std::string> names;
     for (const auto& p : Journals(home_.Rides())) names.push_back(p.filename().string());
@@ -618,10 +618,10 @@ TEST_F(RideJournalTest, IsNamedByTheFirstStartWithASuffixWhenTaken) {
 void DropRideStartedAt(std::chrono::system_clock::time_point when, int passes) {
     test::FormFixture fx;
     test::RideDriver ride(fx);
-    fx.form->Journal.SetWallClock([when] { return when; });
+    fx.form->Journal().SetWallClock([when] { return when; });
     ride.Start();
     ride.Pass();
-    fx.form->Journal.SetWallClock(
+    fx.form->Journal().SetWallClock(
         [when] { return when + std::chrono::hours(25) + std::chrono::seconds(61); });
     ride.Stop();
     fx.loop.ProcessMessages();
@@ -678,7 +678,7 @@ TEST_F(RideJournalTest, TheQuestionNamesTheNewestRideCutShort) {
     const std::string& text = fx.dialogs.boxes.at(0).text;
     EXPECT_EQ(text.substr(0, text.find(')') + 2), kQuestionStart + "01.01.2027 в 00:00:00 (отсечек: 3).")
         << text;
-    EXPECT_EQ(fx.form->ride.NextRow(), 4);
+    EXPECT_EQ(fx.form->CurrentRide().NextRow(), 4);
 }
 
 TEST_F(RideJournalTest, ALinkPlantedAtTheNextRidesRecordingIsNeverWrittenThrough) {
@@ -688,14 +688,14 @@ TEST_F(RideJournalTest, ALinkPlantedAtTheNextRidesRecordingIsNeverWrittenThrough
     // Dangling: nothing exists at its target, so a check for an existing file would not see it.
     fs::create_symlink(target, home_.Rides() / "2026-12-22_14-03-05.flac");
     test::FormFixture fx;
-    fx.form->Journal.SetWallClock([&] { return when; });
+    fx.form->Journal().SetWallClock([&] { return when; });
     test::RideDriver ride(fx);
     ride.Start();
     ride.Pass();
     ride.Stop();
-    fx.form->Journal.WindowClosing();
+    fx.form->Journal().WindowClosing();
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
-    EXPECT_EQ(fx.form->Journal.Path().filename(), "2026-12-22_14-03-05_2.journal");
+    EXPECT_EQ(fx.form->Journal().Path().filename(), "2026-12-22_14-03-05_2.journal");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(home_.Rides() / "2026-12-22_14-03-05_2.flac")));
     EXPECT_TRUE(fs::is_symlink(home_.Rides() / "2026-12-22_14-03-05.flac"));
 }
@@ -711,7 +711,7 @@ TEST_F(RideJournalTest, AFolderThatCannotBeMadeLeavesTheTimingAlone) {
     ride.RunFor(std::chrono::milliseconds(1000));
     const std::string time = ride.Pass();
     EXPECT_EQ(time.substr(0, 8), "00:00:01");
-    EXPECT_EQ(f.passLog.Cell(1, 1), time);
+    EXPECT_EQ(f.Ui().passLog.Cell(1, 1), time);
     fx.loop.ProcessMessages();
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].kind, "error");
@@ -727,18 +727,18 @@ TEST_F(RideJournalTest, RecordsWhatTheCaptureDeliversDuringARun) {
         // The buttons alone: the capture delivers nothing of its own.
         test::FormFixture fx;
         MainForm& f = *fx.form;
-        f.startButton.Click();
-        ASSERT_NE(f.Journal.Recorder(), nullptr);
-        recording = f.Journal.Recorder()->Path();
+        f.Ui().startButton.Click();
+        ASSERT_NE(f.Journal().Recorder(), nullptr);
+        recording = f.Journal().Recorder()->Path();
         for (int b = 0; b < 40; ++b) {
             std::vector<std::int16_t> buffer(1100);
             for (std::size_t i = 0; i < buffer.size(); ++i)
                 buffer[i] = static_cast<std::int16_t>((b * 7919 + static_cast<int>(i) * 31) % 20000 - 10000);
-            f.Journal.Recorded(buffer);
+            f.Journal().Recorded(buffer);
             sent.insert(sent.end(), buffer.begin(), buffer.end());
         }
-        f.stopButton.Click();
-        f.Journal.WindowClosing();
+        f.Ui().stopButton.Click();
+        f.Journal().WindowClosing();
     }
     SF_INFO info{};
     SNDFILE* file = sf_open(recording.c_str(), SFM_READ, &info);
@@ -763,9 +763,9 @@ TEST_F(RideJournalTest, ACleanEndDeletesTheOldestRideBeyondFifty) {
     ride.Start();
     // Nothing is deleted while the ride runs: a Start must not wait on the disk.
     EXPECT_EQ(Journals(home_.Rides()).size(), 51u);
-    const fs::path mine = fx.form->Journal.Path();
+    const fs::path mine = fx.form->Journal().Path();
     ride.Stop();
-    fx.form->Journal.RideEnded(korvane::RideEnd::Reset);
+    fx.form->Journal().RideEnded(korvane::RideEnd::Reset);
     const auto journals = Journals(home_.Rides());
     ASSERT_EQ(journals.size(), 50u);
     EXPECT_EQ(journals.front().filename(), "2020-01-01_00-00-01.journal");
@@ -781,14 +781,14 @@ TEST_F(RideJournalTest, AReplayingFormKeepsNoJournalAndOffersNothing) {
         ride.Pass();
     }
     test::FormFixture fx;
-    fx.form->Journal.SetEnabled(false);
+    fx.form->Journal().SetEnabled(false);
     test::AnswerRestoreStopped(fx.dialogs);
     EXPECT_FALSE(OfferRestore(*fx.form));
     test::RideDriver ride(fx);
     ride.Start();
     ride.Pass();
     ride.Type(0, 1, "3");
-    EXPECT_FALSE(fx.form->Journal.IsOpen());
+    EXPECT_FALSE(fx.form->Journal().IsOpen());
     EXPECT_EQ(Journals(home_.Rides()).size(), 1u);
     EXPECT_TRUE(fx.dialogs.boxes.empty());
 }

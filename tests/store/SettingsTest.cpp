@@ -19,10 +19,10 @@
 #include <variant>
 #include <vector>
 
+#include "io/AtomicFile.h"
 #include "store/IniFile.h"
 #include "store/JournalFormat.h"
 #include "store/SettingsSchema.h"
-#include "io/AtomicFile.h"
 #include "support/FolderSnapshot.h"
 #include "support/FormFixture.h"
 #include "support/OrdinaryPermissions.h"
@@ -56,7 +56,7 @@ class SettingsTest : public ::testing::Test {
         fx = std::make_unique<test::FormFixture>(",", false);
         MainForm& f = *fx->form;
         edit1Changes = 0;
-        f.rideLengthEdit.OnChange = [this, &f] {
+        f.Ui().rideLengthEdit.OnChange = [this, &f] {
             ++edit1Changes;
             f.OnRideLengthChanged();
         };
@@ -102,22 +102,22 @@ class ReadSettingsFrom : public SettingsTest, public ::testing::WithParamInterfa
 TEST_P(ReadSettingsFrom, RestoresTheControls) {
     const Shown& want = GetParam().shown;
     const MainForm& f = StartWith(GetParam().file);
-    EXPECT_EQ(f.Window.Left(), want.left);
-    EXPECT_EQ(f.Window.Top(), want.top);
-    EXPECT_EQ(f.Window.PositionSet(), want.positionSet);
-    EXPECT_EQ(f.bufferSlider.Position(), want.bufferSize);
-    EXPECT_EQ(f.sensitivitySlider.Position(), want.sensivity);
-    EXPECT_EQ(f.deadTimeSlider.Position(), want.delay);
-    EXPECT_EQ(f.rideLengthEdit.Text(), want.rideTime);
-    EXPECT_EQ(f.lengthFilterBox.Checked(), want.filter);
-    EXPECT_EQ(
-        f.bufferReadout.Caption() + " " + f.sensitivityReadout.Caption() + " " + f.deadTimeReadout.Caption(),
-        want.readouts);
+    EXPECT_EQ(f.Ui().Window.Left(), want.left);
+    EXPECT_EQ(f.Ui().Window.Top(), want.top);
+    EXPECT_EQ(f.Ui().Window.PositionSet(), want.positionSet);
+    EXPECT_EQ(f.Ui().bufferSlider.Position(), want.bufferSize);
+    EXPECT_EQ(f.Ui().sensitivitySlider.Position(), want.sensivity);
+    EXPECT_EQ(f.Ui().deadTimeSlider.Position(), want.delay);
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), want.rideTime);
+    EXPECT_EQ(f.Ui().lengthFilterBox.Checked(), want.filter);
+    EXPECT_EQ(f.Ui().bufferReadout.Caption() + " " + f.Ui().sensitivityReadout.Caption() + " " +
+                  f.Ui().deadTimeReadout.Caption(),
+              want.readouts);
     EXPECT_EQ(edit1Changes, want.edit1Changes);
     // The reset the ride time ran leaves the window as start-up made it.
-    EXPECT_EQ(f.elapsedLabel.Caption(), "00:00:00");
-    EXPECT_EQ(f.passLog.Cell(0, 0), "Участник №");
-    EXPECT_EQ(f.ride.NextRow(), 1);
+    EXPECT_EQ(f.Ui().elapsedLabel.Caption(), "00:00:00");
+    EXPECT_EQ(f.Ui().passLog.Cell(0, 0), "Участник №");
+    EXPECT_EQ(f.CurrentRide().NextRow(), 1);
 }
 
 const std::string kAllKeys =
@@ -304,9 +304,9 @@ TEST(SettingsText, ReadsBackUnchanged) {
 
 TEST_F(SettingsTest, WithoutAFileNothingIsReadOrCreated) {
     const MainForm& f = Start();
-    EXPECT_EQ(f.Window.Left(), 167);
-    EXPECT_FALSE(f.Window.PositionSet());
-    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
+    EXPECT_EQ(f.Ui().Window.Left(), 167);
+    EXPECT_FALSE(f.Ui().Window.PositionSet());
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "60");
     EXPECT_EQ(edit1Changes, 0);
     EXPECT_FALSE(fs::exists("options.ini"));
 }
@@ -314,14 +314,14 @@ TEST_F(SettingsTest, WithoutAFileNothingIsReadOrCreated) {
 TEST_F(SettingsTest, ANameThatIsNoFileReadsAsEmptyWithoutBlocking) {
     ASSERT_EQ(::mkfifo("options.ini", 0666), 0);
     const MainForm& f = Start();
-    EXPECT_EQ(f.deadTimeSlider.Position(), 10);
-    EXPECT_EQ(f.rideLengthEdit.Text(), "60");
+    EXPECT_EQ(f.Ui().deadTimeSlider.Position(), 10);
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), "60");
 }
 
 TEST_F(SettingsTest, FirstCloseInAnEmptyFolderWritesTheSevenKeys) {
     MainForm& f = Start();
-    f.Window.SetLeft(244);
-    f.Window.SetTop(130);
+    f.Ui().Window.SetLeft(244);
+    f.Ui().Window.SetTop(130);
     f.OnClose();
     EXPECT_EQ(ReadBytes("options.ini"), kFirstClose);
     EXPECT_TRUE(fx->dialogs.boxes.empty());
@@ -342,8 +342,8 @@ class WriteSettingsOver : public SettingsTest, public ::testing::WithParamInterf
 // The form reads the file, the window is moved to 244, 130, and the window closes.
 TEST_P(WriteSettingsOver, ChangesOnlyTheSevenKeys) {
     MainForm& f = StartWith(GetParam().before);
-    f.Window.SetLeft(244);
-    f.Window.SetTop(130);
+    f.Ui().Window.SetLeft(244);
+    f.Ui().Window.SetTop(130);
     f.OnClose();
     EXPECT_EQ(ReadBytes("options.ini"), GetParam().after);
 }
@@ -409,26 +409,26 @@ TEST_P(RoundTrip, AWrittenFileReadsBackUnchanged) {
     const Values& v = GetParam();
     {
         MainForm& f = Start();
-        f.Window.SetLeft(v.left);
-        f.Window.SetTop(v.top);
-        f.bufferSlider.SetPosition(v.bufferSize);
-        f.sensitivitySlider.SetPosition(v.sensivity);
-        f.deadTimeSlider.SetPosition(v.delay);
-        f.rideLengthSpinner.SetPosition(v.rideTime);
-        f.lengthFilterBox.SetChecked(v.filter);
+        f.Ui().Window.SetLeft(v.left);
+        f.Ui().Window.SetTop(v.top);
+        f.Ui().bufferSlider.SetPosition(v.bufferSize);
+        f.Ui().sensitivitySlider.SetPosition(v.sensivity);
+        f.Ui().deadTimeSlider.SetPosition(v.delay);
+        f.Ui().rideLengthSpinner.SetPosition(v.rideTime);
+        f.Ui().lengthFilterBox.SetChecked(v.filter);
         f.OnClose();
     }
     const std::string written = ReadBytes("options.ini");
     MainForm& f = Start();
-    EXPECT_EQ(f.Window.Left(), v.left);
-    EXPECT_EQ(f.Window.Top(), v.top);
-    EXPECT_TRUE(f.Window.PositionSet());
-    EXPECT_EQ(f.bufferSlider.Position(), v.bufferSize);
-    EXPECT_EQ(f.sensitivitySlider.Position(), v.sensivity);
-    EXPECT_EQ(f.deadTimeSlider.Position(), v.delay);
-    EXPECT_EQ(f.rideLengthSpinner.Position(), v.rideTime);
-    EXPECT_EQ(f.rideLengthEdit.Text(), std::to_string(v.rideTime));
-    EXPECT_EQ(f.lengthFilterBox.Checked(), v.filter);
+    EXPECT_EQ(f.Ui().Window.Left(), v.left);
+    EXPECT_EQ(f.Ui().Window.Top(), v.top);
+    EXPECT_TRUE(f.Ui().Window.PositionSet());
+    EXPECT_EQ(f.Ui().bufferSlider.Position(), v.bufferSize);
+    EXPECT_EQ(f.Ui().sensitivitySlider.Position(), v.sensivity);
+    EXPECT_EQ(f.Ui().deadTimeSlider.Position(), v.delay);
+    EXPECT_EQ(f.Ui().rideLengthSpinner.Position(), v.rideTime);
+    EXPECT_EQ(f.Ui().rideLengthEdit.Text(), std::to_string(v.rideTime));
+    EXPECT_EQ(f.Ui().lengthFilterBox.Checked(), v.filter);
     f.OnClose();
     EXPECT_EQ(ReadBytes("options.ini"), written);
 }
@@ -460,7 +460,7 @@ TEST_P(RideTimeAtClose, IsTheUpDownsPosition) {
 }
 
 void Type(MainForm& f, const std::string& keys) {
-    for (const char k : keys) f.rideLengthEdit.TypeKey(k);
+    for (const char k : keys) f.Ui().rideLengthEdit.TypeKey(k);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RideTimeRow{"Typed1441", [](MainForm& f) { Type(f, "\b\b1441"); }, "45"},
                       RideTimeRow{"SteppedThenTyped2000",
                                   [](MainForm& f) {
-                                      f.rideLengthSpinner.StepUp();
+                                      f.Ui().rideLengthSpinner.StepUp();
                                       Type(f, "\b\b2000");
                                   },
                                   "50"}),
@@ -487,14 +487,14 @@ TEST_F(SettingsTest, EachWorkingDirectoryHasItsOwnFile) {
 
     fs::current_path("a");
     MainForm& first = Start();
-    EXPECT_EQ(first.deadTimeSlider.Position(), 3);
-    first.bufferSlider.SetPosition(2);
+    EXPECT_EQ(first.Ui().deadTimeSlider.Position(), 3);
+    first.Ui().bufferSlider.SetPosition(2);
     first.OnClose();
 
     fs::current_path("../b");
     MainForm& second = Start();
-    EXPECT_EQ(second.deadTimeSlider.Position(), 7);
-    EXPECT_EQ(second.bufferSlider.Position(), 0);
+    EXPECT_EQ(second.Ui().deadTimeSlider.Position(), 7);
+    EXPECT_EQ(second.Ui().bufferSlider.Position(), 0);
     second.OnClose();
 
     const IniFile a(ReadBytes(dir.Path() / "a/options.ini"));
@@ -542,7 +542,7 @@ TEST_P(UnwritableSettings, ShowTheErrorLoseNothingAndLetTheWindowClose) {
     const std::string before = "; mine\r\n[Options]\r\nDelay=3\r\n\r\n[Other]\r\nA=1\r\n";
     WriteBytes("kept.txt", "other work");
     MainForm& f = StartWith(before);
-    f.bufferSlider.SetPosition(5);
+    f.Ui().bufferSlider.SetPosition(5);
     GetParam().obstruct();
     const bool folderLeft = fs::exists(dir.Path());
     const auto snapshot = folderLeft ? Snapshot(dir.Path()) : std::map<std::string, std::string>();
@@ -641,7 +641,7 @@ TEST_P(PlantedSettingsFile, IsWrittenWithoutFollowingALinkOrCopyingAPrivilege) {
     const PlantedRow& row = GetParam();
     row.plant();
     MainForm& f = Start();
-    f.bufferSlider.SetPosition(5);
+    f.Ui().bufferSlider.SetPosition(5);
     {
         std::optional<test::OrdinaryPermissions> ordinary;
         if (row.ordinaryPermissions) ordinary.emplace();
@@ -852,13 +852,13 @@ TEST_P(SettingsOnChange, AreOnTheDiskWithinAQuarterOfASecondWithoutAClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingsOnChange,
-    ::testing::Values(ChangeRow{"Sensitivity", [](MainForm& f) { f.sensitivitySlider.SetPosition(3); },
+    ::testing::Values(ChangeRow{"Sensitivity", [](MainForm& f) { f.Ui().sensitivitySlider.SetPosition(3); },
                                 [](const Settings& s) { EXPECT_EQ(s.sensitivity, 3); }},
-                      ChangeRow{"Buffer", [](MainForm& f) { f.bufferSlider.SetPosition(7); },
+                      ChangeRow{"Buffer", [](MainForm& f) { f.Ui().bufferSlider.SetPosition(7); },
                                 [](const Settings& s) { EXPECT_EQ(s.bufferSize, 7); }},
-                      ChangeRow{"RideLengthTyped", [](MainForm& f) { f.rideLengthEdit.SetText("45"); },
+                      ChangeRow{"RideLengthTyped", [](MainForm& f) { f.Ui().rideLengthEdit.SetText("45"); },
                                 [](const Settings& s) { EXPECT_EQ(s.rideMinutes, 45); }},
-                      ChangeRow{"LengthFilter", [](MainForm& f) { f.lengthFilterBox.SetChecked(true); },
+                      ChangeRow{"LengthFilter", [](MainForm& f) { f.Ui().lengthFilterBox.SetChecked(true); },
                                 [](const Settings& s) { EXPECT_TRUE(s.lengthFilter); }},
                       ChangeRow{"Input", [](MainForm& f) { f.ChooseInput(1); },
                                 [](const Settings& s) { EXPECT_EQ(s.input, "usb"); }},
@@ -895,7 +895,7 @@ TEST(SettingsTyped, AreWrittenWhileTheTypingGoesOn) {
 TEST(SettingsOfAReplay, AreNeverWritten) {
     test::TempWorkingDir dir;
     test::FormFixture fx;
-    fx.form->sensitivitySlider.SetPosition(3);
+    fx.form->Ui().sensitivitySlider.SetPosition(3);
     fx.form->SetEventName("Повтор");
     fx.RunFor(std::chrono::seconds(1));
     EXPECT_FALSE(fs::exists("options.ini"));
@@ -908,13 +908,13 @@ TEST(SettingsOnChangeUnwritable, AreToldOnceAndWrittenOnceTheyCanBe) {
     test::FormFixture fx(test::FormFixture::AsTheWindow{kTwoInputs});
     fs::create_directory(TemporaryPathFor("./options.ini"));
     for (int position = 1; position <= 4; ++position) {
-        fx.form->sensitivitySlider.SetPosition(position);
+        fx.form->Ui().sensitivitySlider.SetPosition(position);
         fx.RunFor(std::chrono::milliseconds(400));
     }
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].text, NotWrittenBox(dir.Path(), "нужное для записи имя уже занято"));
     fs::remove(TemporaryPathFor("./options.ini"));
-    fx.form->sensitivitySlider.SetPosition(5);
+    fx.form->Ui().sensitivitySlider.SetPosition(5);
     fx.RunFor(std::chrono::milliseconds(250));
     EXPECT_EQ(ReadSettingsFile().sensitivity, 5);
     EXPECT_EQ(fx.dialogs.boxes.size(), 1u);

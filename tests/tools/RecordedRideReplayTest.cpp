@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "replay/Replay.h"
 #include "store/JournalFormat.h"
 #include "store/RidesFolder.h"
-#include "replay/Replay.h"
 #include "support/FormFixture.h"
 
 namespace korvane {
@@ -67,15 +67,15 @@ TEST_P(RecordedRide, ReplaysToTheJournalsPasses) {
         test::FormFixture fx;
         MainForm& f = *fx.form;
         fx.loop.ProcessMessages();  // the restore offer finds nothing
-        f.bufferSlider.SetPosition(c.buffer);
-        f.deadTimeSlider.SetPosition(c.delay);
-        f.rideLengthEdit.SetText("1");
+        f.Ui().bufferSlider.SetPosition(c.buffer);
+        f.Ui().deadTimeSlider.SetPosition(c.delay);
+        f.Ui().rideLengthEdit.SetText("1");
         for (int row = 1; row <= static_cast<int>(onsets.size()); ++row)
-            f.passLog.UserEdit(0, row, row % 2 ? "12" : "7");
+            f.Ui().passLog.UserEdit(0, row, row % 2 ? "12" : "7");
         fx.device.Stream(ClickTrack(onsets));
-        f.startButton.Click();
+        f.Ui().startButton.Click();
         fx.RunFor(12s);
-        f.stopButton.Click();
+        f.Ui().stopButton.Click();
         fx.RunFor(100ms);
         const auto newest = NewestJournal(RidesFolder());
         ASSERT_TRUE(newest);

@@ -16,8 +16,6 @@
 #include "app/MainForm.h"
 #include "app/Retiming.h"
 #include "app/RideReview.h"
-#include "store/RidesFolder.h"
-#include "store/Settings.h"
 #include "export/ResultsCsv.h"
 #include "export/ResultsSheet.h"
 #include "export/SaveFile.h"
@@ -26,6 +24,8 @@
 #include "results/Columns.h"
 #include "results/Standings.h"
 #include "results/StartListText.h"
+#include "store/RidesFolder.h"
+#include "store/Settings.h"
 
 namespace korvane::replay {
 
@@ -119,8 +119,8 @@ std::string TablesText(const MainForm& f, const std::vector<std::optional<double
     const std::string kStrikeLine = Retiming::kStrikeLine;
     std::string text;
     text += "Участник №\tВремя\n";
-    for (int row = 1; row < f.ride.NextRow(); ++row) {
-        const Pass& pass = f.ride.Row(row);
+    for (int row = 1; row < f.CurrentRide().NextRow(); ++row) {
+        const Pass& pass = f.CurrentRide().Row(row);
         text += pass.struck ? std::string(kStrikeLine) : pass.number;
         text += '\t';
         text += pass.time.Text();
@@ -131,16 +131,16 @@ std::string TablesText(const MainForm& f, const std::vector<std::optional<double
         text += '\n';
     }
     text += '\n';
-    for (int row = 0; row < f.laps.RowCount(); ++row) {
-        for (int col = 0; col < f.laps.ColCount(); ++col) {
+    for (int row = 0; row < f.Laps().RowCount(); ++row) {
+        for (int col = 0; col < f.Laps().ColCount(); ++col) {
             if (col > 0) text += '\t';
-            text += f.laps.Cell(col, row);
+            text += f.Laps().Cell(col, row);
         }
         text += '\n';
     }
     if (standings) {
         text += '\n';
-        Standings s = ComputeStandings(f.laps, f.ride);
+        Standings s = ComputeStandings(f.Laps(), f.CurrentRide());
         NameCompetitors(s, f.Riders());
         text += named ? FormatNamedStandingsTsv(s, exactStandings) : FormatStandingsTsv(s, exactStandings);
     }
@@ -264,11 +264,11 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
         // No name asked for means nothing was written (an empty lap table).
         if (dialogs.Errors() != errors || dialogs.SaveDialogsShown() == asked) status = kReplayExportFailed;
     };
-    save(o.txtFile, retiming.Form().saveTextButton);
-    save(o.xlsFile, retiming.Form().saveWorkbookButton);
+    save(o.txtFile, retiming.Form().Ui().saveTextButton);
+    save(o.xlsFile, retiming.Form().Ui().saveWorkbookButton);
 
     if (o.csvFile || o.pdfFile) {
-        Standings standings = ComputeStandings(form.laps, form.ride);
+        Standings standings = ComputeStandings(form.Laps(), form.CurrentRide());
         NameCompetitors(standings, form.Riders());
         if (o.csvFile && !SaveResults(*o.csvFile, StandingsCsv(standings, !form.Riders().Empty()), err))
             status = kReplayExportFailed;
@@ -276,8 +276,8 @@ int RunReplay(const ReplayOptions& o, std::ostream& out, std::ostream& err) {
             ResultsSheetInfo info;
             info.eventName = CleanEventName(o.eventName);
             info.started = StartedText(o.recording);
-            info.rideMinutes = form.clock.RideMinutes();
-            const ResultsSheet sheet = MakeResultsSheet(standings, form.laps, info);
+            info.rideMinutes = form.Clock().RideMinutes();
+            const ResultsSheet sheet = MakeResultsSheet(standings, form.Laps(), info);
             std::string bytes;
             std::string error = "this korvane-replay was built without the window's drawing, which makes PDF";
             if (!ThePdfMaker() || !ThePdfMaker()(sheet, bytes, error)) {
