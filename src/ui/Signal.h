@@ -6,7 +6,8 @@
 
 namespace korvane::ui {
 
-// A list of listeners; views subscribe here, the program never does.
+// A list of listeners, called in the order they connected: the views, and the program's own parts
+// that follow one another (the form its settings and tables, the live lap table the pass log).
 template <class... Args>
 class Signal {
   public:
