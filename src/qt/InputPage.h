@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/Signal.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -58,6 +60,10 @@ class InputPage : public QWidget {
     QTimer redraw_;
     std::uint64_t shown_ = ~std::uint64_t{0};
     int redraws_ = 0;
+    // The page may go before the form.
+    ui::Connection inputChanged_;
+    ui::Connection meterHeard_;
+    ui::Connection sensitivityChanged_;
 };
 
 }  // namespace korvane

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -115,12 +114,10 @@ void WebPage::Follow(MainForm& form) {
     connect(port_, &QSpinBox::valueChanged, this, [this] { Apply(); });
     connect(address_, &QComboBox::currentIndexChanged, this, [this] { Apply(); });
     // A restored ride serves its live results on its own port again.
-    form.SettingsRestored.Connect([self = QPointer<WebPage>(this)] {
-        if (!self || (self->onOff_->isChecked() == self->form_->webResults &&
-                      self->port_->value() == self->form_->webPort))
-            return;
-        self->ShowForm();
-        self->Apply();
+    settingsRestored_ = form.SettingsRestored.ConnectScoped([this] {
+        if (onOff_->isChecked() == form_->webResults && port_->value() == form_->webPort) return;
+        ShowForm();
+        Apply();
     });
     Apply();
 }

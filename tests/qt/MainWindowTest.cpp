@@ -335,6 +335,27 @@ class MainWindowTest : public QObject {
         QCOMPARE(window->pos(), screen.topLeft());
     }
 
+    // The form outlives its window: once the window has gone with its pages, none of them listens to
+    // the form any more, and what the form tells reaches nothing that is gone.
+    void aWindowThatGoesLeavesNoListenerOnTheForm() {
+        MainForm& f = Form();
+        QVERIFY(f.ReviewRequested.Listened());
+        QVERIFY(f.InputChanged.Listened());
+        QVERIFY(f.StartListChanged.Listened());
+        QVERIFY(f.SettingsRestored.Listened());
+        window.reset();
+        QVERIFY(!f.ReviewRequested.Listened());
+        QVERIFY(!f.InputChanged.Listened());
+        QVERIFY(!f.MeterHeard.Listened());
+        QVERIFY(!f.StartListChanged.Listened());
+        QVERIFY(!f.SettingsRestored.Listened());
+        f.ReviewRequested.Emit();
+        f.InputChanged.Emit();
+        f.StartListChanged.Emit();
+        f.SettingsRestored.Emit();
+        f.MeterCaptureFeed(std::vector<std::int16_t>(735, 0));
+    }
+
     void captionAndTitleComeFromTheForm() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane v0.7"));
         Form().Window.SetCaption("Заезд");
