@@ -66,7 +66,7 @@ void InputPage::Follow(MainForm& form, Runner run) {
     form_ = &form;
     run_ = std::move(run);
     inputChanged_ = form.InputChanged.ConnectScoped([this] { ShowInputs(); });
-    meterHeard_ = form.MeterHeard.ConnectScoped([this] { MeterHeard(); });
+    if (isVisible()) WatchMeter();
     sensitivityChanged_ = form.sensitivitySlider.Changed.ConnectScoped([this] { MeterHeard(); });
     connect(chooser_, &QComboBox::activated, this, [this](int entry) {
         run_([this, entry] { form_->ChooseInput(entry); });
@@ -81,7 +81,18 @@ void InputPage::Follow(MainForm& form, Runner run) {
 
 void InputPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (form_) ShowMeter();
+    if (!form_) return;
+    WatchMeter();
+    ShowMeter();
+}
+
+void InputPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    meterHeard_.Disconnect();
+}
+
+void InputPage::WatchMeter() {
+    if (!meterHeard_.Connected()) meterHeard_ = form_->MeterHeard.ConnectScoped([this] { MeterHeard(); });
 }
 
 void InputPage::ShowInputs() {

@@ -356,6 +356,21 @@ class MainWindowTest : public QObject {
         f.MeterCaptureFeed(std::vector<std::int16_t>(735, 0));
     }
 
+    // The meter is watched, and so fed, exactly while the input page is on screen: its tab chosen and
+    // the window not minimized.
+    void theInputPageWatchesTheMeterOnlyWhileOnScreen() {
+        MainForm& f = Form();
+        QVERIFY(!f.MeterHeard.Listened());
+        ClickTab(MainForm::kInputTab);
+        QVERIFY(f.MeterHeard.Listened());
+        window->showMinimized();
+        QTRY_VERIFY(!f.MeterHeard.Listened());
+        window->showNormal();
+        QTRY_VERIFY(f.MeterHeard.Listened());
+        ClickTab(0);
+        QVERIFY(!f.MeterHeard.Listened());
+    }
+
     void captionAndTitleComeFromTheForm() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane v0.7"));
         Form().Window.SetCaption("Заезд");
