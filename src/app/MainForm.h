@@ -201,7 +201,8 @@ class MainForm : private MainWindowControls {
 
     // The sound input (app/MainFormInput.cpp): the server's inputs and the one chosen, which every
     // capture opens, and the level meter, fed by the ride's capture while one is open and otherwise, while
-    // the input's tab shows, by a stream of its own; closed, nothing of it wakes.
+    // the input's tab shows, by a stream of its own; closed, nothing of it wakes. The meter is fed only
+    // while MeterHeard has a listener: whatever shows it listens while it is on screen.
     static constexpr int kInputTab = 3;
     const audio::InputChoice& Inputs() const { return inputChoice; }
     audio::InputMeter& Meter() { return inputMeter; }

@@ -47,6 +47,10 @@ void MainForm::OnSoundCountReset() {
 }
 
 void MainForm::MeterCaptureFeed(std::span<const std::int16_t> samples) {
+    // Metered only for someone who shows it (the input page, while it is on screen): a ride without one,
+    // or one re-timed without a window, would scan every buffer for a level nobody reads. The detector
+    // reads what `heard` metered, never this.
+    if (!meterHeard.Listened()) return;
     inputMeter.Feed(samples, sensitivitySlider.Position() * 10);
     meterHeard.Emit();
 }

@@ -4,8 +4,8 @@
 
 namespace korvane::audio {
 
-// A ride feeds the meter every buffer it hears, whichever page shows, so the usual block (quiet) costs
-// a copy and one vector scan; only a block with loud samples is gone through sample by sample.
+// While the page shows it, a ride feeds the meter every buffer it hears, so the usual block (quiet)
+// costs a copy and one vector scan; only a block with loud samples is gone through sample by sample.
 void InputMeter::Feed(std::span<const std::int16_t> samples, std::int32_t threshold) {
     if (samples.empty()) {
         ++generation_;

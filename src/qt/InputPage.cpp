@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <string>
@@ -66,16 +65,9 @@ InputPage::InputPage(QWidget* parent)
 void InputPage::Follow(MainForm& form, Runner run) {
     form_ = &form;
     run_ = std::move(run);
-    QPointer<InputPage> self(this);
-    form.InputChanged().Connect([self] {
-        if (self) self->ShowInputs();
-    });
-    form.MeterHeard().Connect([self] {
-        if (self) self->MeterHeard();
-    });
-    form.Ui().sensitivitySlider.Changed.Connect([self] {
-        if (self) self->MeterHeard();
-    });
+    inputChanged_ = form.InputChanged().ConnectScoped([this] { ShowInputs(); });
+    if (isVisible()) WatchMeter();
+    sensitivityChanged_ = form.Ui().sensitivitySlider.Changed.ConnectScoped([this] { MeterHeard(); });
     connect(chooser_, &QComboBox::activated, this, [this](int entry) {
         run_([this, entry] { form_->ChooseInput(entry); });
         // A pick the form refused shows the choice as it stands.
@@ -89,7 +81,18 @@ void InputPage::Follow(MainForm& form, Runner run) {
 
 void InputPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (form_) ShowMeter();
+    if (!form_) return;
+    WatchMeter();
+    ShowMeter();
+}
+
+void InputPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    meterHeard_.Disconnect();
+}
+
+void InputPage::WatchMeter() {
+    if (!meterHeard_.Connected()) meterHeard_ = form_->MeterHeard().ConnectScoped([this] { MeterHeard(); });
 }
 
 void InputPage::ShowInputs() {

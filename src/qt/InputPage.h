@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/Signal.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -17,6 +19,8 @@ class MainForm;
 // The "Вход" page: the chooser of the sound input, the level meter with the threshold's mark, and the
 // count of sounds heard with its reset. It shows what the form's input parts hold and sends the
 // operator's picks back to the form; it redraws the meter at most 30 times a second, and only while shown.
+// Only while shown (not hidden behind another tab, nor minimized) does it watch the meter, which the form
+// feeds for no one else.
 class InputPage : public QWidget {
     Q_OBJECT
 
@@ -41,9 +45,11 @@ class InputPage : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void ShowInputs();
+    void WatchMeter();
     void MeterHeard();
     void ShowMeter();
 
@@ -58,6 +64,11 @@ class InputPage : public QWidget {
     QTimer redraw_;
     std::uint64_t shown_ = ~std::uint64_t{0};
     int redraws_ = 0;
+    // The page may go before the form.
+    ui::Connection inputChanged_;
+    // Held while the page is shown.
+    ui::Connection meterHeard_;
+    ui::Connection sensitivityChanged_;
 };
 
 }  // namespace korvane

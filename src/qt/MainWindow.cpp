@@ -134,10 +134,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     // with it, which would name it twice.
     QGuiApplication::setApplicationDisplayName(QString(""));
     auto showCaption = [this] { setWindowTitle(ToQt(form_.Ui().Window.Caption())); };
-    std::weak_ptr<bool> alive = alive_;
-    form_.Ui().Window.Changed.Connect([alive, showCaption] {
-        if (alive.lock()) showCaption();
-    });
+    captionChanged_ = form_.Ui().Window.Changed.ConnectScoped(showCaption);
     showCaption();
 
     auto* statistics = new StatisticsPage;
@@ -150,8 +147,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     SetPage(QStringLiteral("RidersPage"), new RidersPage(form_));
 
     // The review opens in a window of its own, on the rides folder, the ride just stopped first.
-    form_.ReviewRequested().Connect([alive, this] {
-        if (!alive.lock()) return;
+    reviewRequested_ = form_.ReviewRequested().ConnectScoped([this] {
         if (!review_) {
             review_ = std::make_unique<ReviewWindow>(RidesFolder());
             review_->SetApply([this](const std::filesystem::path& journal,

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/Signal.h"
+
 class QLabel;
 class QScreen;
 class QScrollArea;
@@ -87,8 +89,10 @@ class MainWindow : public QWidget {
     QLabel* fontNotice_ = nullptr;
     // Destroyed before the widgets, so no widget's dying signal reaches it.
     std::unique_ptr<Binder> binder_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<ReviewWindow> review_;
+    // The window may go before the form; these go first of all.
+    ui::Connection captionChanged_;
+    ui::Connection reviewRequested_;
 };
 
 // Where a window whose frame is `frame` in size opens when its frame's top-left corner was saved at

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -88,14 +87,12 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
 
-    form_.StartListChanged().Connect([self = QPointer<RidersPage>(this)] {
-        if (self) self->Reload();
-    });
+    startListChanged_ = form_.StartListChanged().ConnectScoped([this] { Reload(); });
     // A restored ride brings back its event's name.
-    form_.SettingsRestored().Connect([self = QPointer<RidersPage>(this)] {
-        if (!self || qt::ToCore(self->eventName_->text()) == self->form_.EventName()) return;
-        const QSignalBlocker block(self->eventName_);
-        self->eventName_->setText(qt::ToQt(self->form_.EventName()));
+    settingsRestored_ = form_.SettingsRestored().ConnectScoped([this] {
+        if (qt::ToCore(eventName_->text()) == form_.EventName()) return;
+        const QSignalBlocker block(eventName_);
+        eventName_->setText(qt::ToQt(form_.EventName()));
     });
     Reload();
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "results/StartList.h"
+#include "ui/Signal.h"
 
 class QLineEdit;
 class QPushButton;
@@ -45,6 +46,9 @@ class RidersPage : public QWidget {
     QPushButton* importButton_;
     QPushButton* exportButton_;
     bool reloading_ = false;
+    // The page may go before the form.
+    ui::Connection startListChanged_;
+    ui::Connection settingsRestored_;
 };
 
 }  // namespace korvane

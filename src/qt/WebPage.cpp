@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -115,12 +114,10 @@ void WebPage::Follow(MainForm& form) {
     connect(port_, &QSpinBox::valueChanged, this, [this] { Apply(); });
     connect(address_, &QComboBox::currentIndexChanged, this, [this] { Apply(); });
     // A restored ride serves its live results on its own port again.
-    form.SettingsRestored().Connect([self = QPointer<WebPage>(this)] {
-        if (!self || (self->onOff_->isChecked() == self->form_->WebResults() &&
-                      self->port_->value() == self->form_->WebPort()))
-            return;
-        self->ShowForm();
-        self->Apply();
+    settingsRestored_ = form.SettingsRestored().ConnectScoped([this] {
+        if (onOff_->isChecked() == form_->WebResults() && port_->value() == form_->WebPort()) return;
+        ShowForm();
+        Apply();
     });
     Apply();
 }

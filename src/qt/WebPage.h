@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/Signal.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -64,6 +66,8 @@ class WebPage : public QWidget {
     QTimer addressWatch_{this};
     QString bound_;
     quint16 servedPort_ = 0;
+    // The page may go before the form.
+    ui::Connection settingsRestored_;
 };
 
 }  // namespace korvane

@@ -1,8 +1,12 @@
 #pragma once
 
-// race/RaceClock.h: the race clock. It owns the ride length and the elapsed and remaining counters,
-// decides what each counting tick and each one-second tick does to them and when the ride is over, and
-// answers with the texts the displays show. It knows no form: the form writes its answers to controls.
+// The race clock: it owns the ride length and the elapsed and remaining counters, and decides what the
+// counting tick, the one-second tick and the display tick do to them and when the ride is over. A tick
+// answers with the display texts for the form to write; RunTicks, which runs a stretch of ticks at once
+// (a ride caught up with the time the program was away), writes them itself and steps the progress
+// bar. Beside it: the progress bar's range for a ride length, the counting ticks in a span of time, and
+// which hundredths and hundredths texts the counting tick can leave, by which the journal checks what it
+// reads back.
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,12 @@
 // The form's wiring of the sound input, in simulated time: the choice reaches every capture, the meter's
-// own stream listens only while the input's page shows and no ride does, and the ride feeds the meter.
+// own stream listens only while the input's page shows and no ride does, and the ride feeds the meter
+// while something shows it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "audio/FakeCaptureDevice.h"
@@ -10,6 +14,7 @@
 #include "support/TempWorkingDir.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
+#include "ui/Signal.h"
 
 namespace korvane {
 namespace {
@@ -37,6 +42,8 @@ struct InputForm {
         form = std::make_unique<MainForm>(env);
         form->OnCreate();
         inputs.listener(kTwo);
+        // As the input page does while it shows.
+        meterWatch = form->MeterHeard().ConnectScoped([] {});
     }
     void RunFor(ui::Nanos span) {
         loop.RunUntil([] { return false; }, clock.Now() + span);
@@ -49,7 +56,15 @@ struct InputForm {
     audio::FakeCaptureDevice meterDevice;
     FakeInputDirectory inputs;
     std::unique_ptr<MainForm> form;
+    ui::Connection meterWatch;
 };
+
+// The pass times of the log, in order.
+std::vector<std::string> PassTimes(MainForm& f) {
+    std::vector<std::string> times;
+    for (int row = 1; row < f.CurrentRide().NextRow(); ++row) times.push_back(f.Ui().passLog.Cell(1, row));
+    return times;
+}
 
 TEST(InputForm, TheChoiceReachesBothDevicesAndIsRefusedWhileACaptureIsOpen) {
     test::TempWorkingDir folder;
@@ -116,6 +131,37 @@ TEST(InputForm, TheMetersStreamListensOnlyWhileThePageShowsAndNoRideDoes) {
     EXPECT_EQ(f.Meter().Level(), 9);
     f.Ui().stopButton.Click();
     EXPECT_TRUE(fx.meterDevice.IsOpen());
+}
+
+// A ride that nothing shows the meter of leaves the meter as it was, and times its passes as one that
+// is watched: the detector reads its own meter.
+TEST(InputForm, TheMeterIsFedOnlyWhileWatchedAndThePassesAreTheSameEitherWay) {
+    test::TempWorkingDir folder;
+    std::vector<std::string> watchedPasses;
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched" : "not watched");
+        InputForm fx;
+        MainForm& f = *fx.form;
+        if (!watched) fx.meterWatch.Disconnect();
+        EXPECT_EQ(f.MeterHeard().Listened(), watched);
+        f.Ui().deadTimeSlider.SetPosition(3);
+        fx.device.Stream(Clicks);
+        f.Ui().startButton.Click();
+        const std::uint64_t generation = f.Meter().Generation();
+        fx.RunFor(4500ms);
+        f.Ui().stopButton.Click();
+        if (watched) {
+            EXPECT_EQ(f.Meter().Sounds(), 5);
+            EXPECT_GT(f.Meter().Generation(), generation + 100);
+            watchedPasses = PassTimes(f);
+            EXPECT_EQ(watchedPasses.size(), 5u);
+        } else {
+            EXPECT_EQ(f.Meter().Sounds(), 0);
+            EXPECT_EQ(f.Meter().Generation(), generation);
+            EXPECT_EQ(f.Meter().Peak(), 0);
+            EXPECT_EQ(PassTimes(f), watchedPasses);
+        }
+    }
 }
 
 TEST(InputForm, AMeterThatCannotOpenSaysWhyOnThePageWithoutABox) {

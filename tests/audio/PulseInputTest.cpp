@@ -27,6 +27,7 @@
 #include "support/TempWorkingDir.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"
+#include "ui/Signal.h"
 
 namespace korvane::audio {
 namespace {
@@ -43,6 +44,7 @@ struct RealForm {
     PulseCaptureDevice meterDevice{loop};
     PulseInputDirectory inputs{loop};
     std::unique_ptr<MainForm> form;
+    ui::Connection meterWatch;
 
     RealForm() {
         FormEnv env{loop, dialogs, device};
@@ -50,6 +52,8 @@ struct RealForm {
         env.meterCapture = &meterDevice;
         form = std::make_unique<MainForm>(env);
         form->OnCreate();
+        // As the input page does while it shows.
+        meterWatch = form->MeterHeard().ConnectScoped([] {});
     }
     bool RunUntil(const std::function<bool()>& done, ui::Nanos within) {
         return loop.RunUntil(done, loop.Now() + within);

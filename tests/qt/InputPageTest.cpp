@@ -164,11 +164,49 @@ class InputPageTest : public QObject {
         QTest::qWait(50);
         const int hidden = page->Redraws();
         for (int i = 0; i < 20; ++i) f.MeterCaptureFeed(block);
+        // A ride's Start resets the count meanwhile.
+        f.OnSoundCountReset();
         QTest::qWait(100);
         QCOMPARE(page->Redraws(), hidden);
-        // Shown again, it shows what was heard meanwhile at once.
+        // Shown again, it shows what changed meanwhile at once.
         page->show();
         QCOMPARE(page->Redraws(), hidden + 1);
+    }
+
+    // The form meters for the page only while it is on screen: hidden behind another tab or minimized,
+    // no buffer reaches the meter; shown again, the next one does.
+    void theMeterIsFedOnlyWhileThePageShows() {
+        Fixture fx;
+        MainForm& f = *fx.form;
+        auto page = FollowingPage(f);
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        std::vector<std::int16_t> tap(4410, 0);
+        std::fill(tap.begin(), tap.begin() + 50, std::int16_t{-20000});
+        QVERIFY(f.MeterHeard().Listened());
+        f.MeterCaptureFeed(tap);
+        QCOMPARE(f.Meter().Sounds(), 1);
+
+        page->hide();
+        QVERIFY(!f.MeterHeard().Listened());
+        const std::uint64_t generation = f.Meter().Generation();
+        f.MeterCaptureFeed(tap);
+        QCOMPARE(f.Meter().Generation(), generation);
+        page->show();
+        QVERIFY(f.MeterHeard().Listened());
+        f.MeterCaptureFeed(tap);
+        QCOMPARE(f.Meter().Sounds(), 2);
+
+        page->showMinimized();
+        QTRY_VERIFY(!f.MeterHeard().Listened());
+        page->showNormal();
+        QTRY_VERIFY(f.MeterHeard().Listened());
+        // Following a form while hidden, it does not watch until it shows.
+        InputPage later;
+        later.Follow(f, [](const std::function<void()>& action) { action(); });
+        page.reset();
+        QVERIFY(!f.MeterHeard().Listened());
+        later.show();
+        QVERIFY(f.MeterHeard().Listened());
     }
 
     void theChooserListsTheInputsAndPicksOne() {

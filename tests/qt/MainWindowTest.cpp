@@ -17,15 +17,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -121,6 +122,13 @@ void WhenShown(std::function<void(D&)> act) {
     poll->start(5);
 }
 
+// The form's widgets are named in lower camel case; the parts Qt makes inside its own widgets are named
+// otherwise (qt_tabwidget_tabbar, ScrollLeftButton).
+bool IsDesignedName(const QString& name) {
+    if (name.isEmpty() || !name.front().isLower()) return false;
+    return std::all_of(name.begin(), name.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+}
+
 QString ToText(const QRectF& r) {
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
@@ -210,18 +218,28 @@ class MainWindowTest : public QObject {
         QCOMPARE(found[0]->parentWidget(), expectedParent);
     }
 
-    // A widget named like a control that the form does not have is a misnamed or stray one.
-    void noWidgetNamedLikeAControlIsUnbound() {
+    // The designed form names a widget for every control and none besides: a control left without its
+    // widget, or a widget whose name no control has (misnamed or stray), is named here. The places of the
+    // pages are the window's own, and what a page holds is the page's.
+    void theDesignedWidgetsAreTheControls() {
         QSet<QString> controls;
         for (ui::Control* c : Form().Controls()) controls.insert(qt::ToQt(c->Name()));
-        const QRegularExpression controlName(
-            QStringLiteral("^(Label|Button|Edit|UpDown|TrackBar|CheckBox|RadioButton|ProgressBar|TabControl|"
-                           "Memo|Panel|GroupBox|"
-                           "StringGrid)\\d+$"));
-        for (QWidget* w : window->findChildren<QWidget*>()) {
-            if (controlName.match(w->objectName()).hasMatch())
-                QVERIFY2(controls.contains(w->objectName()), qPrintable(w->objectName()));
-        }
+        QSet<QString> named;
+        std::function<void(QWidget*)> collect = [&](QWidget* parent) {
+            for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QString name = w->objectName();
+                if (name.endsWith(QStringLiteral("Page"))) continue;
+                if (IsDesignedName(name)) named.insert(name);
+                collect(w);
+            }
+        };
+        collect(window->Designed());
+        QStringList withoutWidget = (controls - named).values();
+        QStringList withoutControl = (named - controls).values();
+        withoutWidget.sort();
+        withoutControl.sort();
+        QVERIFY2(withoutWidget.isEmpty(), qPrintable("no widget: " + withoutWidget.join(' ')));
+        QVERIFY2(withoutControl.isEmpty(), qPrintable("no control: " + withoutControl.join(' ')));
     }
 
     void tabKeyVisitsTheControlsInOrder() {
@@ -316,6 +334,42 @@ class MainWindowTest : public QObject {
         Form().Ui().Window.SetTop(screen.top());
         window->PlaceWindow();
         QCOMPARE(window->pos(), screen.topLeft());
+    }
+
+    // The form outlives its window: once the window has gone with its pages, none of them listens to
+    // the form any more, and what the form tells reaches nothing that is gone.
+    void aWindowThatGoesLeavesNoListenerOnTheForm() {
+        MainForm& f = Form();
+        QVERIFY(f.ReviewRequested().Listened());
+        QVERIFY(f.InputChanged().Listened());
+        QVERIFY(f.StartListChanged().Listened());
+        QVERIFY(f.SettingsRestored().Listened());
+        window.reset();
+        QVERIFY(!f.ReviewRequested().Listened());
+        QVERIFY(!f.InputChanged().Listened());
+        QVERIFY(!f.MeterHeard().Listened());
+        QVERIFY(!f.StartListChanged().Listened());
+        QVERIFY(!f.SettingsRestored().Listened());
+        f.ReviewRequested().Emit();
+        f.InputChanged().Emit();
+        f.StartListChanged().Emit();
+        f.SettingsRestored().Emit();
+        f.MeterCaptureFeed(std::vector<std::int16_t>(735, 0));
+    }
+
+    // The meter is watched, and so fed, exactly while the input page is on screen: its tab chosen and
+    // the window not minimized.
+    void theInputPageWatchesTheMeterOnlyWhileOnScreen() {
+        MainForm& f = Form();
+        QVERIFY(!f.MeterHeard().Listened());
+        ClickTab(MainForm::kInputTab);
+        QVERIFY(f.MeterHeard().Listened());
+        window->showMinimized();
+        QTRY_VERIFY(!f.MeterHeard().Listened());
+        window->showNormal();
+        QTRY_VERIFY(f.MeterHeard().Listened());
+        ClickTab(0);
+        QVERIFY(!f.MeterHeard().Listened());
     }
 
     void captionAndTitleComeFromTheForm() {
