@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "app/ExportJobs.h"
+#include "app/InputPageForm.h"
 #include "app/LapTableView.h"
 #include "app/MainFormJournalHost.h"
 #include "app/MainWindowControls.h"
 #include "app/PassLogView.h"
+#include "app/RidersPageForm.h"
+#include "app/StatisticsPageForm.h"
+#include "app/WebPageForm.h"
 #include "audio/CaptureSession.h"
 #include "audio/HitCounters.h"
 #include "audio/InputChoice.h"
@@ -39,6 +43,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
+#include "ui/FloatText.h"
 #include "ui/Form.h"
 #include "ui/SaveDialog.h"
 #include "ui/StringGrid.h"
@@ -71,12 +76,16 @@ struct FormEnv {
 // schedule, the journal), and wires the controls' events to the parts and their outputs back to the
 // controls. It is the one place that knows both; the parts know no form. Its handlers are defined in
 // app/MainForm*.cpp, one file per area.
-class MainForm : private MainWindowControls {
+class MainForm : private MainWindowControls,
+                 public InputPageForm,
+                 public RidersPageForm,
+                 public StatisticsPageForm,
+                 public WebPageForm {
   public:
     explicit MainForm(FormEnv env);
     MainForm(const MainForm&) = delete;
     MainForm& operator=(const MainForm&) = delete;
-    ~MainForm();
+    ~MainForm() override;
 
     ui::EventLoop& Loop() const { return env_.loop; }
     // Posts a message to the form itself: it runs on the loop unless the form is gone by then.
@@ -86,7 +95,7 @@ class MainForm : private MainWindowControls {
         });
     }
     ui::Dialogs& Dialogs() const { return env_.dialogs; }
-    const std::string& DecimalSeparator() const { return env_.decimalSeparator; }
+    const std::string& DecimalSeparator() const override { return env_.decimalSeparator; }
 
     // The window's controls, timers and save dialogs, by role: what the operator works and sees.
     MainWindowControls& Ui() { return *this; }
@@ -147,7 +156,14 @@ class MainForm : private MainWindowControls {
     // built off the loop from what `snapshot` copies once the name is chosen (ExportJobs).
     using ExportSnapshot = std::function<ExportJobs::Build()>;
     void SaveThroughDialog(ui::SaveDialog& dialog, const ExportSnapshot& snapshot);
-    ExportJobs& Exports() { return exports_; }
+    ExportJobs& Exports() override { return exports_; }
+    void SavePdfThroughDialog(std::function<ExportJobs::Build()> pdf) override;
+    void SaveStandingsCsvThroughDialog() override;
+    void SaveLapTableCsvThroughDialog() override;
+    void SaveStartListThroughDialog() override;
+    // The window's own error and message boxes, with its title.
+    void ShowError(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
 
     // The settings file's values shown in the controls, and taken from them to be kept
     // (app/MainFormJournal.cpp).
@@ -166,7 +182,7 @@ class MainForm : private MainWindowControls {
     // A restored ride's input, event name and live results (the journal's record of them); the window's
     // pages follow through SettingsRestored.
     void ShowRideSetup(const JournalContents::Setup& setup);
-    ui::Signal<>& SettingsRestored() { return settingsRestored; }
+    ui::Signal<>& SettingsRestored() override { return settingsRestored; }
 
     // The parts the form composes, for the pages and the tools that drive it.
     RaceClock& Clock() { return clock; }
@@ -193,8 +209,8 @@ class MainForm : private MainWindowControls {
     // The standings of the lap table, recomputed once after each burst of lap-table changes, during a
     // run no more often than a few times a second; the information group shows them, and
     // StandingsChanged follows every recompute.
-    const Standings& CurrentStandings() const { return namedStandings_; }
-    ui::Signal<>& StandingsChanged() { return standingsChanged; }
+    const Standings& CurrentStandings() const override { return namedStandings_; }
+    ui::Signal<>& StandingsChanged() override { return standingsChanged; }
     // Off, nothing recomputes the standings as the lap table changes (for a run that no one watches);
     // on again, they are recomputed at once.
     void SetStandingsWatched(bool watched);
@@ -204,23 +220,26 @@ class MainForm : private MainWindowControls {
     // the input's tab shows, by a stream of its own; closed, nothing of it wakes. The meter is fed only
     // while MeterHeard has a listener: whatever shows it listens while it is on screen.
     static constexpr int kInputTab = 3;
-    const audio::InputChoice& Inputs() const { return inputChoice; }
+    const audio::InputChoice& Inputs() const override { return inputChoice; }
     audio::InputMeter& Meter() { return inputMeter; }
-    const audio::InputMeter& Meter() const { return inputMeter; }
+    const audio::InputMeter& Meter() const override { return inputMeter; }
+    std::int32_t Sensitivity() const override { return sensitivitySlider.Position(); }
+    bool CaptureOpen() const override { return captureSession.IsOpen(); }
+    ui::Signal<>& SensitivityChanged() override { return sensitivitySlider.Changed; }
     const std::optional<audio::MeterStream>& MeterStream() const { return meterStream; }
     // Why the meter's stream could not open; empty while it could.
-    const std::string& MeterProblem() const { return meterProblem; }
+    const std::string& MeterProblem() const override { return meterProblem; }
     // The list, the choice or whether it may change changed; the meter heard more.
-    ui::Signal<>& InputChanged() { return inputChanged; }
-    ui::Signal<>& MeterHeard() { return meterHeard; }
+    ui::Signal<>& InputChanged() override { return inputChanged; }
+    ui::Signal<>& MeterHeard() override { return meterHeard; }
     // The operator picks the chooser's entry; refused while a capture is open.
-    void ChooseInput(int entry);
+    void ChooseInput(int entry) override;
     // Every capture records from the input of that name from now on (empty for the server's default).
     void UseInput(const std::string& name);
     // The input may be changed: no capture of a ride is open.
-    bool InputChoosable() const { return !captureSession.IsOpen(); }
+    bool InputChoosable() const override { return !captureSession.IsOpen(); }
     // The count of sounds heard starts again.
-    void OnSoundCountReset();
+    void OnSoundCountReset() override;
     // The server's inputs as they now stand, from the directory.
     void OnInputSources(const audio::InputSources& sources);
     // Opens the meter's stream when it is wanted and closes it when not.
@@ -228,24 +247,25 @@ class MainForm : private MainWindowControls {
     void MeterCaptureFeed(std::span<const std::int16_t> samples);
     // The start list (app/MainFormRiders.cpp): the names of the numbers, kept in riders.csv beside
     // options.ini, read at OnCreate, copied into each ride's journal folder at its Start.
-    const StartList& Riders() const { return startList_; }
+    const StartList& Riders() const override { return startList_; }
+    bool RidersNamed() const override;
     // Replaces the list and names the standings with it. With `keep` the file is written first: when
     // that fails korvane::Error is thrown with a message in Russian and nothing changes.
-    void SetStartList(StartList list, bool keep = true);
+    void SetStartList(StartList list, bool keep = true) override;
     // Reads riders.csv; a file that cannot be read is told in an error box and the list stays empty.
     void LoadStartList();
     // A restored ride's own copy, when it has one: it becomes the list.
     void RestoreStartList(const std::filesystem::path& copy);
-    ui::Signal<>& StartListChanged() { return startListChanged; }
+    ui::Signal<>& StartListChanged() override { return startListChanged; }
     // The event's name for the results sheet, kept in options.ini.
-    const std::string& EventName() const { return eventName_; }
-    void SetEventName(const std::string& name);
+    const std::string& EventName() const override { return eventName_; }
+    void SetEventName(const std::string& name) override;
     // The results sheet of the race as it stands, and what it is made from, copied.
     ResultsSheet MakeResultsSheet() const;
-    ResultsSheetSource ResultsSheetSnapshot() const;
+    ResultsSheetSource ResultsSheetSnapshot() const override;
     // The CSV files of the results and of the start list, each built from a copy (for the export jobs).
-    ExportJobs::Build StandingsCsvBuild() const;
-    ExportJobs::Build LapTableCsvBuild() const;
+    ExportJobs::Build StandingsCsvBuild() const override;
+    ExportJobs::Build LapTableCsvBuild() const override;
     ExportJobs::Build StartListCsvBuild() const;
     // The review of a ride: the button asks whoever shows the window to open it.
     ui::Signal<>& ReviewRequested() { return reviewRequested; }
@@ -253,14 +273,14 @@ class MainForm : private MainWindowControls {
     // The live results on the local network: what the loop publishes for the server after each change
     // of the clock or the standings, and whether, on which port and on which address ("" for all) they
     // are served (kept in the settings file; the window's page turns them on and off).
-    LiveResults& Live() { return liveResults; }
-    bool WebResults() const { return webResults; }
-    std::int32_t WebPort() const { return webPort; }
-    const std::string& WebAddress() const { return webAddress; }
+    LiveResults& Live() override { return liveResults; }
+    bool WebResults() const override { return webResults; }
+    std::int32_t WebPort() const override { return webPort; }
+    const std::string& WebAddress() const override { return webAddress; }
     // The live results on or off, on a port and an address (empty: every address).
-    void SetWebResults(bool on, std::int32_t port, const std::string& address);
+    void SetWebResults(bool on, std::int32_t port, const std::string& address) override;
     // Publishes the clock, and with `results` the standings and the lap table, while someone listens.
-    void PublishLiveResults(bool results);
+    void PublishLiveResults(bool results) override;
 
     // The clock's work that needs the form's controls and timers (app/MainFormClock.cpp).
     // The progress bar's range and, for a fresh start, the remaining-time counters.
@@ -367,8 +387,5 @@ class MainForm : private MainWindowControls {
     // Last: it is gone first, waiting for a running export before the form's parts go.
     ExportJobs exports_{env_.loop, env_.dialogs, App};
 };
-
-// A number as the toolkit's general float format writes it, with the given decimal separator.
-std::string FormatFloat(double value, const std::string& decimalSeparator);
 
 }  // namespace korvane

@@ -228,4 +228,19 @@ void MainForm::OnSaveWorkbookClicked() {
     SaveThroughDialog(workbookSaveDialog, [this] { return LapTableBuild(laps, LapTableWorkbook); });
 }
 
+void MainForm::SavePdfThroughDialog(std::function<ExportJobs::Build()> pdf) {
+    pdfSaveDialog.SetTitle("Сохранить результаты в PDF");
+    SaveThroughDialog(pdfSaveDialog, pdf);
+}
+
+void MainForm::SaveStandingsCsvThroughDialog() {
+    standingsCsvSaveDialog.SetTitle("Сохранить итоги в CSV");
+    SaveThroughDialog(standingsCsvSaveDialog, [this] { return StandingsCsvBuild(); });
+}
+
+void MainForm::SaveLapTableCsvThroughDialog() {
+    lapTableCsvSaveDialog.SetTitle("Сохранить таблицу кругов в CSV");
+    SaveThroughDialog(lapTableCsvSaveDialog, [this] { return LapTableCsvBuild(); });
+}
+
 }  // namespace korvane

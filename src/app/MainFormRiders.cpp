@@ -93,4 +93,21 @@ ExportJobs::Build MainForm::StartListCsvBuild() const {
     return [list = startList_] { return ExportJobs::Built{StartListCsv(list), ""}; };
 }
 
+bool MainForm::RidersNamed() const {
+    return !startList_.Empty();
+}
+
+void MainForm::SaveStartListThroughDialog() {
+    startListSaveDialog.SetTitle("Сохранить список участников");
+    SaveThroughDialog(startListSaveDialog, [this] { return StartListCsvBuild(); });
+}
+
+void MainForm::ShowError(const std::string& text) {
+    Dialogs().ShowError(App.Title(), text);
+}
+
+void MainForm::ShowMessage(const std::string& text) {
+    Dialogs().ShowMessage(App.Title(), text);
+}
+
 }  // namespace korvane

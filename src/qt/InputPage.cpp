@@ -8,9 +8,12 @@
 #include <QSignalBlocker>
 #include <string>
 
-#include "app/MainForm.h"
+#include "app/InputPageForm.h"
+#include "audio/InputChoice.h"
+#include "audio/InputMeter.h"
 #include "qt/LevelBar.h"
 #include "qt/Text.h"
+#include "ui/FloatText.h"
 
 namespace korvane {
 
@@ -62,12 +65,12 @@ InputPage::InputPage(QWidget* parent)
     connect(&redraw_, &QTimer::timeout, this, &InputPage::ShowMeter);
 }
 
-void InputPage::Follow(MainForm& form, Runner run) {
+void InputPage::Follow(InputPageForm& form, Runner run) {
     form_ = &form;
     run_ = std::move(run);
     inputChanged_ = form.InputChanged().ConnectScoped([this] { ShowInputs(); });
     if (isVisible()) WatchMeter();
-    sensitivityChanged_ = form.Ui().sensitivitySlider.Changed.ConnectScoped([this] { MeterHeard(); });
+    sensitivityChanged_ = form.SensitivityChanged().ConnectScoped([this] { MeterHeard(); });
     connect(chooser_, &QComboBox::activated, this, [this](int entry) {
         run_([this, entry] { form_->ChooseInput(entry); });
         // A pick the form refused shows the choice as it stands.
@@ -112,9 +115,9 @@ void InputPage::ShowInputs() {
         status = QStringLiteral("Список входов недоступен: ") + qt::ToQt(choice.Sources().problem);
     } else if (!choice.Chosen().empty() && !choice.ChosenPresent()) {
         status = QStringLiteral("Выбранный вход не подключён: подключите его или выберите другой.");
-    } else if (!form_->MeterProblem().empty() && !form_->Capture().IsOpen()) {
+    } else if (!form_->MeterProblem().empty() && !form_->CaptureOpen()) {
         status = qt::ToQt(form_->MeterProblem());
-    } else if (form_->Capture().IsOpen()) {
+    } else if (form_->CaptureOpen()) {
         status = QStringLiteral("Идёт запись: вход не меняется, уровень — с записи заезда.");
         trouble = false;
     } else {
@@ -138,7 +141,7 @@ void InputPage::MeterHeard() {
 void InputPage::ShowMeter() {
     if (!form_) return;
     const audio::InputMeter& meter = form_->Meter();
-    const std::int32_t threshold = form_->Ui().sensitivitySlider.Position() * 10;
+    const std::int32_t threshold = form_->Sensitivity() * 10;
     const std::uint64_t state = meter.Generation() * 64 + static_cast<std::uint64_t>(threshold);
     if (state == shown_) return;
     shown_ = state;
@@ -147,7 +150,7 @@ void InputPage::ShowMeter() {
     const std::string& sep = form_->DecimalSeparator();
     readout_->setText(qt::ToQt("Уровень " + InSensitivity(meter.Level(), sep) + " · пик " +
                                InSensitivity(meter.Peak(), sep) + " · порог " +
-                               std::to_string(form_->Ui().sensitivitySlider.Position())));
+                               std::to_string(form_->Sensitivity())));
     count_->setText(qt::ToQt("Звуков услышано: " + std::to_string(meter.Sounds())));
 }
 

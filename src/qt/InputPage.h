@@ -14,7 +14,7 @@ class QPushButton;
 namespace korvane {
 
 class LevelBar;
-class MainForm;
+class InputPageForm;
 
 // The "Вход" page: the chooser of the sound input, the level meter with the threshold's mark, and the
 // count of sounds heard with its reset. It shows what the form's input parts hold and sends the
@@ -30,7 +30,7 @@ class InputPage : public QWidget {
 
     explicit InputPage(QWidget* parent = nullptr);
 
-    void Follow(MainForm& form, Runner run);
+    void Follow(InputPageForm& form, Runner run);
 
     static constexpr int kRedrawMs = 34;
 
@@ -53,7 +53,7 @@ class InputPage : public QWidget {
     void MeterHeard();
     void ShowMeter();
 
-    MainForm* form_ = nullptr;
+    InputPageForm* form_ = nullptr;
     Runner run_;
     QComboBox* chooser_;
     QLabel* status_;

@@ -13,7 +13,7 @@
 #include <exception>
 #include <set>
 
-#include "app/MainForm.h"
+#include "app/RidersPageForm.h"
 #include "qt/Text.h"
 #include "results/StartListText.h"
 #include "store/Settings.h"
@@ -26,7 +26,7 @@ constexpr int kColumns = 3;
 
 }  // namespace
 
-RidersPage::RidersPage(MainForm& form, QWidget* parent)
+RidersPage::RidersPage(RidersPageForm& form, QWidget* parent)
     : QWidget(parent),
       form_(form),
       eventName_(new QLineEdit),
@@ -75,10 +75,7 @@ RidersPage::RidersPage(MainForm& form, QWidget* parent)
             QStringLiteral("Списки участников (*.csv *.txt *.tsv);;Все файлы (*)"));
         if (!path.isEmpty()) ImportFile(path);
     });
-    connect(exportButton_, &QPushButton::clicked, this, [this] {
-        form_.Ui().startListSaveDialog.SetTitle("Сохранить список участников");
-        form_.SaveThroughDialog(form_.Ui().startListSaveDialog, [this] { return form_.StartListCsvBuild(); });
-    });
+    connect(exportButton_, &QPushButton::clicked, this, [this] { form_.SaveStartListThroughDialog(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -121,7 +118,7 @@ void RidersPage::Keep(StartList list) {
     try {
         form_.SetStartList(std::move(list));
     } catch (const std::exception& e) {
-        form_.Dialogs().ShowError(form_.Ui().App.Title(), e.what());
+        form_.ShowError(e.what());
     }
     // What the form holds, whether it took the change or not.
     Reload();
@@ -133,7 +130,7 @@ void RidersPage::CellEdited(int row, int column) {
     const auto field = static_cast<StartList::Field>(column);
     if (const auto problem = list.Edit(static_cast<std::size_t>(row), field,
                                        qt::ToCore(table_->item(row, column)->text()), kMaxRiderNumber)) {
-        form_.Dialogs().ShowError(form_.Ui().App.Title(), "Участник не изменён: " + *problem + ".");
+        form_.ShowError("Участник не изменён: " + *problem + ".");
         Reload();
         return;
     }
@@ -171,7 +168,7 @@ bool RidersPage::ImportFile(const QString& path) {
     if (!read.list || read.list->Empty()) {
         const std::string why =
             read.list ? "«" + qt::ToCore(path) + "»: в файле нет ни одного участника с номером" : read.error;
-        form_.Dialogs().ShowError(form_.Ui().App.Title(), "Список участников не загружен: " + why + ".");
+        form_.ShowError("Список участников не загружен: " + why + ".");
         return false;
     }
     const StartList before = form_.Riders();
@@ -179,7 +176,7 @@ bool RidersPage::ImportFile(const QString& path) {
     if (form_.Riders() == before && !(before == *read.list)) return false;
     std::string text = "Загружено участников: " + std::to_string(read.list->Size()) + ".";
     for (const std::string& note : read.notes) text += "\n" + note;
-    form_.Dialogs().ShowMessage(form_.Ui().App.Title(), text);
+    form_.ShowMessage(text);
     return true;
 }
 

@@ -12,7 +12,7 @@ class QTableWidget;
 
 namespace korvane {
 
-class MainForm;
+class RidersPageForm;
 
 // The "Участники" page: the event's name, and the start list of the form it follows as a table of
 // number, name and class/team, edited in place, sorted by number; rows added and removed; a list
@@ -22,7 +22,7 @@ class RidersPage : public QWidget {
     Q_OBJECT
 
   public:
-    explicit RidersPage(MainForm& form, QWidget* parent = nullptr);
+    explicit RidersPage(RidersPageForm& form, QWidget* parent = nullptr);
 
     QTableWidget* Table() const { return table_; }
     QLineEdit* EventName() const { return eventName_; }
@@ -38,7 +38,7 @@ class RidersPage : public QWidget {
     void CellEdited(int row, int column);
     void Keep(StartList list);
 
-    MainForm& form_;
+    RidersPageForm& form_;
     QLineEdit* eventName_;
     QTableWidget* table_;
     QPushButton* addButton_;

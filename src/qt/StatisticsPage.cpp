@@ -25,7 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
-#include "app/MainForm.h"
+#include "app/StatisticsPageForm.h"
 #include "qt/ResultsPrinter.h"
 #include "qt/StandingsModel.h"
 #include "qt/Text.h"
@@ -187,7 +187,7 @@ void StatisticsPage::FitSplit() {
     splitter_->setSizes({table, room - table});
 }
 
-void StatisticsPage::Follow(MainForm& form) {
+void StatisticsPage::Follow(StatisticsPageForm& form) {
     form_ = &form;
     for (QPushButton* b : {printButton_, pdfButton_, csvButton_}) b->setEnabled(true);
     QPointer<StatisticsPage> self(this);
@@ -246,26 +246,20 @@ void StatisticsPage::OnPrint() {
 
 void StatisticsPage::OnSavePdf() {
     if (!form_) return;
-    form_->Ui().pdfSaveDialog.SetTitle("Сохранить результаты в PDF");
-    form_->SaveThroughDialog(form_->Ui().pdfSaveDialog,
-                             [form = form_] { return PdfBuild(form->ResultsSheetSnapshot()); });
+    form_->SavePdfThroughDialog([form = form_] { return PdfBuild(form->ResultsSheetSnapshot()); });
 }
 
 void StatisticsPage::OnSaveCsv(bool standings) {
     if (!form_) return;
-    MainForm& form = *form_;
     if (standings) {
-        form.Ui().standingsCsvSaveDialog.SetTitle("Сохранить итоги в CSV");
-        form.SaveThroughDialog(form.Ui().standingsCsvSaveDialog,
-                               [&form] { return form.StandingsCsvBuild(); });
+        form_->SaveStandingsCsvThroughDialog();
     } else {
-        form.Ui().lapTableCsvSaveDialog.SetTitle("Сохранить таблицу кругов в CSV");
-        form.SaveThroughDialog(form.Ui().lapTableCsvSaveDialog, [&form] { return form.LapTableCsvBuild(); });
+        form_->SaveLapTableCsvThroughDialog();
     }
 }
 
 void StatisticsPage::SetStandings(const Standings& standings) {
-    model_->SetNamed(form_ && !form_->Riders().Empty());
+    model_->SetNamed(form_ && form_->RidersNamed());
     model_->SetChartedCount(
         std::min<int>(kMaxChartedCompetitors, static_cast<int>(standings.competitors.size())));
     model_->SetStandings(standings);

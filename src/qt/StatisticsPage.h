@@ -16,7 +16,7 @@ class QValueAxis;
 namespace korvane {
 
 class StandingsModel;
-class MainForm;
+class StatisticsPageForm;
 
 // The "Статистика" page: the standings table above a chart of every charted competitor's lap
 // durations by lap number, exact where the sound gave them.
@@ -27,7 +27,7 @@ class StatisticsPage : public QWidget {
     explicit StatisticsPage(QWidget* parent = nullptr);
 
     // Shows the form's standings now and after every recompute.
-    void Follow(MainForm& form);
+    void Follow(StatisticsPageForm& form);
     void SetStandings(const Standings& standings);
 
     // The chart draws the leading competitors only; past a few dozen lines it says nothing more.
@@ -84,7 +84,7 @@ class StatisticsPage : public QWidget {
     void OnPrint();
     void OnSavePdf();
     void OnSaveCsv(bool standings);
-    MainForm* form_ = nullptr;
+    StatisticsPageForm* form_ = nullptr;
     QPushButton* printButton_;
     QPushButton* pdfButton_;
     QPushButton* csvButton_;

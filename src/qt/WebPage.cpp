@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/MainForm.h"
+#include "app/WebPageForm.h"
 #include "net/LocalAddresses.h"
 #include "net/QrCode.h"
 #include "qt/Text.h"
@@ -106,7 +106,7 @@ void WebPage::ChooseAddress(const QString& chosen) {
     address_->setCurrentIndex(std::max(0, address_->findData(chosen)));
 }
 
-void WebPage::Follow(MainForm& form) {
+void WebPage::Follow(WebPageForm& form) {
     form_ = &form;
     service_ = std::make_unique<qt::WebService>(form.Live());
     ShowForm();

@@ -15,7 +15,7 @@ class QSpinBox;
 
 namespace korvane {
 
-class MainForm;
+class WebPageForm;
 
 namespace qt {
 class WebService;
@@ -32,7 +32,7 @@ class WebPage : public QWidget {
 
     // Takes the form's choice of serving, port and address (serving from the start when it is on) and
     // keeps it in the form.
-    void Follow(MainForm& form);
+    void Follow(WebPageForm& form);
 
     QCheckBox* OnOff() const { return onOff_; }
     QSpinBox* PortBox() const { return port_; }
@@ -53,7 +53,7 @@ class WebPage : public QWidget {
     // Lists the machine's addresses anew with `chosen` ("" for all) the current entry.
     void ChooseAddress(const QString& chosen);
 
-    MainForm* form_ = nullptr;
+    WebPageForm* form_ = nullptr;
     std::unique_ptr<qt::WebService> service_;
     QCheckBox* onOff_;
     QSpinBox* port_;
