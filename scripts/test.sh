@@ -31,7 +31,9 @@ cmake --build "$top/build-asan" -j "$jobs"
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 300 -LE realtime)
 
 "$top/scripts/configure.sh" "$top" "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON
-cmake --build "$top/build-tsan" -j "$jobs" --target korvane_pulse_tests korvane_pulse_ride_tests LoopDriverTest korvane_pulse_input_tests
+# The sound thread's tests, and the golden rides and replays, whose exports are built off the loop.
+cmake --build "$top/build-tsan" -j "$jobs" --target korvane_pulse_tests korvane_pulse_ride_tests LoopDriverTest \
+    korvane_pulse_input_tests korvane_core_tests korvane-replay korvane_golden_tracks
 (cd "$top/build-tsan" && TSAN_OPTIONS="suppressions=$top/tests/support/tsan.supp" \
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 \
-    -R '^(audio[.]pulse[.].*|race[.]pulse_ride|LoopDriverTest)$')
+    -R '^(audio[.]pulse[.].*|race[.]pulse_ride|LoopDriverTest|Rides/RideOutputsGolden[.].*|replay[.]golden)')

@@ -4,10 +4,6 @@
 
 namespace korvane {
 
-namespace {
-const std::string kEmpty;
-}
-
 void LapTable::SetColCount(int count) {
     count = std::max(count, 0);
     if (count == colCount_) return;
@@ -23,32 +19,20 @@ void LapTable::SetRowCount(int count) {
 }
 
 const std::string& LapTable::Cell(int col, int row) const {
-    if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return kEmpty;
-    const auto& cells = rows_[static_cast<std::size_t>(row)];
-    if (col >= static_cast<int>(cells.size())) return kEmpty;
-    return cells[static_cast<std::size_t>(col)];
+    return cells_.Cell(col, row);
 }
 
 void LapTable::SetCell(int col, int row, const std::string& text) {
-    if (row < 0 || col < 0) return;
-    if (Cell(col, row) == text) return;
-    if (row >= static_cast<int>(rows_.size())) rows_.resize(static_cast<std::size_t>(row) + 1);
-    auto& cells = rows_[static_cast<std::size_t>(row)];
-    if (col >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(col) + 1);
-    cells[static_cast<std::size_t>(col)] = text;
-    CellChanged.Emit(col, row);
+    if (cells_.SetCell(col, row, text)) CellChanged.Emit(col, row);
 }
 
 void LapTable::ClearRow(int row) {
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    const int stored = static_cast<int>(rows_[static_cast<std::size_t>(row)].size());
+    const int stored = cells_.StoredCols(row);
     for (int col = 0; col < stored; ++col) SetCell(col, row, "");
 }
 
 bool LapTable::RowEmpty(int row) const {
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return true;
-    const auto& cells = rows_[static_cast<std::size_t>(row)];
-    return std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return cell.empty(); });
+    return cells_.RowEmpty(row);
 }
 
 void LapTable::Clear() {
@@ -60,7 +44,7 @@ void LapTable::Clear() {
 
 std::unique_ptr<LapTable> LapTable::CopyOfCells() const {
     auto copy = std::make_unique<LapTable>();
-    copy->rows_ = rows_;
+    copy->cells_ = cells_;
     copy->colCount_ = colCount_;
     copy->rowCount_ = rowCount_;
     return copy;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/Signal.h"
+#include "ui/TextCells.h"
 
 namespace korvane {
 
@@ -55,7 +56,7 @@ class LapTable {
     static constexpr const char* kNumberHeader = "Участник №";
 
   private:
-    std::vector<std::vector<std::string>> rows_;
+    ui::TextCells cells_;
     int colCount_ = 1;
     int rowCount_ = 2;
 };

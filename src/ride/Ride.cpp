@@ -106,17 +106,8 @@ bool Ride::Type(int col, int row, const std::string& text) {
     const bool wasPass = now.HasTime();
     // On the disk before it shows, like a pass.
     if (record_) record_->PassLogEdited(col, row, text);
-    Pass& pass = Edit(row);
-    if (col == kNumberColumn) {
-        pass.number = text;
-    } else {
-        // A time the operator writes is no longer the time the sound gave.
-        pass.onset.reset();
-        pass.time = PassTime::FromText(text);
-        pass.origin = text.empty() ? PassOrigin::None : PassOrigin::Typed;
-    }
-    Tell(row, row);
-    return wasPass || pass.HasTime();
+    RestoreTyped(col, row, text);
+    return wasPass || Row(row).HasTime();
 }
 
 void Ride::SetOnset(int row, double exactSeconds) {
@@ -166,6 +157,7 @@ void Ride::RestoreTyped(int col, int row, const std::string& text) {
     if (col == kNumberColumn) {
         pass.number = text;
     } else {
+        // A time the operator writes is no longer the time the sound gave.
         pass.onset.reset();
         pass.time = PassTime::FromText(text);
         pass.origin = text.empty() ? PassOrigin::None : PassOrigin::Typed;

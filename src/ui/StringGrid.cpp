@@ -25,25 +25,16 @@ void StringGrid::SetRowCount(int count) {
 }
 
 const std::string& StringGrid::Cell(int col, int row) const {
-    if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return kEmpty;
-    const auto& cells = rows_[row];
-    if (col >= static_cast<int>(cells.size())) return kEmpty;
-    return cells[col];
+    return cells_.Cell(col, row);
 }
 
 void StringGrid::SetCell(int col, int row, const std::string& text) {
-    if (row < 0 || col < 0) return;
-    if (Cell(col, row) == text) return;
-    if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);
-    auto& cells = rows_[row];
-    if (col >= static_cast<int>(cells.size())) cells.resize(col + 1);
-    cells[col] = text;
-    CellChanged.Emit(col, row);
+    if (cells_.SetCell(col, row, text)) CellChanged.Emit(col, row);
 }
 
 std::unique_ptr<StringGrid> StringGrid::CopyOfCells() const {
     auto copy = std::make_unique<StringGrid>(Name(), colCount_, rowCount_);
-    copy->rows_ = rows_;
+    copy->cells_ = cells_;
     return copy;
 }
 
@@ -52,15 +43,12 @@ void StringGrid::ClearCol(int col) {
 }
 
 void StringGrid::ClearRow(int row) {
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    const int stored = static_cast<int>(rows_[row].size());
+    const int stored = cells_.StoredCols(row);
     for (int col = 0; col < stored; ++col) SetCell(col, row, "");
 }
 
 bool StringGrid::RowEmpty(int row) const {
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return true;
-    return std::all_of(rows_[row].begin(), rows_[row].end(),
-                       [](const std::string& cell) { return cell.empty(); });
+    return cells_.RowEmpty(row);
 }
 
 bool StringGrid::RowStruck(int row) const {
@@ -113,13 +101,11 @@ void StringGrid::InsertRow(int row) {
         looks_.insert(looks_.begin() + row, Look{});
         for (int r = row; r < lastLook + 1; ++r) RowLookChanged.Emit(r);
     }
-    const int stored = static_cast<int>(rows_.size());
-    if (row < stored) {
-        rows_.insert(rows_.begin() + row, std::vector<std::string>{});
-        std::size_t cols = 0;
-        for (const auto& cells : rows_) cols = std::max(cols, cells.size());
+    const int stored = cells_.StoredRows();
+    if (cells_.InsertRow(row)) {
+        const int cols = cells_.WidestRow();
         for (int r = row; r < stored + 1; ++r) {
-            for (int col = 0; col < static_cast<int>(cols); ++col) CellChanged.Emit(col, r);
+            for (int col = 0; col < cols; ++col) CellChanged.Emit(col, r);
         }
     }
     SetRowCount(rowCount_ + 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/Control.h"
+#include "ui/TextCells.h"
 
 namespace korvane::ui {
 
@@ -88,7 +89,7 @@ class StringGrid : public Control {
         std::string note;
         std::optional<std::int64_t> value;
     };
-    std::vector<std::vector<std::string>> rows_;
+    TextCells cells_;
     std::vector<Look> looks_;
     int colCount_;
     int rowCount_;
