@@ -25,7 +25,10 @@ bool CaptureSession::Open(int bufferSamples, audio::CaptureDevice::Completion on
     if (IsOpen()) return false;
 
     bufferSamples_ = bufferSamples;
-    device_.Open(audio::CaptureFormat{}, std::move(onFilled));
+    device_.Open(audio::CaptureFormat{}, std::move(onFilled),
+                 [this](audio::CaptureDevice::SourceEvent event) { OnSourceEvent(event); });
+    lost_ = false;
+    attemptFrom_.reset();
     buffer_ = std::vector<std::int16_t>(static_cast<std::size_t>(bufferSamples_));
     device_.AddBuffer(buffer_);
     state_ = State::Circulating;
@@ -44,11 +47,14 @@ CaptureSession::Closed CaptureSession::Close() {
     if (!Live()) return {};
 
     state_ = State::Draining;
+    EndDrainIfLost();
     loop_.RunUntil([this] { return state_ == State::Drained; }, loop_.Now() + CloseWaitLimit(bufferSamples_));
     device_.Reset();
     device_.Close();
     buffer_ = std::vector<std::int16_t>();
     state_ = State::Closed;
+    lost_ = false;
+    attemptFrom_.reset();
     Closed closed;
     closed.closed = true;
     closed.caption = ClearStall();
@@ -62,6 +68,8 @@ void CaptureSession::Release() {
     device_.Close();
     state_ = State::Closed;
     buffer_ = std::vector<std::int16_t>();
+    lost_ = false;
+    attemptFrom_.reset();
 }
 
 void CaptureSession::HandBack(std::span<std::int16_t> buffer) {
@@ -81,10 +89,34 @@ void CaptureSession::HandBack(std::span<std::int16_t> buffer) {
     }
 }
 
+void CaptureSession::OnSourceEvent(audio::CaptureDevice::SourceEvent event) {
+    if (!IsOpen()) return;
+    // Either way the attempt under way, if any, is over.
+    attemptFrom_.reset();
+    lost_ = event == audio::CaptureDevice::SourceEvent::Lost;
+    if (state_ == State::Draining) EndDrainIfLost();
+}
+
+void CaptureSession::RideOutOutage() {
+    if (!lost_) return;
+    // Silence for the time without sound: the ride's buffers keep coming, the recording keeps the
+    // ride's length, and what is heard once the source is back lies where its time says.
+    device_.FillSilence(false);
+    const ui::Nanos now = loop_.Now();
+    if (attemptFrom_ && now - *attemptFrom_ <= kReconnectGiveUpAfter) return;
+    attemptFrom_ = now;
+    device_.Reconnect();
+}
+
+void CaptureSession::EndDrainIfLost() {
+    if (lost_) device_.FillSilence(true);
+}
+
 std::optional<std::string> CaptureSession::WatchStall(const std::string& caption) {
     if (!IsOpen() || Closing()) return std::nullopt;
-    // A device that lost its server delivers silence while it reconnects: no sound all the same.
-    if (!device_.Interrupted() && loop_.Now() - lastFill_ <= kCaptureStallAfter) return ClearStall();
+    RideOutOutage();
+    // Silence given for a lost source is no sound all the same.
+    if (!lost_ && loop_.Now() - lastFill_ <= kCaptureStallAfter) return ClearStall();
     if (stalled_) return std::nullopt;
     stalled_ = true;
     captionBeforeStall_ = caption;

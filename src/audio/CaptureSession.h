@@ -14,7 +14,9 @@ namespace korvane {
 
 // The capture session: opens the sound input with its one buffer, hands each filled buffer back, and
 // closes by a handshake that lets the meter read the buffer in the device one last time. It owns the
-// buffer, the open and closing states and the stall watch; the form shows what the watch answers.
+// buffer, the open and closing states and the outage policy: when the input counts as silent (no buffer
+// for kCaptureStallAfter, or its source lost), and, while the source is lost, the silence that keeps the
+// ride's time and the attempts to reach the source again. The form shows what its watch answers.
 class CaptureSession {
   public:
     enum class State {
@@ -50,9 +52,10 @@ class CaptureSession {
     // it, is kept and the close told.
     void HandBack(std::span<std::int16_t> buffer);
 
-    // Run by the form's watch: the caption to show when the input stopped returning buffers (or its
-    // device is interrupted, waiting for its server to come back), or the one
-    // to put back when it returns them again; nothing when the caption stays as it is.
+    // Run by the form's watch, every 100 ms while open: the caption to show when the input stopped
+    // returning buffers or its source is lost, or the one to put back when it returns them again;
+    // nothing when the caption stays as it is. While the source is lost it first has the device deliver
+    // silence for the time that passed and, unless an attempt is under way, try the source again.
     std::optional<std::string> WatchStall(const std::string& caption);
     // The notice for the window while the input is silent (Stalled); empty otherwise.
     std::string StallNotice() const;
@@ -66,8 +69,15 @@ class CaptureSession {
     std::int32_t BufferSamples() const { return bufferSamples_; }
     std::span<const std::int16_t> Buffer() const { return buffer_; }
     bool Stalled() const { return stalled_; }
+    // The device reported its source lost and it has not come back.
+    bool SourceLost() const { return lost_; }
 
   private:
+    void OnSourceEvent(audio::CaptureDevice::SourceEvent event);
+    // While the source is lost: the time kept with silence, and the source tried again when due.
+    void RideOutOutage();
+    // A close need not wait on a lost source: its buffer is filled up with silence at once.
+    void EndDrainIfLost();
     std::optional<std::string> ClearStall();
 
     audio::CaptureDevice& device_;
@@ -81,6 +91,9 @@ class CaptureSession {
     ui::Nanos lastFill_{0};
     bool stalled_ = false;
     std::string captionBeforeStall_;
+    bool lost_ = false;
+    // When the reconnection under way was asked for; none after a failed one.
+    std::optional<ui::Nanos> attemptFrom_;
 };
 
 // How long the close waits for the buffer before it gives up on a device that stopped returning it.
@@ -88,5 +101,9 @@ std::chrono::nanoseconds CloseWaitLimit(int bufferSamples);
 
 // How long without a filled buffer before the operator is told that the sound input is silent.
 inline constexpr std::chrono::nanoseconds kCaptureStallAfter = std::chrono::milliseconds(500);
+
+// A reconnection that has neither reached the lost source nor failed within this is tried anew: a
+// server that takes the connection but never gets it ready.
+inline constexpr std::chrono::nanoseconds kReconnectGiveUpAfter = std::chrono::seconds(3);
 
 }  // namespace korvane

@@ -16,7 +16,9 @@ namespace korvane::audio {
 
 // A device for tests. It records what the protocol asks of it. By hand, the test fills the queued buffer
 // sample by sample and completes it; streaming, the device fills every buffer from a function of the
-// sample number and completes it at the pace of the loop's clock, as a sound card would.
+// sample number and completes it at the pace of the loop's clock, as a sound card would. Its source can
+// be lost as a sound server's is: sample n is due n / 22050 s after the Start throughout, silence for
+// the time without sound filling the gap as the session asks.
 class FakeCaptureDevice : public CaptureDevice {
   public:
     using Source = std::function<std::int16_t(std::int64_t sampleNumber)>;
@@ -27,15 +29,18 @@ class FakeCaptureDevice : public CaptureDevice {
     explicit FakeCaptureDevice(ui::EventLoop& loop);
     ~FakeCaptureDevice() override;
 
-    void Open(const CaptureFormat& format, Completion onFilled) override;
+    void Open(const CaptureFormat& format, Completion onFilled, Events onEvent) override;
     void AddBuffer(std::span<std::int16_t> buffer) override;
     void Start() override;
     void Reset() override;
     void Close() override;
     std::string SourceName() const override { return "fake"; }
     void SetSource(const std::string& name) override { source = name; }
+    // Answered as `reconnection` says, at once (posted like a server's answer).
+    void Reconnect() override;
+    void FillSilence(bool wholeBuffer) override;
 
-    // Every call in order: "Open", "AddBuffer", "Start", "Reset", "Close".
+    // Every call in order: "Open", "AddBuffer", "Start", "Reset", "Close", "Reconnect", "FillSilence".
     std::vector<std::string_view> calls;
     // The input SetSource named last.
     std::string source;
@@ -66,8 +71,23 @@ class FakeCaptureDevice : public CaptureDevice {
     // Completions that reached the form.
     int Delivered() const { return delivered_; }
 
+    // The source goes away now, as a server that stops: what it had delivered into the queued buffer
+    // stays, nothing more comes, and Lost is reported.
+    void Lose();
+    // How the next Reconnect goes: the source is back (its sound follows silence up to now), the attempt
+    // fails (Lost again), or nothing is heard of it.
+    enum class Reconnection { Back, Fails, Unanswered };
+    Reconnection reconnection = Reconnection::Back;
+    bool SourceLost() const { return lost_; }
+
   private:
     void StreamQueued();
+    // While lost: silence up to sample `silentUntil_` into the queued buffer, a full one completed.
+    void SilenceQueued();
+    void PostFilled(ui::Nanos when);
+    void Report(SourceEvent event);
+    // The number of the sample due at `when`.
+    std::int64_t SampleAt(ui::Nanos when) const;
 
     ui::EventLoop& loop_;
     CompletionGate gate_;
@@ -76,10 +96,19 @@ class FakeCaptureDevice : public CaptureDevice {
     bool started_ = false;
     bool returning_ = true;
     std::span<std::int16_t> queued_;
+    // Samples of the queued buffer already filled (while the source is lost, or since its loss).
+    std::size_t filled_ = 0;
+    // The buffer whose completion is posted and not yet run.
+    std::span<std::int16_t> inFlight_;
     BlockSource source_;
     ui::Nanos startTime_{0};
+    // Samples delivered into buffers since the Start: the number of the next one.
     std::int64_t streamed_ = 0;
     int delivered_ = 0;
+    Events onEvent_;
+    bool lost_ = false;
+    // Samples numbered below this are silence: what the loss left without sound.
+    std::int64_t silentUntil_ = 0;
 };
 
 }  // namespace korvane::audio

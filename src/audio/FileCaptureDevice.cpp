@@ -60,7 +60,9 @@ FileCaptureDevice::~FileCaptureDevice() {
     Close();
 }
 
-void FileCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) {
+void FileCaptureDevice::Open(const CaptureFormat& format, Completion onFilled, Events onEvent) {
+    // A recording cannot go away: it has nothing to report.
+    (void)onEvent;
     Close();
     Impl& d = *impl_;
     const auto fail = [&](const std::string& reason) {

@@ -23,7 +23,7 @@ class FileCaptureDevice : public CaptureDevice {
     FileCaptureDevice(const FileCaptureDevice&) = delete;
     FileCaptureDevice& operator=(const FileCaptureDevice&) = delete;
 
-    void Open(const CaptureFormat& format, Completion onFilled) override;
+    void Open(const CaptureFormat& format, Completion onFilled, Events onEvent) override;
     void AddBuffer(std::span<std::int16_t> buffer) override;
     void Start() override;
     void Reset() override;

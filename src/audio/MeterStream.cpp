@@ -13,11 +13,16 @@ MeterStream::~MeterStream() {
 
 void MeterStream::Open() {
     if (open_) return;
-    device_.Open(CaptureFormat{}, [this](std::span<std::int16_t> buffer) {
-        heard_(buffer);
-        // Closed from inside the handler: the device holds no buffer any more.
-        if (open_) device_.AddBuffer(buffer);
-    });
+    device_.Open(
+        CaptureFormat{},
+        [this](std::span<std::int16_t> buffer) {
+            heard_(buffer);
+            // Closed from inside the handler: the device holds no buffer any more.
+            if (open_) device_.AddBuffer(buffer);
+        },
+        [this](CaptureDevice::SourceEvent event) {
+            if (event == CaptureDevice::SourceEvent::Lost) Close();
+        });
     open_ = true;
     device_.AddBuffer(buffer_);
     device_.Start();

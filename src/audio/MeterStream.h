@@ -12,6 +12,8 @@ namespace korvane::audio {
 // The level meter's own stream, for the time no ride listens: a device of its own with one buffer of
 // 1/30 s that goes back the moment it has been heard, so the meter is fed 30 times a second and the
 // ride's capture, with its one buffer and its rules, is never touched. The buffer is allocated once.
+// A meter keeps no time: when its source is lost it closes, and is opened again as the form follows
+// the inputs the server lists.
 class MeterStream {
   public:
     static constexpr int kBufferSamples = 735;
@@ -28,8 +30,6 @@ class MeterStream {
     // Nothing is heard after it returns.
     void Close();
     bool IsOpen() const { return open_; }
-    // The input went away and the device waits for it.
-    bool Interrupted() const { return open_ && device_.Interrupted(); }
 
   private:
     CaptureDevice& device_;

@@ -2,7 +2,6 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,11 +16,8 @@ namespace {
 
 // The server hands over what it has captured in pieces of about this length.
 constexpr pa_usec_t kFragmentUsec = 10'000;
-// A server that neither answers nor refuses within this time is taken for gone.
+// At the open, a server that neither answers nor refuses within this time is taken for gone.
 constexpr pa_usec_t kConnectTimeoutUsec = 3'000'000;
-// While the server is gone, how often a new connection is tried (and silence delivered for the time
-// that passed): a restarted server is heard again within this time of its return.
-constexpr pa_usec_t kRetryUsec = 100'000;
 
 std::string Reason(int error) {
     switch (error) {
@@ -51,10 +47,12 @@ std::string Reason(int error) {
 }  // namespace
 
 struct PulseCaptureDevice::Impl {
-    Impl(ui::EventLoop& l, std::string s) : feed(l), chosen(s), requested(std::move(s)) {}
+    Impl(ui::EventLoop& l, std::string s) : loop(l), feed(l), chosen(s), requested(std::move(s)) {}
 
+    ui::EventLoop& loop;
     // The server's thread and the loop's thread meet here.
     SoundFeed feed;
+    Events onEvent;
     // The input SetSource chose; the one the open device records from (read on the server's thread).
     std::string chosen;
     std::string requested;
@@ -73,16 +71,14 @@ struct PulseCaptureDevice::Impl {
     bool running = false;
     bool timedOut = false;  // under the mainloop's lock
 
-    // From the end of a successful Open: a server that goes away is waited for, not reported. All
-    // under the mainloop's lock (the server's thread holds it in every callback).
+    // From the end of a successful Open: a server or input that goes away is reported as Lost, not
+    // thrown. All under the mainloop's lock (the server's thread holds it in every callback).
     bool watching = false;
-    pa_time_event* retry = nullptr;
+    bool lost = false;
     // When the last fragment came; the outage is reckoned from there.
     pa_usec_t lastFragmentUsec = 0;
     pa_usec_t outageFrom = 0;
     std::uint64_t silenceGiven = 0;  // samples of silence delivered for the outage so far
-    pa_usec_t attemptFrom = 0;       // when the current reconnection attempt began
-    std::atomic<bool> interrupted{false};
 
     std::string DisplayName() const {
         if (!resolved.empty()) return resolved;
@@ -171,15 +167,11 @@ struct PulseCaptureDevice::Impl {
         if (!mainloop) return;
         pa_threaded_mainloop_lock(mainloop);
         watching = false;
-        interrupted = false;
+        lost = false;
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
         if (timeout) {
             api->time_free(timeout);
             timeout = nullptr;
-        }
-        if (retry) {
-            api->time_free(retry);
-            retry = nullptr;
         }
         DropContext();
         pa_threaded_mainloop_unlock(mainloop);
@@ -189,7 +181,17 @@ struct PulseCaptureDevice::Impl {
         mainloop = nullptr;
     }
 
-    // Server's thread: silence for the outage up to `until`, so the sound after it keeps its place.
+    // Server's thread or under the lock: what befell the source, for the loop's thread. Withdrawn by the
+    // Reset, and once more once the server's thread is stopped.
+    void Report(SourceEvent event) {
+        loop.PostFeed(loop.Now(), this, [this, event] {
+            // A copy: the handler may close and open the device again.
+            const Events told = onEvent;
+            if (told) told(event);
+        });
+    }
+
+    // Under the lock: silence for the outage up to `until`, so the sound after it keeps its place.
     void GiveSilenceUntil(pa_usec_t until) {
         if (until <= outageFrom) return;
         const std::uint64_t due =
@@ -200,47 +202,29 @@ struct PulseCaptureDevice::Impl {
         silenceGiven = due;
     }
 
-    // Server's thread: the server or the input went away.
+    // Server's thread or under the lock: the server or the input went away, or an attempt to reach it
+    // again failed.
     void BeginOutage() {
-        if (!interrupted) {
-            interrupted = true;
+        if (!lost) {
+            lost = true;
             outageFrom = lastFragmentUsec;
             silenceGiven = 0;
         }
         DropStream();
         if (context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) DropContext();
-        ArmRetry();
+        Report(SourceEvent::Lost);
     }
 
-    void ArmRetry() {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
-        timeval when{};
-        pa_gettimeofday(&when);
-        pa_timeval_add(&when, kRetryUsec);
-        if (retry) {
-            api->time_restart(retry, &when);
-        } else {
-            retry = api->time_new(api, &when, &Impl::OnRetry, this);
+    // Under the lock: a new connection to the lost source, a half-made one given up first; a ready
+    // connection whose stream ended (its input went away) needs the stream alone.
+    void Reconnect() {
+        if (!watching || !lost) return;
+        if (context && pa_context_get_state(context) == PA_CONTEXT_READY && !stream) {
+            if (!OpenStream()) Report(SourceEvent::Lost);
+            return;
         }
-    }
-
-    // Server's thread, every kRetryUsec while out: silence for the time that passed, then the next
-    // step of the reconnection.
-    static void OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-        auto* self = static_cast<Impl*>(userdata);
-        if (!self->watching || !self->interrupted) return;
-        const pa_usec_t now = pa_rtclock_now();
-        self->GiveSilenceUntil(now);
-        // A server that takes the connection but never gets it (or the stream) ready is tried anew.
-        if (self->context && now - self->attemptFrom > kConnectTimeoutUsec && !self->Ready())
-            self->DropContext();
-        if (!self->context) {
-            self->attemptFrom = now;
-            self->Connect();
-        } else if (!self->stream && pa_context_get_state(self->context) == PA_CONTEXT_READY) {
-            self->OpenStream();
-        }
-        self->ArmRetry();
+        DropContext();
+        if (!Connect()) Report(SourceEvent::Lost);
     }
 
     // A new connection to the server (a context that failed cannot be used again).
@@ -254,11 +238,6 @@ struct PulseCaptureDevice::Impl {
             return false;
         }
         return true;
-    }
-
-    bool Ready() const {
-        return context && pa_context_get_state(context) == PA_CONTEXT_READY && stream &&
-               pa_stream_get_state(stream) == PA_STREAM_READY;
     }
 
     // The recording stream on the ready connection.
@@ -291,8 +270,8 @@ struct PulseCaptureDevice::Impl {
         const pa_context_state_t state = pa_context_get_state(c);
         if (!PA_CONTEXT_IS_GOOD(state)) {
             self->BeginOutage();
-        } else if (state == PA_CONTEXT_READY && self->interrupted && !self->stream) {
-            self->OpenStream();
+        } else if (state == PA_CONTEXT_READY && self->lost && !self->stream && !self->OpenStream()) {
+            self->BeginOutage();
         }
     }
 
@@ -305,13 +284,14 @@ struct PulseCaptureDevice::Impl {
     static void OnRead(pa_stream* s, std::size_t, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
         const pa_usec_t now = pa_rtclock_now();
-        if (self->interrupted) {
+        if (self->lost) {
             // Sound is back: silence up to where this fragment's sound begins, then the sound.
             const std::size_t bytes = pa_stream_readable_size(s);
             const pa_usec_t length =
                 bytes == static_cast<std::size_t>(-1) ? 0 : pa_bytes_to_usec(bytes, &self->sampleFormat);
             self->GiveSilenceUntil(now > length ? now - length : now);
-            self->interrupted = false;
+            self->lost = false;
+            self->Report(SourceEvent::Back);
         }
         self->lastFragmentUsec = now;
         ReadFragments([s] { return pa_stream_readable_size(s); },
@@ -327,9 +307,10 @@ PulseCaptureDevice::~PulseCaptureDevice() {
     Close();
 }
 
-void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) {
+void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled, Events onEvent) {
     Close();
     Impl& d = *impl_;
+    d.onEvent = std::move(onEvent);
     d.requested = d.chosen;
     d.target = d.chosen;
     d.resolved.clear();
@@ -387,7 +368,7 @@ void PulseCaptureDevice::Open(const CaptureFormat& format, Completion onFilled) 
     }
     pa_threaded_mainloop_get_api(d.mainloop)->time_free(d.timeout);
     d.timeout = nullptr;
-    // From now on a server that goes away is waited for and reconnected to.
+    // From now on a server that goes away is reported, and reconnected to when asked.
     d.lastFragmentUsec = pa_rtclock_now();
     d.watching = true;
     pa_threaded_mainloop_unlock(d.mainloop);
@@ -403,11 +384,33 @@ void PulseCaptureDevice::Start() {
 
 void PulseCaptureDevice::Reset() {
     impl_->feed.Reset();
+    impl_->loop.Withdraw(impl_.get());
 }
 
 void PulseCaptureDevice::Close() {
     Reset();
     impl_->Teardown();
+    // What the server's thread reported after the Reset and before it stopped.
+    impl_->loop.Withdraw(impl_.get());
+}
+
+void PulseCaptureDevice::Reconnect() {
+    Impl& d = *impl_;
+    if (!d.mainloop) return;
+    pa_threaded_mainloop_lock(d.mainloop);
+    d.Reconnect();
+    pa_threaded_mainloop_unlock(d.mainloop);
+}
+
+void PulseCaptureDevice::FillSilence(bool wholeBuffer) {
+    Impl& d = *impl_;
+    if (!d.mainloop) return;
+    pa_threaded_mainloop_lock(d.mainloop);
+    if (d.watching && d.lost) {
+        d.GiveSilenceUntil(pa_rtclock_now());
+        if (wholeBuffer) d.feed.FillUpWithSilence();
+    }
+    pa_threaded_mainloop_unlock(d.mainloop);
 }
 
 void PulseCaptureDevice::SetSource(const std::string& name) {
@@ -420,10 +423,6 @@ std::string PulseCaptureDevice::SourceName() const {
 
 std::string PulseCaptureDevice::SourceDescription() const {
     return impl_->description.empty() ? impl_->DisplayName() : impl_->description;
-}
-
-bool PulseCaptureDevice::Interrupted() const {
-    return impl_->interrupted;
 }
 
 }  // namespace korvane::audio

@@ -12,7 +12,7 @@ namespace korvane::audio {
 // server's thread reads the source in fragments of about 10 ms and fills the queued buffer; the full
 // buffer's completion is posted into `loop`. What arrives while the form holds the buffer is kept (up
 // to 30 s) and fills it as soon as it is handed back, so no sound is lost in between.
-// A server that restarts during a capture is reconnected to by itself (see Interrupted).
+// A server or an input that goes away during a capture is reported as Lost; Reconnect reaches it again.
 class PulseCaptureDevice : public CaptureDevice {
   public:
     // `source`: the server's name of the input; empty for the server's default input.
@@ -21,7 +21,7 @@ class PulseCaptureDevice : public CaptureDevice {
     PulseCaptureDevice(const PulseCaptureDevice&) = delete;
     PulseCaptureDevice& operator=(const PulseCaptureDevice&) = delete;
 
-    void Open(const CaptureFormat& format, Completion onFilled) override;
+    void Open(const CaptureFormat& format, Completion onFilled, Events onEvent) override;
     void AddBuffer(std::span<std::int16_t> buffer) override;
     void Start() override;
     void Reset() override;
@@ -32,12 +32,14 @@ class PulseCaptureDevice : public CaptureDevice {
     std::string SourceDescription() const override;
     // Takes effect at the next Open. The input is never left for another, neither a named one nor the
     // default, which is the one that was the default at the open: when the server's default changes the
-    // capture stays, and when the input goes away the device waits for it as for a server that went
-    // away and records from it again once it is back.
+    // capture stays, and when the input goes away it is lost as when the server goes, and a Reconnect
+    // records from it again once it is back.
     void SetSource(const std::string& name) override;
-    // The server went away after the open: a new connection is tried every 100 ms, silence is
-    // delivered for the time without sound, and the sound that comes after it follows at its place.
-    bool Interrupted() const override;
+    // A new connection to the server and a stream from the same input; silence up to where its first
+    // sound begins comes before that sound.
+    void Reconnect() override;
+    // Silence from the last fragment before the loss up to now.
+    void FillSilence(bool wholeBuffer) override;
 
   private:
     struct Impl;

@@ -148,6 +148,19 @@ class SoundFeed {
     // the sound after it keeps its place in time).
     void Take(const std::int16_t* samples, std::size_t count) {
         std::lock_guard lock(mutex_);
+        TakeLocked(samples, count);
+    }
+
+    // Any thread: the queued buffer, as far as nothing fills it yet, is filled with silence and goes to
+    // the form at once; nothing when the form holds the buffer.
+    void FillUpWithSilence() {
+        std::lock_guard lock(mutex_);
+        const std::size_t missing = queued_.size() - filled_;
+        if (kept_.Size() < missing) TakeLocked(nullptr, missing - kept_.Size());
+    }
+
+  private:
+    void TakeLocked(const std::int16_t* samples, std::size_t count) {
         if (!started_ || count == 0) return;
         taken_ += count;
         arrivals_.Add(taken_, loop_.Now());
@@ -155,7 +168,6 @@ class SoundFeed {
         FillQueued();
     }
 
-  private:
     // Under `mutex_`: what is kept goes into the queued buffer; a full buffer goes to the form.
     void FillQueued() {
         if (queued_.empty()) return;

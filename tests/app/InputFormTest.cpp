@@ -3,6 +3,7 @@
 // while something shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -162,6 +163,26 @@ TEST(InputForm, TheMeterIsFedOnlyWhileWatchedAndThePassesAreTheSameEitherWay) {
             EXPECT_EQ(PassTimes(f), watchedPasses);
         }
     }
+}
+
+// The meter keeps no time through an outage: its stream closes when its source is lost and opens again
+// when the server lists the inputs anew.
+TEST(InputForm, TheMetersStreamClosesWhenItsSourceIsLostAndOpensAgainWithTheInputsListed) {
+    test::TempWorkingDir folder;
+    InputForm fx;
+    MainForm& f = *fx.form;
+    fx.meterDevice.Stream(Clicks);
+    f.Ui().pageTabs.SelectTab(MainForm::kInputTab);
+    ASSERT_TRUE(f.MeterStream()->IsOpen());
+    fx.meterDevice.Lose();
+    fx.RunFor(50ms);
+    EXPECT_FALSE(f.MeterStream()->IsOpen());
+    EXPECT_FALSE(fx.meterDevice.IsOpen());
+    EXPECT_EQ(std::count(fx.meterDevice.calls.begin(), fx.meterDevice.calls.end(), "Reconnect"), 0);
+    fx.inputs.listener(kTwo);
+    EXPECT_TRUE(f.MeterStream()->IsOpen());
+    fx.RunFor(1s);
+    EXPECT_EQ(f.Meter().Sounds(), 1);
 }
 
 TEST(InputForm, AMeterThatCannotOpenSaysWhyOnThePageWithoutABox) {

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,7 +15,9 @@
 #include <vector>
 
 #include "audio/CaptureDevice.h"
+#include "audio/FakeCaptureDevice.h"
 #include "store/JournalFormat.h"
+#include "store/RideRecorder.h"
 #include "support/CaseNames.h"
 #include "support/FormFixture.h"
 #include "ui/Error.h"
@@ -105,6 +112,80 @@ TEST_F(CaptureFixture, ASilentInputShowsTheNoticeAndIsJournaledUntilSoundReturns
     ASSERT_NE(back, std::string::npos) << text;
     EXPECT_LT(lost, back);
     EXPECT_EQ(ParseJournal(text).skippedLines, 0);
+}
+
+// A source that goes away (a sound server that stops) in the middle of a ride: the notice is up at the
+// watch after it, the journal marks the outage, the ride's time runs on in silence, and once the source
+// is back every click is timed where it lies: the recording holds the outage as silence.
+TEST_F(CaptureFixture, ALostSourceIsToldAtOnceRecordedAsSilenceAndTimedAtItsPlaceOnceBack) {
+    f.Ui().deadTimeSlider.SetPosition(3);
+    fx.device.Stream([](std::int64_t n) { return n % 22050 < 60 ? std::int16_t{-20000} : std::int16_t{0}; });
+    f.Ui().startButton.Click();
+    fx.RunFor(2500ms);
+    const int beforeLoss = f.CurrentRide().NextRow() - 1;
+    EXPECT_GE(beforeLoss, 2);
+    EXPECT_FALSE(f.Ui().soundNotice.Visible());
+
+    fx.device.reconnection = audio::FakeCaptureDevice::Reconnection::Fails;
+    fx.device.Lose();
+    fx.RunFor(100ms);
+    EXPECT_TRUE(f.Ui().soundNotice.Visible());
+    EXPECT_EQ(f.Ui().soundNotice.Caption(),
+              "Нет звука: вход «fake» не отвечает. Связь восстановится сама, как только звук вернётся; время "
+              "заезда идёт.");
+    EXPECT_EQ(f.Ui().Window.Caption(), std::string(kTitle) + " — нет звука: вход «fake» не отвечает");
+    fx.RunFor(2s);
+    EXPECT_EQ(f.CurrentRide().NextRow() - 1, beforeLoss) << "a pass out of the silence";
+    EXPECT_TRUE(f.Ui().soundNotice.Visible());
+
+    // Back at the next attempt; the watch after it takes the notice down.
+    fx.device.reconnection = audio::FakeCaptureDevice::Reconnection::Back;
+    fx.RunFor(200ms);
+    EXPECT_FALSE(f.Ui().soundNotice.Visible());
+    EXPECT_EQ(f.Ui().Window.Caption(), kTitle);
+    fx.RunFor(2400ms);
+    // The clicks at 5, 6 and 7 s.
+    EXPECT_EQ(f.CurrentRide().NextRow() - 1, beforeLoss + 3);
+    ASSERT_NE(f.Journal().Recorder(), nullptr);
+    const std::filesystem::path recording = f.Journal().Recorder()->Path();
+    f.Ui().stopButton.Click();
+    fx.loop.ProcessMessages();
+
+    std::ifstream in(f.Journal().Path());
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto lost = text.find("\nnosound\t");
+    const auto back = text.find("\nsound\t");
+    ASSERT_NE(lost, std::string::npos) << text;
+    ASSERT_NE(back, std::string::npos) << text;
+    EXPECT_LT(lost, back);
+    // The clicks come every second from the Start: so do the exact times of their passes, after the
+    // outage as before it.
+    const JournalContents contents = ParseJournal(text);
+    std::vector<double> exact;
+    for (const auto& cell : contents.cells)
+        if (cell.pass) exact.push_back(cell.exactSeconds);
+    ASSERT_EQ(exact.size(), static_cast<std::size_t>(beforeLoss + 3));
+    for (std::size_t i = 1; i < exact.size(); ++i) {
+        const double apart = exact[i] - exact[0];
+        EXPECT_NEAR(apart, std::round(apart), 0.001) << "pass " << i + 1;
+    }
+    EXPECT_NEAR(exact.back() - exact.front(), 7.0 - (3 - beforeLoss), 0.001);
+
+    // The recording lasts as long as the ride, the outage in it as silence.
+    fx.form.reset();  // its writer finishes the file
+    SF_INFO info{};
+    SNDFILE* file = sf_open(recording.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<std::int16_t> sound(static_cast<std::size_t>(info.frames));
+    sf_read_short(file, sound.data(), info.frames);
+    sf_close(file);
+    EXPECT_NEAR(static_cast<double>(info.frames) / 22050, 7.2, 0.25);
+    const auto loud = [](std::int16_t v) { return v != 0; };
+    const std::size_t outageFrom = 2600 * 22050 / 1000;
+    const std::size_t outageTo = 4600 * 22050 / 1000;
+    ASSERT_GT(sound.size(), outageTo);
+    EXPECT_TRUE(std::none_of(sound.begin() + static_cast<std::ptrdiff_t>(outageFrom),
+                             sound.begin() + static_cast<std::ptrdiff_t>(outageTo), loud));
 }
 
 TEST_F(CaptureFixture, CloseWhileClosedCallsNothing) {

@@ -66,11 +66,13 @@ struct FileDevice : ::testing::Test {
     }
     void Reopen(std::size_t bufferSamples) {
         buffer.assign(bufferSamples, 0);
-        device->Open(CaptureFormat{}, [this](std::span<std::int16_t> b) {
-            received.insert(received.end(), b.begin(), b.end());
-            times.push_back(loop.Now());
-            device->AddBuffer(b);
-        });
+        device->Open(CaptureFormat{},
+                     [this](std::span<std::int16_t> b) {
+                         received.insert(received.end(), b.begin(), b.end());
+                         times.push_back(loop.Now());
+                         device->AddBuffer(b);
+                     },
+                     {});
         device->AddBuffer(buffer);
         device->Start();
     }
@@ -261,7 +263,7 @@ TEST_P(BadRecording, IsReportedInRussianNamingTheFile) {
     GetParam().make(path);
     FileCaptureDevice file(loop, path.string());
     try {
-        file.Open(CaptureFormat{}, [](std::span<std::int16_t>) {});
+        file.Open(CaptureFormat{}, [](std::span<std::int16_t>) {}, {});
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Нет звукового входа «" + path.string() + "»: " + GetParam().reason);

@@ -192,10 +192,12 @@ TEST_P(PulseServer, AResetWithTheBufferOutLeavesItAloneAndNoCompletionRuns) {
     PulseCaptureDevice device(loop);
     int completions = 0;
     std::span<std::int16_t> completed;
-    device.Open(CaptureFormat{}, [&](std::span<std::int16_t> b) {
-        ++completions;
-        completed = b;
-    });
+    device.Open(CaptureFormat{},
+                [&](std::span<std::int16_t> b) {
+                    ++completions;
+                    completed = b;
+                },
+                {});
     PipeFeeder feeder(fifo_, std::vector<std::int16_t>(2205, kQuiet), kQuiet);
     ASSERT_TRUE(feeder.Opened());
     while (feeder.Written() < 2205) std::this_thread::sleep_for(5ms);
@@ -247,7 +249,7 @@ TEST(PulseHold, LongerThanTheRingKeepsTheNewest30Seconds) {
     PulseCaptureDevice device(loop);
     std::vector<std::vector<std::int16_t>> completions;
     device.Open(CaptureFormat{},
-                [&](std::span<std::int16_t> b) { completions.emplace_back(b.begin(), b.end()); });
+                [&](std::span<std::int16_t> b) { completions.emplace_back(b.begin(), b.end()); }, {});
     device.Start();
 
     constexpr std::size_t kRing = 22050 * 30;
