@@ -35,8 +35,8 @@
 #include "results/PassDetector.h"
 #include "results/Standings.h"
 #include "results/StandingsSchedule.h"
-#include "results/StartList.h"
 #include "ride/Ride.h"
+#include "ride/StartList.h"
 #include "store/RideJournal.h"
 #include "store/Settings.h"
 #include "store/SettingsSchema.h"
@@ -247,7 +247,7 @@ class MainForm : private MainWindowControls,
     void MeterCaptureFeed(std::span<const std::int16_t> samples);
     // The start list (app/MainFormRiders.cpp): the names of the numbers, kept in riders.csv beside
     // options.ini, read at OnCreate, copied into each ride's journal folder at its Start.
-    const StartList& Riders() const override { return startList_; }
+    const StartList& Riders() const override { return ride.Riders(); }
     bool RidersNamed() const override;
     // Replaces the list and names the standings with it. With `keep` the file is written first: when
     // that fails korvane::Error is thrown with a message in Russian and nothing changes.
@@ -351,7 +351,6 @@ class MainForm : private MainWindowControls,
     ui::Signal<> startListChanged;
     ui::Signal<> reviewRequested;
 
-    StartList startList_;
     Standings namedStandings_;
     std::string eventName_;
     void NameStandings();

@@ -22,12 +22,12 @@ std::string MainFormJournalHost::StartListFile() const {
 
 void MainForm::NameStandings() {
     namedStandings_ = standingsSchedule.Current();
-    NameCompetitors(namedStandings_, startList_);
+    NameCompetitors(namedStandings_, ride.Riders());
 }
 
 void MainForm::SetStartList(StartList list, bool keep) {
     if (keep) WriteStartListFile(kStartListPath, list);
-    startList_ = std::move(list);
+    ride.SetRiders(std::move(list));
     startListChanged.Emit();
     ShowStandings();
 }
@@ -78,7 +78,7 @@ ResultsSheetSource MainForm::ResultsSheetSnapshot() const {
 }
 
 ExportJobs::Build MainForm::StandingsCsvBuild() const {
-    return [standings = namedStandings_, names = !startList_.Empty()] {
+    return [standings = namedStandings_, names = !ride.Riders().Empty()] {
         return ExportJobs::Built{StandingsCsv(standings, names), ""};
     };
 }
@@ -90,11 +90,11 @@ ExportJobs::Build MainForm::LapTableCsvBuild() const {
 }
 
 ExportJobs::Build MainForm::StartListCsvBuild() const {
-    return [list = startList_] { return ExportJobs::Built{StartListCsv(list), ""}; };
+    return [list = ride.Riders()] { return ExportJobs::Built{StartListCsv(list), ""}; };
 }
 
 bool MainForm::RidersNamed() const {
-    return !startList_.Empty();
+    return !ride.Riders().Empty();
 }
 
 void MainForm::SaveStartListThroughDialog() {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "ui/Signal.h"
 
 class QLineEdit;

@@ -8,7 +8,7 @@
 
 #include "race/RideSamples.h"
 #include "results/LapTable.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "ride/Ride.h"
 
 namespace korvane {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "results/StartList.h"
+#include "ride/StartList.h"
 
 namespace korvane {
 

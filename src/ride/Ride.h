@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ride/PassTime.h"
+#include "ride/StartList.h"
 #include "ui/Signal.h"
 
 namespace korvane {
@@ -78,6 +80,9 @@ class Ride {
     std::int32_t NextRow() const { return nextRow_; }
     // Rows stored, some of them possibly beyond RowCount.
     int StoredRows() const { return static_cast<int>(rows_.size()); }
+    // Who rides: the names of the numbers, from the start list the ride was given.
+    const StartList& Riders() const { return riders_; }
+    void SetRiders(StartList riders) { riders_ = std::move(riders); }
 
     // The detector stamps a pass into the next row, which then moves one down; the log grows by a row,
     // so four rows stay free below the next one for numbers typed ahead.
@@ -129,6 +134,7 @@ class Ride {
 
     // Index = row; row 0, the header, holds nothing.
     std::vector<Pass> rows_;
+    StartList riders_;
     int rowCount_ = kClearedRowCount;
     std::int32_t nextRow_ = 1;
     PassJournal* record_ = nullptr;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/RideDriver.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "support/FormFixture.h"
 
 namespace korvane::test {

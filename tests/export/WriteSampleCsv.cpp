@@ -14,7 +14,7 @@
 #include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/Standings.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "ui/StringGrid.h"
 
 namespace korvane {

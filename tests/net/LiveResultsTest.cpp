@@ -8,7 +8,7 @@
 
 #include "app/RideDriver.h"
 #include "net/LiveResults.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "support/FormFixture.h"
 
 namespace korvane {

@@ -15,7 +15,7 @@
 #include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/Standings.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "support/FormFixture.h"
 #include "support/LiveFields.h"
 #include "ui/StringGrid.h"

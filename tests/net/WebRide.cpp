@@ -35,7 +35,7 @@
 #include "qt/StandingsModel.h"
 #include "qt/WebServer.h"
 #include "results/Standings.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "support/FakeDialogs.h"
 #include "ui/Clock.h"
 #include "ui/EventLoop.h"

@@ -23,7 +23,7 @@
 #include "qt/Text.h"
 #include "results/Columns.h"
 #include "results/LapTable.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "results/StartListText.h"
 #include "support/FormFixture.h"
 #include "support/TempWorkingDir.h"

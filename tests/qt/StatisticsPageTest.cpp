@@ -27,7 +27,7 @@
 #include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/LiveLapTable.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "support/FormFixture.h"
 #include "support/LiveFields.h"
 #include "support/RideCells.h"

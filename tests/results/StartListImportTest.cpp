@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "export/TextEncoding.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "results/StartListText.h"
 
 namespace korvane {

@@ -9,7 +9,7 @@
 #include "results/Columns.h"
 #include "results/LapTable.h"
 #include "results/Standings.h"
-#include "results/StartList.h"
+#include "ride/StartList.h"
 #include "support/ClickTrack.h"
 #include "support/TempDir.h"
 #include "ui/StringGrid.h"

@@ -1,4 +1,4 @@
-#include "results/StartList.h"
+#include "ride/StartList.h"
 
 #include <algorithm>
 
