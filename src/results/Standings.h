@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ride/Decision.h"
 #include "ride/PassTime.h"
 
 namespace korvane {
@@ -55,6 +56,14 @@ struct Standings {
 
         // The rider's name from the start list; empty when the number is not on it.
         std::string name;
+
+        // The stewards' decisions (ApplyDecisions): a status that takes the rider out of the ranking,
+        // the time penalties and bonuses added to the last pass, the laps taken away, and the reasons
+        // given, in the order the decisions came.
+        RiderStatus status = RiderStatus::None;
+        Hundredths timePenalty = 0;
+        int lapPenalty = 0;
+        std::vector<std::string> reasons;
 
         int LapCount() const { return static_cast<int>(laps.size()); }
         Hundredths LastPass() const { return laps.empty() ? 0 : laps.back().pass; }
