@@ -30,20 +30,18 @@ void MainForm::OnDisplayTick() {
 }
 
 void MainForm::PrepareCountdown() {
-    MainForm& f = *this;
-    SetProgressRange(f.rideProgress, f.clock.RideMinutes());
-    f.clock.PrepareCountdown(f.run.Paused());
+    SetProgressRange(rideProgress, clock.RideMinutes());
+    clock.PrepareCountdown(run.Paused());
 }
 
 void MainForm::AlignOneSecondTick() {
-    MainForm& f = *this;
     // Stop freezes the count mid-second. Were the one-second tick simply re-armed a second after Start,
     // the resumed second would be counted before the elapsed display shows it, and for the rest of the
     // ride each display would lag its second. So the one-second tick follows the counting tick that
     // completes the second; for a fresh second that is one second after Start, as always.
     const ui::Nanos next =
-        f.countingTick.NextDeadline() + f.countingTick.Interval() * (f.clock.TicksToCompleteSecond() - 1);
-    f.secondTick.SetNextDeadline(next);
+        countingTick.NextDeadline() + countingTick.Interval() * (clock.TicksToCompleteSecond() - 1);
+    secondTick.SetNextDeadline(next);
 }
 
 }  // namespace korvane

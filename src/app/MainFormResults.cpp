@@ -40,8 +40,7 @@ std::string BestLapHint(const Standings& s) {
 }  // namespace
 
 void MainForm::RebuildLapTable() {
-    MainForm& f = *this;
-    f.liveLapTable.Rebuild();
+    liveLapTable.Rebuild();
 }
 
 void MainForm::OnRefreshClicked() {
@@ -116,18 +115,17 @@ void MainForm::PublishLiveResults(bool results) {
 }
 
 void MainForm::ResetRace() {
-    MainForm& f = *this;
-    f.elapsedLabel.SetCaption("00:00:00");
-    f.remainingLabel.SetCaption("00:00:00");
-    f.elapsedHundredthsLabel.SetCaption(":00");
-    f.remainingHundredthsLabel.SetCaption(":00");
-    f.clock.ClearElapsed();
-    f.rideProgress.SetPosition(0);
-    f.run.Reset();
-    f.ride.Reset();
-    f.laps.Clear();
-    f.liveLapTable.ResetCounts();
-    f.heard.Reset();
+    elapsedLabel.SetCaption("00:00:00");
+    remainingLabel.SetCaption("00:00:00");
+    elapsedHundredthsLabel.SetCaption(":00");
+    remainingHundredthsLabel.SetCaption(":00");
+    clock.ClearElapsed();
+    rideProgress.SetPosition(0);
+    run.Reset();
+    ride.Reset();
+    laps.Clear();
+    liveLapTable.ResetCounts();
+    heard.Reset();
 }
 
 namespace {

@@ -12,84 +12,76 @@
 namespace korvane {
 
 void MainForm::OpenCapture() {
-    MainForm& form = *this;
     // The ride's capture listens alone; the meter follows it meanwhile.
-    if (form.meterStream) form.meterStream->Close();
+    if (meterStream) meterStream->Close();
     bool opened = false;
     try {
-        opened = form.captureSession.Open(
-            form.bufferSlider.Position() * 500 + 100,
-            [&form](std::span<std::int16_t> buffer) { form.OnBufferFilled(buffer); });
+        opened = captureSession.Open(bufferSlider.Position() * 500 + 100,
+                                     [this](std::span<std::int16_t> buffer) { OnBufferFilled(buffer); });
     } catch (const Error& e) {
-        form.FollowMeter();
-        if (form.inputChoice.Chosen().empty()) throw;
+        FollowMeter();
+        if (inputChoice.Chosen().empty()) throw;
         throw Error(std::string(e.what()) + " — выберите вход на вкладке «Вход»");
     }
     if (opened) {
-        form.captureWatch.SetEnabled(true);
-        form.inputChanged.Emit();
+        captureWatch.SetEnabled(true);
+        inputChanged.Emit();
     }
 }
 
 void MainForm::ShowNotices() {
-    MainForm& form = *this;
-    const std::string stall = form.captureSession.StallNotice();
-    const std::string disk = form.journal.DiskNotice();
+    const std::string stall = captureSession.StallNotice();
+    const std::string disk = journal.DiskNotice();
     const std::string notice = stall.empty() || disk.empty() ? stall + disk : stall + "\n" + disk;
-    if (notice != form.soundNotice.Caption()) form.soundNotice.SetCaption(notice);
-    if (form.soundNotice.Visible() != !notice.empty()) form.soundNotice.SetVisible(!notice.empty());
+    if (notice != soundNotice.Caption()) soundNotice.SetCaption(notice);
+    if (soundNotice.Visible() != !notice.empty()) soundNotice.SetVisible(!notice.empty());
 }
 
 // The red notice in the window follows the stall watch, so the operator sees the outage without
 // looking at the title bar.
 void MainForm::ShowStallNotice() {
-    MainForm& form = *this;
-    form.ShowNotices();
-    const bool silent = !form.Capture().StallNotice().empty();
-    if (form.soundSilent == silent) return;
-    form.soundSilent = silent;
+    ShowNotices();
+    const bool silent = !captureSession.StallNotice().empty();
+    if (soundSilent == silent) return;
+    soundSilent = silent;
     if (silent) {
-        form.journal.SoundLost();
+        journal.SoundLost();
     } else {
-        form.journal.SoundBack();
+        journal.SoundBack();
     }
 }
 
 void MainForm::CloseCapture() {
-    MainForm& form = *this;
-    const CaptureSession::Closed closed = form.captureSession.Close();
+    const CaptureSession::Closed closed = captureSession.Close();
     if (!closed.closed) return;
-    form.captureWatch.SetEnabled(false);
-    if (closed.caption) form.Window.SetCaption(*closed.caption);
-    form.ShowStallNotice();
+    captureWatch.SetEnabled(false);
+    if (closed.caption) Window.SetCaption(*closed.caption);
+    ShowStallNotice();
     // A held open opens with the buffer slider as it now stands.
-    if (closed.reopen) return form.OpenCapture();
-    form.inputChanged.Emit();
-    form.FollowMeter();
+    if (closed.reopen) return OpenCapture();
+    inputChanged.Emit();
+    FollowMeter();
 }
 
 void MainForm::ReleaseCapture() {
-    MainForm& form = *this;
-    form.captureSession.Release();
+    captureSession.Release();
 }
 
 // With Autostart unchecked the watch has nothing to do, so it sleeps instead of waking the loop every
 // tick. Its ticks keep the grid they would have had, so nothing it does changes in time.
 void MainForm::SleepAutostartWatch() {
-    MainForm& f = *this;
-    if (!f.Ui().autostartWatch.Enabled()) return;
-    f.autostartAsleepFrom = f.Ui().autostartWatch.NextDeadline() - f.Ui().autostartWatch.Interval();
-    f.Ui().autostartWatch.SetEnabled(false);
+    if (!autostartWatch.Enabled()) return;
+    autostartAsleepFrom = autostartWatch.NextDeadline() - autostartWatch.Interval();
+    autostartWatch.SetEnabled(false);
 }
 
 void MainForm::WakeAutostartWatch() {
-    MainForm& f = *this;
-    const std::optional<ui::Nanos> from = std::exchange(f.autostartAsleepFrom, std::nullopt);
-    if (!from || f.Ui().autostartWatch.Enabled()) return;
-    const ui::Nanos interval = f.Ui().autostartWatch.Interval();
-    const ui::Nanos now = f.Loop().Now();
+    const std::optional<ui::Nanos> from = std::exchange(autostartAsleepFrom, std::nullopt);
+    if (!from || autostartWatch.Enabled()) return;
+    const ui::Nanos interval = autostartWatch.Interval();
+    const ui::Nanos now = Loop().Now();
     // The last tick of the grid not after now: the next one is the first still to come.
-    f.Ui().autostartWatch.EnableFrom(*from + (now - *from) / interval * interval);
+    autostartWatch.EnableFrom(*from + (now - *from) / interval * interval);
 }
 
 void MainForm::OnCaptureWatch() {

@@ -20,7 +20,6 @@ void PassLogView::ShowRows(int firstRow, int lastRow) {
         // The look goes on before the time, so a row never shows as a pass of the detector that is not.
         grid_.SetRowStruck(row, pass.struck);
         grid_.SetRowNote(row, pass.note);
-        grid_.SetRowValue(row, pass.onset);
         grid_.SetCell(Ride::kNumberColumn, row, pass.number);
         grid_.SetCell(Ride::kTimeColumn, row, pass.time.Text());
     }

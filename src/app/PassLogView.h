@@ -8,7 +8,7 @@ class StringGrid;
 }
 
 // The pass log's grid as a view of the ride: it shows each row the ride holds (the number, the time,
-// struck, the note and the onset it keeps) and follows every change the ride tells of. What the
+// struck, the note) and follows every change the ride tells of. What the
 // operator does in the grid goes to the ride through the grid's handlers, which the form sets.
 class PassLogView {
   public:

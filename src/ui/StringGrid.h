@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +23,6 @@ class StringGrid : public Control {
 
     const std::string& Cell(int col, int row) const;
     void SetCell(int col, int row, const std::string& text);
-
-    // A grid of the same name, counts and stored cells, without the rows' looks and with no listener:
-    // what an export reads away from the loop while this one goes on changing.
-    std::unique_ptr<StringGrid> CopyOfCells() const;
 
     // Empties the column's cells in rows 0..RowCount-1.
     void ClearCol(int col);
@@ -55,15 +48,6 @@ class StringGrid : public Control {
     void SetRowStruck(int row, bool struck);
     const std::string& RowNote(int row) const;
     void SetRowNote(int row, const std::string& note);
-    // A value the program keeps with a row and never shows (the sound position a pass was heard at).
-    // It moves with the row on InsertRow and goes with ClearRowLooks, like the row's look.
-    std::optional<std::int64_t> RowValue(int row) const;
-    void SetRowValue(int row, std::optional<std::int64_t> value);
-    // Every row drawn plain again, and no row keeps a value.
-    void ClearRowLooks();
-    // Moves the stored cells and looks of rows `row` and below one row down, leaving `row` empty, and
-    // adds a row to the count.
-    void InsertRow(int row);
 
     // The operator's corrections of whole rows; a view offers them only where a handler is set. Strike
     // (or return) the rows; add a row from the texts of its cells, first column first, true when the row
@@ -87,7 +71,6 @@ class StringGrid : public Control {
     struct Look {
         bool struck = false;
         std::string note;
-        std::optional<std::int64_t> value;
     };
     TextCells cells_;
     std::vector<Look> looks_;

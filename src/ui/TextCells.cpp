@@ -29,22 +29,10 @@ int TextCells::StoredCols(int row) const {
     return static_cast<int>(rows_[static_cast<std::size_t>(row)].size());
 }
 
-int TextCells::WidestRow() const {
-    std::size_t cols = 0;
-    for (const auto& cells : rows_) cols = std::max(cols, cells.size());
-    return static_cast<int>(cols);
-}
-
 bool TextCells::RowEmpty(int row) const {
     if (row < 0 || row >= StoredRows()) return true;
     const auto& cells = rows_[static_cast<std::size_t>(row)];
     return std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return cell.empty(); });
-}
-
-bool TextCells::InsertRow(int row) {
-    if (row < 0 || row >= StoredRows()) return false;
-    rows_.insert(rows_.begin() + row, std::vector<std::string>{});
-    return true;
 }
 
 }  // namespace korvane::ui

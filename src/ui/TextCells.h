@@ -17,11 +17,8 @@ class TextCells {
     // How many rows are stored, and how many cells of a row (the empty ones among them).
     int StoredRows() const { return static_cast<int>(rows_.size()); }
     int StoredCols(int row) const;
-    int WidestRow() const;
     // Whether every stored cell of the row is empty.
     bool RowEmpty(int row) const;
-    // The stored rows from `row` on move one down, leaving `row` empty; false when none was stored there.
-    bool InsertRow(int row);
 
   private:
     std::vector<std::vector<std::string>> rows_;

@@ -221,12 +221,12 @@ TEST(ExactLaps, ATimeWrittenOverAPassHasNoOnset) {
     fx.RunFor(
         std::chrono::duration_cast<ui::Nanos>(std::chrono::duration<double>(track.seconds.back() + 1.0)));
     ASSERT_EQ(f.CurrentRide().NextRow(), 3);
-    EXPECT_EQ(f.Ui().passLog.RowValue(1), track.firstSamples[0]);
-    EXPECT_EQ(f.Ui().passLog.RowValue(2), track.firstSamples[1]);
+    EXPECT_EQ(f.CurrentRide().Row(1).onset, track.firstSamples[0]);
+    EXPECT_EQ(f.CurrentRide().Row(2).onset, track.firstSamples[1]);
     f.Ui().passLog.UserEdit(0, 1, "5");
     f.Ui().passLog.UserEdit(1, 2, "00:00:09:00");
-    EXPECT_EQ(f.Ui().passLog.RowValue(1), track.firstSamples[0]);
-    EXPECT_EQ(f.Ui().passLog.RowValue(2), std::nullopt);
+    EXPECT_EQ(f.CurrentRide().Row(1).onset, track.firstSamples[0]);
+    EXPECT_EQ(f.CurrentRide().Row(2).onset, std::nullopt);
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ std::string Quoted(const std::string& text) {
 }
 
 // The grid's counts, then one line per row up to two beyond the count (or `lastRow`, when further):
-// the cells up to two columns beyond the count, those beyond it after a bar, and the row's look.
-std::string GridDump(const ui::StringGrid& grid, int lastRow = 0) {
+// the cells up to two columns beyond the count, those beyond it after a bar, the row's look and, for the
+// pass log, the onset its pass keeps.
+std::string GridDump(const ui::StringGrid& grid, int lastRow = 0, const Ride* ride = nullptr) {
     std::string out =
         "columns " + std::to_string(grid.ColCount()) + ", rows " + std::to_string(grid.RowCount()) + "\n";
     const int rows = std::max(grid.RowCount() + 1, lastRow);
@@ -67,7 +68,8 @@ std::string GridDump(const ui::StringGrid& grid, int lastRow = 0) {
         }
         if (grid.RowStruck(row)) out += " struck";
         if (!grid.RowNote(row).empty()) out += " note " + Quoted(grid.RowNote(row));
-        if (const auto value = grid.RowValue(row)) out += " onset " + std::to_string(*value);
+        if (const auto onset = ride ? ride->Row(row).onset : std::nullopt)
+            out += " onset " + std::to_string(*onset);
         out += "\n";
     }
     return out;
@@ -75,7 +77,7 @@ std::string GridDump(const ui::StringGrid& grid, int lastRow = 0) {
 
 std::string PassLogDump(const MainForm& f) {
     return "next pass row " + std::to_string(f.CurrentRide().NextRow()) + "\n" +
-           GridDump(f.Ui().passLog, f.CurrentRide().NextRow() + 1);
+           GridDump(f.Ui().passLog, f.CurrentRide().NextRow() + 1, &f.CurrentRide());
 }
 
 std::string InformationDump(const MainForm& f) {

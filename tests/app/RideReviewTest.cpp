@@ -347,7 +347,7 @@ std::vector<LoggedPass> FormLog(const MainForm& f) {
     for (std::int32_t row = 1; row < f.CurrentRide().NextRow(); ++row)
         rows.push_back({row, f.Ui().passLog.Cell(0, row), f.Ui().passLog.Cell(1, row),
                         f.Ui().passLog.RowStruck(row),
-                        !f.Ui().passLog.RowNote(row).empty() || !f.Ui().passLog.RowValue(row)});
+                        !f.Ui().passLog.RowNote(row).empty() || !f.CurrentRide().Row(row).onset});
     return rows;
 }
 
@@ -480,7 +480,7 @@ std::vector<KeptRow> KeptRows(const MainForm& f) {
     for (std::int32_t row = 1; row < f.CurrentRide().NextRow(); ++row)
         rows.push_back({f.Ui().passLog.Cell(0, row), f.Ui().passLog.Cell(1, row),
                         f.Ui().passLog.RowStruck(row), f.Ui().passLog.RowNote(row),
-                        f.Ui().passLog.RowValue(row)});
+                        f.CurrentRide().Row(row).onset});
     return rows;
 }
 
